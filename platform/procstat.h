@@ -1,0 +1,4 @@
+#ifndef PROCSTAT_H
+#define PROCSTAT_H
+// to be written
+#endif

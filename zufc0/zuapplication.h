@@ -1,0 +1,29 @@
+#ifndef ZUAPPLICATION_H
+#define ZUAPPLICATION_H
+
+#include "zufc0global.h"
+
+#include <QtWidgets/QApplication>
+
+class ZuPref;
+
+// The host's application class. It owns a default preference store in the
+// user's configuration folder; a store handed in with setPref() stays the
+// caller's.
+class ZUFC0_EXPORT ZuApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    ZuApplication(int &argc, char **argv);
+    virtual ~ZuApplication();
+
+    ZuPref *pref() const;
+    void setPref(ZuPref *pPref);
+
+private:
+    ZuPref *m_pPref;
+    ZuPref *m_pOwnPref;
+};
+
+#endif // ZUAPPLICATION_H

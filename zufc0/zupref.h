@@ -1,0 +1,32 @@
+#ifndef ZUPREF_H
+#define ZUPREF_H
+
+#include "zufc0global.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+class QSettings;
+
+// The host's preference store: key/value pairs in an INI file.
+class ZUFC0_EXPORT ZuPref
+{
+public:
+    explicit ZuPref(const QString &strFilePath);
+    ~ZuPref();
+
+    // Stores the value; with bSync the file is written at once, otherwise
+    // at the next sync() or when the store is destroyed. False when the
+    // value could not be stored.
+    bool setValue(const QString &strKey, const QVariant &value, bool bSync);
+    QVariant value(const QString &strKey, const QVariant &defaultValue = QVariant()) const;
+    void sync();
+
+private:
+    ZuPref(const ZuPref &);
+    ZuPref &operator=(const ZuPref &);
+
+    QSettings *m_pSettings;
+};
+
+#endif // ZUPREF_H
