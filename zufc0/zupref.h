@@ -16,8 +16,9 @@ public:
     ~ZuPref();
 
     // Stores the value; with bSync the file is written at once, otherwise
-    // at the next sync() or when the store is destroyed. False when the
-    // value could not be stored.
+    // later: at the next sync(), when the event loop next gets to it, or
+    // when the store is destroyed. False when the value could not be
+    // stored (the file cannot be written, or the immediate write failed).
     bool setValue(const QString &strKey, const QVariant &value, bool bSync);
     QVariant value(const QString &strKey, const QVariant &defaultValue = QVariant()) const;
     void sync();
