@@ -1,0 +1,305 @@
+// Checks the Windows backend of the operating-system layer against the
+// real system services. The backend lives in its own DLL; this program
+// links to it and also loads a renamed copy of it from a folder of its own.
+// One line per check; the exit status is 1 when any check failed.
+
+#include "zuplatformexports.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef ZU_TEST_DLL_NAME
+#  error "ZU_TEST_DLL_NAME must name the DLL that carries the backend"
+#endif
+
+namespace {
+
+const uint32_t ProcessorPerformanceInformation = 8;
+const uint32_t RecordSize = 48;
+
+int g_nFailures = 0;
+
+std::string format(const char *pszFormat, ...)
+{
+    char szBuffer[1024];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
+    va_end(args);
+    return szBuffer;
+}
+
+// Prints one line for the check; the detail is shown either way, so that
+// the log tells what the system actually answered.
+void check(const std::string &strName, bool bPassed, const std::string &strDetail = std::string())
+{
+    std::printf("%s %s%s%s\n", bPassed ? "PASS" : "FAIL", strName.c_str(),
+                strDetail.empty() ? "" : ": ", strDetail.c_str());
+    std::fflush(stdout);
+    if (!bPassed)
+        ++g_nFailures;
+}
+
+bool endsWithNoCase(const std::string &strText, const std::string &strTail)
+{
+    if (strTail.size() > strText.size())
+        return false;
+    const std::string strEnd = strText.substr(strText.size() - strTail.size());
+    return lstrcmpiA(strEnd.c_str(), strTail.c_str()) == 0;
+}
+
+bool endsWithExactly(const std::string &strText, const std::string &strTail)
+{
+    return strTail.size() <= strText.size()
+        && strText.compare(strText.size() - strTail.size(), strTail.size(), strTail) == 0;
+}
+
+std::string componentPathFrom(ZuTestComponentFilePathFunction function)
+{
+    std::vector<char> buffer(4096);
+    const int nLength = function(&buffer[0], static_cast<int>(buffer.size()));
+    return nLength < 0 ? std::string("<buffer too small>") : std::string(&buffer[0], nLength);
+}
+
+std::string ownExecutableName()
+{
+    char szPath[MAX_PATH];
+    const DWORD nLength = GetModuleFileNameA(0, szPath, MAX_PATH);
+    const std::string strPath(szPath, nLength);
+    const std::string::size_type nSlash = strPath.find_last_of('\\');
+    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
+int64_t counterAt(const std::vector<unsigned char> &records, std::size_t nOffset)
+{
+    int64_t nValue = 0;
+    std::memcpy(&nValue, &records[nOffset], sizeof(nValue));
+    return nValue;
+}
+
+struct ProcessorTimes
+{
+    int64_t nIdle;
+    int64_t nKernel;
+    int64_t nUser;
+};
+
+// One reading of every processor's counters; false when the query fails.
+bool readTimes(ZuTestSystemQuery query, int nCount, std::vector<ProcessorTimes> &times, int32_t &nStatus)
+{
+    std::vector<unsigned char> records(static_cast<std::size_t>(nCount) * RecordSize, 0xcc);
+    nStatus = query(ProcessorPerformanceInformation, &records[0], static_cast<uint32_t>(records.size()), 0);
+    if (nStatus != 0)
+        return false;
+    times.resize(static_cast<std::size_t>(nCount));
+    for (int i = 0; i < nCount; ++i) {
+        const std::size_t nBase = static_cast<std::size_t>(i) * RecordSize;
+        times[i].nIdle = counterAt(records, nBase + 0);
+        times[i].nKernel = counterAt(records, nBase + 8);
+        times[i].nUser = counterAt(records, nBase + 16);
+    }
+    return true;
+}
+
+void checkProcessorCount()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const int nExpected = static_cast<int>(info.dwNumberOfProcessors);
+    const int nCount = zuTestProcessorCount();
+    check("processorCount matches GetSystemInfo", nCount == nExpected && nCount > 0,
+          format("backend %d, GetSystemInfo %d", nCount, nExpected));
+}
+
+void checkSystemQuery()
+{
+    const int nCount = zuTestProcessorCount();
+    ZuTestSystemQuery query = zuTestFindSystemQuery();
+    check("findSystemQuery finds the query in ntdll", query != 0);
+    if (!query || nCount <= 0)
+        return;
+
+    const uint32_t nExactLength = static_cast<uint32_t>(nCount) * RecordSize;
+    {
+        std::vector<unsigned char> records(nExactLength);
+        uint32_t nReturned = 0xdeadbeef;
+        const int32_t nStatus = query(ProcessorPerformanceInformation, &records[0], nExactLength, &nReturned);
+        check("query fills one record per processor", nStatus == 0 && nReturned == nExactLength,
+              format("status 0x%08lx, returned length %lu for %lu",
+                     static_cast<unsigned long>(nStatus), static_cast<unsigned long>(nReturned),
+                     static_cast<unsigned long>(nExactLength)));
+    }
+
+    std::vector<ProcessorTimes> first, second;
+    int32_t nFirstStatus = 0, nSecondStatus = 0;
+    const bool bFirst = readTimes(query, nCount, first, nFirstStatus);
+    Sleep(500);
+    const bool bSecond = readTimes(query, nCount, second, nSecondStatus);
+    check("two readings without a returned-length address succeed", bFirst && bSecond,
+          format("statuses 0x%08lx and 0x%08lx", static_cast<unsigned long>(nFirstStatus),
+                 static_cast<unsigned long>(nSecondStatus)));
+    if (bFirst && bSecond) {
+        int64_t nElapsedBefore = 0, nElapsedAfter = 0;
+        for (int i = 0; i < nCount; ++i) {
+            const ProcessorTimes &a = first[i];
+            const ProcessorTimes &b = second[i];
+            check(format("processor %d: kernel time includes idle time", i),
+                  a.nKernel >= a.nIdle && b.nKernel >= b.nIdle && a.nIdle >= 0 && a.nUser >= 0,
+                  format("idle %lld, kernel %lld, user %lld", static_cast<long long>(b.nIdle),
+                         static_cast<long long>(b.nKernel), static_cast<long long>(b.nUser)));
+            check(format("processor %d: counters do not decrease", i),
+                  b.nIdle >= a.nIdle && b.nKernel >= a.nKernel && b.nUser >= a.nUser,
+                  format("idle +%lld, kernel +%lld, user +%lld",
+                         static_cast<long long>(b.nIdle - a.nIdle),
+                         static_cast<long long>(b.nKernel - a.nKernel),
+                         static_cast<long long>(b.nUser - a.nUser)));
+            nElapsedBefore += a.nKernel + a.nUser;
+            nElapsedAfter += b.nKernel + b.nUser;
+        }
+        // Kernel plus user time is each processor's whole elapsed time, so
+        // half a second must show up somewhere.
+        check("processor time advances between readings", nElapsedAfter > nElapsedBefore,
+              format("+%lld x 100 ns in all", static_cast<long long>(nElapsedAfter - nElapsedBefore)));
+    }
+
+    // A buffer that cannot hold even one record is refused. One that holds
+    // fewer records than there are processors is either refused or filled
+    // only as far as it reaches (the system fills whole records that fit).
+    const struct { const char *pszName; uint32_t nLength; } shortBuffers[] = {
+        { "of no length", 0 },
+        { "of one byte", 1 },
+        { "of half a record", RecordSize / 2 },
+        { "one byte short of a record", RecordSize - 1 },
+        { "one byte short of all records", nExactLength - 1 },
+        { "one record short of all records", nExactLength - RecordSize },
+    };
+    const uint32_t nGuard = 64;
+    std::vector<uint32_t> triedLengths;
+    for (const auto &row : shortBuffers) {
+        // On a one-processor machine the last rows repeat lengths already tried.
+        bool bTried = false;
+        for (uint32_t nTried : triedLengths)
+            bTried = bTried || nTried == row.nLength;
+        if (bTried)
+            continue;
+        triedLengths.push_back(row.nLength);
+
+        std::vector<unsigned char> records(nExactLength + nGuard, 0xcc);
+        uint32_t nReturned = 0;
+        const int32_t nStatus = query(ProcessorPerformanceInformation, &records[0], row.nLength, &nReturned);
+        bool bUntouched = true;
+        for (uint32_t n = row.nLength; n < records.size(); ++n)
+            bUntouched = bUntouched && records[n] == 0xcc;
+        const std::string strDetail = format("status 0x%08lx, returned length %lu",
+                                             static_cast<unsigned long>(nStatus),
+                                             static_cast<unsigned long>(nReturned));
+        if (row.nLength < RecordSize) {
+            check(format("query refuses a buffer %s (%lu bytes)", row.pszName,
+                         static_cast<unsigned long>(row.nLength)),
+                  nStatus != 0 && bUntouched, strDetail);
+        } else {
+            check(format("query stays inside a buffer %s (%lu bytes)", row.pszName,
+                         static_cast<unsigned long>(row.nLength)),
+                  bUntouched && (nStatus != 0 || nReturned <= row.nLength), strDetail);
+        }
+    }
+}
+
+void checkLastErrorCode()
+{
+    const unsigned long codes[] = { 0, 1234, ERROR_ACCESS_DENIED, 0xc0000004ul, 0xfffffffful };
+    for (unsigned long nCode : codes) {
+        SetLastError(static_cast<DWORD>(nCode));
+        const unsigned long nReported = zuTestLastErrorCode();
+        check(format("lastErrorCode reports the code just set (%lu)", nCode), nReported == nCode,
+              format("got %lu", nReported));
+    }
+}
+
+void checkComponentPath()
+{
+    check("pathSeparator is a backslash", zuTestPathSeparator() == '\\');
+
+    const std::string strPath = componentPathFrom(zuTestComponentFilePath);
+    const std::string strExe = ownExecutableName();
+    const bool bAbsolute = strPath.size() > 3 && strPath[1] == ':' && strPath[2] == '\\';
+    check("componentFilePath names the DLL, not the program",
+          endsWithNoCase(strPath, std::string("\\") + ZU_TEST_DLL_NAME) && !endsWithNoCase(strPath, strExe),
+          strPath);
+    check("componentFilePath is absolute and uses backslashes",
+          bAbsolute && strPath.find('/') == std::string::npos, strPath);
+}
+
+// A copy of the DLL under a name outside ASCII must come back as UTF-8.
+void checkComponentPathEncoding()
+{
+    wchar_t szTemp[MAX_PATH];
+    wchar_t szOwn[MAX_PATH];
+    const DWORD nTemp = GetTempPathW(MAX_PATH, szTemp);
+    const DWORD nOwn = GetModuleFileNameW(GetModuleHandleW(L"" ZU_TEST_DLL_NAME), szOwn, MAX_PATH);
+    if (nTemp == 0 || nTemp >= MAX_PATH || nOwn == 0 || nOwn >= MAX_PATH) {
+        check("non-ASCII component path: set-up", false, "no temporary folder or DLL path");
+        return;
+    }
+    const std::string strFolderName = format("zuplatform-test-%lu", GetCurrentProcessId());
+    std::wstring strFolder(szTemp);
+    strFolder += std::wstring(strFolderName.begin(), strFolderName.end());
+    // "z" u-umlaut, then two CJK characters.
+    const std::wstring strCopy = strFolder + L"\\z\x00fc\x6e2c\x8a66.dll";
+    const std::string strExpectedTail = "\\" + strFolderName + "\\z\xc3\xbc\xe6\xb8\xac\xe8\xa9\xa6.dll";
+
+    CreateDirectoryW(strFolder.c_str(), 0);
+    if (!CopyFileW(szOwn, strCopy.c_str(), FALSE)) {
+        const unsigned long nError = GetLastError();
+        check("non-ASCII component path: set-up", false,
+              format("copying the DLL into %ls failed, error %lu", strFolder.c_str(), nError));
+        RemoveDirectoryW(strFolder.c_str());
+        return;
+    }
+    HMODULE hCopy = LoadLibraryW(strCopy.c_str());
+    ZuTestComponentFilePathFunction function = 0;
+    if (hCopy) {
+        FARPROC pfnProc = GetProcAddress(hCopy, "zuTestComponentFilePath");
+        function = reinterpret_cast<ZuTestComponentFilePathFunction>(reinterpret_cast<void (*)(void)>(pfnProc));
+    }
+    if (!function) {
+        check("non-ASCII component path: set-up", false, format("cannot load the copy, error %lu", GetLastError()));
+    } else {
+        const std::string strPath = componentPathFrom(function);
+        check("componentFilePath is UTF-8 for a name outside ASCII", endsWithExactly(strPath, strExpectedTail),
+              strPath);
+    }
+    if (hCopy)
+        FreeLibrary(hCopy);
+    DeleteFileW(strCopy.c_str());
+    RemoveDirectoryW(strFolder.c_str());
+}
+
+} // namespace
+
+int main()
+{
+    // Plain line feeds: the output is read on the build host.
+    _setmode(_fileno(stdout), _O_BINARY);
+
+    checkProcessorCount();
+    checkSystemQuery();
+    checkLastErrorCode();
+    checkComponentPath();
+    checkComponentPathEncoding();
+
+    std::printf("%s: %d check(s) failed\n", g_nFailures ? "FAILED" : "OK", g_nFailures);
+    return g_nFailures == 0 ? 0 : 1;
+}
