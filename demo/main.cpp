@@ -1,0 +1,175 @@
+#include "demowindow.h"
+#include "loadworkers.h"
+
+#include "zuapplication.h"
+#include "zucpuinfoex.h"
+#include "zupref.h"
+
+#include <QtCore/QCommandLineOption>
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtCore/QtMath>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const int ExitBadArguments = 2;
+const int MaxLoadThreads = 256;
+const double MaxQuitAfterSeconds = 7 * 24 * 3600.0;
+
+int badArguments(const QString &strMessage)
+{
+    std::fprintf(stderr, "zucpuinfo-demo: %s\nRun 'zucpuinfo-demo --help' for the options.\n",
+                 strMessage.toLocal8Bit().constData());
+    return ExitBadArguments;
+}
+
+// The options after the parse, checked; an empty error means all is well.
+struct DemoOptions
+{
+    QString strPrefsFile;
+    int nLoad = 0;
+    double dQuitAfter = -1;
+    QString strScreenshot;
+    QList<int> lstDisabled;
+    bool bPrintGeometry = false;
+    bool bPrintUsage = false;
+};
+
+bool parseWholeNumber(const QString &strText, int nMax, int *pValue)
+{
+    bool bOk = false;
+    const int nValue = strText.toInt(&bOk, 10);
+    if (!bOk || nValue < 0 || nValue > nMax)
+        return false;
+    *pValue = nValue;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Declared before the application so that the store outlives it.
+    std::unique_ptr<ZuPref> pPrefs;
+
+    ZuApplication app(argc, argv);
+    ZuApplication::setApplicationName(QString::fromLatin1("zucpuinfo-demo"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(
+        "Hosts the processor panel: one load meter per logical processor, with a button on\n"
+        "each meter that enables or disables its processor. Busy threads (--load) run only\n"
+        "on the enabled processors. Every change of the enabled set prints a line\n"
+        "\"mask 0x<hex> count <n>\" on standard output, and \"ready ...\" comes once the\n"
+        "window is shown and the first sample is in."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption prefsOption(QStringList() << QString::fromLatin1("prefs"),
+        QString::fromLatin1("Keep the preferences in the INI file <file> instead of the user's store."),
+        QString::fromLatin1("file"));
+    const QCommandLineOption loadOption(QStringList() << QString::fromLatin1("load"),
+        QString::fromLatin1("Start <n> busy threads (0 to %1, default 0).").arg(MaxLoadThreads),
+        QString::fromLatin1("n"));
+    const QCommandLineOption disableOption(QStringList() << QString::fromLatin1("disable"),
+        QString::fromLatin1("Disable the processors in <list> (indexes from 0, separated by commas) at\n"
+                            "start, after the stored choice is restored; not stored."),
+        QString::fromLatin1("list"));
+    const QCommandLineOption quitAfterOption(QStringList() << QString::fromLatin1("quit-after"),
+        QString::fromLatin1("Quit <seconds> after the window is shown."),
+        QString::fromLatin1("seconds"));
+    const QCommandLineOption screenshotOption(QStringList() << QString::fromLatin1("screenshot"),
+        QString::fromLatin1("Save a PNG picture of the window to <file> just before quitting."),
+        QString::fromLatin1("file"));
+    const QCommandLineOption printGeometryOption(QStringList() << QString::fromLatin1("print-geometry"),
+        QString::fromLatin1("Before \"ready\", print \"panel x y w h\" and one \"meter <i> x y w h\" per\n"
+                            "processor, in pixels from the window's top-left corner."));
+    const QCommandLineOption printUsageOption(QStringList() << QString::fromLatin1("print-usage"),
+        QString::fromLatin1("Print \"usage <text>\" with the mean load at every refresh."));
+    parser.addOption(prefsOption);
+    parser.addOption(loadOption);
+    parser.addOption(disableOption);
+    parser.addOption(quitAfterOption);
+    parser.addOption(screenshotOption);
+    parser.addOption(printGeometryOption);
+    parser.addOption(printUsageOption);
+
+    if (!parser.parse(ZuApplication::arguments()))
+        return badArguments(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return badArguments(QString::fromLatin1("unexpected argument \"%1\"")
+                                .arg(parser.positionalArguments().first()));
+
+    const int nCpuNumber = CZuCpuInfoEx::GetCpuNumber();
+    DemoOptions options;
+    if (parser.isSet(prefsOption)) {
+        options.strPrefsFile = parser.value(prefsOption);
+        if (options.strPrefsFile.isEmpty())
+            return badArguments(QString::fromLatin1("--prefs needs a file name"));
+    }
+    if (parser.isSet(loadOption) && !parseWholeNumber(parser.value(loadOption), MaxLoadThreads, &options.nLoad))
+        return badArguments(QString::fromLatin1("--load needs a whole number from 0 to %1, not \"%2\"")
+                                .arg(MaxLoadThreads).arg(parser.value(loadOption)));
+    if (parser.isSet(quitAfterOption)) {
+        bool bOk = false;
+        options.dQuitAfter = parser.value(quitAfterOption).toDouble(&bOk);
+        if (!bOk || !qIsFinite(options.dQuitAfter) || options.dQuitAfter < 0
+            || options.dQuitAfter > MaxQuitAfterSeconds)
+            return badArguments(QString::fromLatin1("--quit-after needs a number of seconds from 0 to %1, not \"%2\"")
+                                    .arg(MaxQuitAfterSeconds).arg(parser.value(quitAfterOption)));
+    }
+    if (parser.isSet(screenshotOption)) {
+        options.strScreenshot = parser.value(screenshotOption);
+        if (options.strScreenshot.isEmpty())
+            return badArguments(QString::fromLatin1("--screenshot needs a file name"));
+    }
+    if (parser.isSet(disableOption)) {
+        const QStringList lstItems = parser.value(disableOption).split(QLatin1Char(','));
+        for (int i = 0; i < lstItems.size(); ++i) {
+            int nProcessor = 0;
+            if (!parseWholeNumber(lstItems[i].trimmed(), nCpuNumber - 1, &nProcessor))
+                return badArguments(QString::fromLatin1("--disable needs processor indexes from 0 to %1, not \"%2\"")
+                                        .arg(nCpuNumber - 1).arg(lstItems[i]));
+            if (!options.lstDisabled.contains(nProcessor))
+                options.lstDisabled.append(nProcessor);
+        }
+        if (options.lstDisabled.size() >= nCpuNumber)
+            return badArguments(QString::fromLatin1("--disable would leave no processor enabled"));
+    }
+    options.bPrintGeometry = parser.isSet(printGeometryOption);
+    options.bPrintUsage = parser.isSet(printUsageOption);
+
+    if (!options.strPrefsFile.isEmpty()) {
+        pPrefs.reset(new ZuPref(options.strPrefsFile));
+        app.setPref(pPrefs.get());
+    }
+
+    int nExitCode = 0;
+    {
+        LoadWorkers load;
+        DemoWindow window(&load);
+        window.setPrintGeometry(options.bPrintGeometry);
+        window.setPrintUsage(options.bPrintUsage);
+        window.setScreenshotPath(options.strScreenshot);
+        if (app.pref())
+            window.restoreEnabledCount(app.pref()->value(QString::fromLatin1("SettingCpuCoreCount")));
+        if (!options.lstDisabled.isEmpty())
+            window.disableProcessors(options.lstDisabled);
+        window.setLoad(options.nLoad);
+        window.show();
+        if (options.dQuitAfter >= 0)
+            QTimer::singleShot(int(options.dQuitAfter * 1000), &window, SLOT(close()));
+
+        nExitCode = app.exec();
+        load.stopAll();
+        if (window.screenshotFailed() && nExitCode == 0)
+            nExitCode = 1;
+    }
+    return nExitCode;
+}
