@@ -1,1 +1,267 @@
-// to be written
+#include "zucpuinfowidget.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QLineF>
+#include <QtCore/QRect>
+#include <QtGui/QBrush>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPen>
+#include <QtGui/QRegion>
+#include <QtGui/QTransform>
+#include <QtWidgets/QToolTip>
+
+#include <cmath>
+
+namespace {
+
+const int kButtonSize = 20;
+
+// The one place that knows how each Qt major names a mouse event's
+// positions (Qt 6 deprecates pos() and globalPos()).
+QPoint localPosOf(const QMouseEvent *e)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return e->position().toPoint();
+#else
+    return e->pos();
+#endif
+}
+
+QPoint globalPosOf(const QMouseEvent *e)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return e->globalPosition().toPoint();
+#else
+    return e->globalPos();
+#endif
+}
+
+// The hot square of the enable/disable button: the 20 x 20 pixels in the
+// top-right corner, worked out from the current width.
+QRect buttonSquare(int nWidth)
+{
+    return QRect(nWidth - kButtonSize, 0, kButtonSize, kButtonSize);
+}
+
+// The checkerboard of a Qt::Dense4Pattern brush as a texture: the
+// pattern's pixels in colour, the others left as they are.
+QImage checkerboard(const QColor &color)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixel(1, 0, color.rgba());
+    image.setPixel(0, 1, color.rgba());
+    return image;
+}
+
+// A line of a one-pixel pen between integer points. Unscaled, the
+// rasteriser puts such a line on the pixels right of and below the points;
+// scaled, the pen is stroked about its centre, so the line is moved to the
+// pixel centres to cover the same pixels, magnified.
+void drawThinLine(QPainter &painter, bool bScaled, int x1, int y1, int x2, int y2)
+{
+    if (!bScaled)
+        painter.drawLine(x1, y1, x2, y2);
+    else
+        painter.drawLine(QLineF(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5));
+}
+
+QPen glyphPen(Qt::GlobalColor color, qreal width)
+{
+    return QPen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+} // namespace
+
+ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_queCpuInfo()
+    , m_ptTip(0, 0)
+    , m_ptTipGlobal(0, 0)
+    , m_bEnableShowBt(true)
+    , m_bHover(false)
+    , m_bEnabled(true)
+    , m_bTipPending(false)
+    , m_nQueueIndex(0)
+{
+    setAttribute(Qt::WA_MouseTracking, true);
+    setFixedHeight(20);
+}
+
+ZuCpuInfoWidget::~ZuCpuInfoWidget()
+{
+}
+
+void ZuCpuInfoWidget::setQueueIndex(int nIndex)
+{
+    m_nQueueIndex = nIndex;
+}
+
+void ZuCpuInfoWidget::setEnabled(bool bEnabled)
+{
+    // Only the look changes: the meter stays enabled for input, so that its
+    // button can switch a disabled processor back on.
+    m_bEnabled = bEnabled;
+}
+
+QSize ZuCpuInfoWidget::sizeHint() const
+{
+    return QSize(80, 40);
+}
+
+void ZuCpuInfoWidget::setEnableShowBt(bool bEnableShowBt)
+{
+    m_bEnableShowBt = bEnableShowBt;
+}
+
+void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
+{
+    const int nCount = m_queCpuInfo.size();
+    const int nWidth = width();
+    m_queCpuInfo.enqueue(cupInfo);
+    if (nCount > nWidth)
+        m_queCpuInfo.dequeue();
+    update();
+}
+
+bool ZuCpuInfoWidget::event(QEvent *e)
+{
+    if (e->type() != QEvent::ToolTip || !m_bEnableShowBt)
+        return QWidget::event(e);
+
+    QHelpEvent *pHelp = static_cast<QHelpEvent *>(e);
+    if (!m_bHover) {
+        // Left unaccepted, the request travels on to the parent widgets.
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+
+    m_ptTip = pHelp->pos();
+    m_ptTipGlobal = pHelp->globalPos();
+    const QString strTip = m_bEnabled ? tr("Disable CPU") : tr("Enable CPU");
+    QToolTip::showText(pHelp->globalPos(), strTip, 0);
+    return true;
+}
+
+void ZuCpuInfoWidget::mousePressEvent(QMouseEvent *e)
+{
+    if (!m_bEnableShowBt || !buttonSquare(width()).contains(localPosOf(e), false))
+        return;
+
+    m_bEnabled = !m_bEnabled;
+    update();
+    emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
+}
+
+void ZuCpuInfoWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!m_bEnableShowBt || !buttonSquare(width()).contains(localPosOf(e), false))
+        return;
+
+    m_ptTip = localPosOf(e);
+    m_ptTipGlobal = globalPosOf(e);
+    m_bTipPending = true;
+}
+
+void ZuCpuInfoWidget::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!m_bEnableShowBt) {
+        m_bHover = false;
+        return;
+    }
+
+    const QRect rcButton = buttonSquare(width());
+    m_bHover = rcButton.contains(localPosOf(e), false);
+    update(QRegion(rcButton));
+}
+
+void ZuCpuInfoWidget::leaveEvent(QEvent *e)
+{
+    if (!m_bEnableShowBt || e->type() != QEvent::Leave)
+        return;
+
+    m_bHover = false;
+    update(QRegion(buttonSquare(width())));
+}
+
+void ZuCpuInfoWidget::paintEvent(QPaintEvent *)
+{
+    const int w = width();
+    const int h = height();
+    const int n = m_queCpuInfo.size();
+
+    if (n > 0) {
+        QPainter painter(this);
+
+        // On a scaled device (a device pixel ratio above 1, a scaled
+        // render) the graph is to look like the unscaled one magnified; not
+        // every Qt version magnifies pattern brushes, so the checkerboard
+        // is a texture there.
+        const bool bScaled = painter.deviceTransform().type() > QTransform::TxTranslate;
+
+        const QRect rcAll = rect();
+        const QColor patternColor = m_bEnabled ? QColor(22, 118, 0, 255) : QColor(Qt::darkGray);
+        painter.fillRect(rcAll, Qt::black);
+        if (!bScaled)
+            painter.fillRect(rcAll, QBrush(patternColor, Qt::Dense4Pattern));
+        else
+            painter.fillRect(rcAll, QBrush(checkerboard(patternColor)));
+
+        painter.setPen(m_bEnabled ? QColor(7, 216, 0, 255) : QColor(94, 140, 94, 255));
+
+        const double dHeight = h;
+        for (int i = 0; i < w && i < n; ++i) {
+            const double v = m_queCpuInfo.at(n - 1 - i);
+            double dTop = dHeight - dHeight * v;
+            if (std::isnan(dTop))
+                continue;
+            // Rows above the first and below the last are clipped anyway;
+            // bounding the value keeps the conversion to int defined for
+            // any sample, infinities included.
+            if (dTop < -1.0)
+                dTop = -1.0;
+            else if (dTop > dHeight)
+                dTop = dHeight;
+            const int nTop = static_cast<int>(dTop);
+            const int x = w - 1 - i;
+            drawThinLine(painter, bScaled, x, h, x, nTop);
+        }
+
+        if (m_bHover) {
+            if (m_bEnabled) {
+                painter.setPen(glyphPen(Qt::red, 2.0));
+                painter.drawLine(w - 18, h - 2, w - 18, h - 18);
+                painter.drawLine(w - 18, h - 2, w - 2, h - 2);
+                painter.drawLine(w - 2, h - 2, w - 2, h - 18);
+                painter.drawLine(w - 2, h - 18, w - 18, h - 18);
+                painter.drawLine(w - 14, h - 6, w - 6, h - 14);
+                painter.drawLine(w - 6, h - 6, w - 14, h - 14);
+            } else {
+                painter.setPen(glyphPen(Qt::green, 1.0));
+                drawThinLine(painter, bScaled, w - 18, h - 2, w - 18, h - 18);
+                drawThinLine(painter, bScaled, w - 18, h - 2, w - 2, h - 2);
+                drawThinLine(painter, bScaled, w - 2, h - 2, w - 2, h - 18);
+                drawThinLine(painter, bScaled, w - 2, h - 18, w - 18, h - 18);
+                painter.setPen(glyphPen(Qt::green, 2.0));
+                painter.drawLine(w - 17, h - 8, w - 11, h - 4);
+                painter.drawLine(w - 11, h - 4, w - 3, h - 16);
+            }
+        }
+    }
+
+    // After a click the tooltip is asked for again, so that it names the
+    // action the button now offers (or disappears if the pointer has left).
+    // The flag is cleared before the request goes out, so that a handler
+    // which repaints synchronously cannot issue it again and again.
+    if (m_bTipPending) {
+        m_bTipPending = false;
+        QHelpEvent helpEvent(QEvent::ToolTip, m_ptTip, m_ptTipGlobal);
+        QCoreApplication::sendEvent(this, &helpEvent);
+    }
+}
