@@ -75,7 +75,7 @@ int main(int argc, char **argv)
         QString::fromLatin1("n"));
     const QCommandLineOption disableOption(QStringList() << QString::fromLatin1("disable"),
         QString::fromLatin1("Disable the processors in <list> (indexes from 0, separated by commas) at\n"
-                            "start, after the stored choice is restored; not stored."),
+                            "start, after the stored choice is restored; may be repeated; not stored."),
         QString::fromLatin1("list"));
     const QCommandLineOption quitAfterOption(QStringList() << QString::fromLatin1("quit-after"),
         QString::fromLatin1("Quit <seconds> after the window is shown."),
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
             return badArguments(QString::fromLatin1("--screenshot needs a file name"));
     }
     if (parser.isSet(disableOption)) {
-        const QStringList lstItems = parser.value(disableOption).split(QLatin1Char(','));
+        const QStringList lstItems = parser.values(disableOption).join(QLatin1Char(',')).split(QLatin1Char(','));
         for (int i = 0; i < lstItems.size(); ++i) {
             int nProcessor = 0;
             if (!parseWholeNumber(lstItems[i].trimmed(), nCpuNumber - 1, &nProcessor))

@@ -1,0 +1,354 @@
+#!/usr/bin/env bash
+# tests/e2e/e2e.sh <demo executable> [load threads]
+#
+# Drives the demo host in a real X server (Xvfb) the way a user would: moves
+# the pointer over meter 1's enable button and checks on the screen that the
+# red cross is drawn there and nowhere else, clicks it and checks the printed
+# affinity mask, the stored count and the load threads' processors, then
+# clicks again and checks that everything is back. With a single processor
+# it checks instead that the meter offers no button. Ends by quitting the
+# demo with Ctrl+Q and checking its exit and its screenshot.
+#
+# Every wait polls a condition against a deadline; nothing waits for a
+# fixed time. Exit 77 (skipped) when the X tools are missing.
+set -uo pipefail
+
+DEMO=${1:?usage: e2e.sh <demo executable> [load threads]}
+LOAD=${2:-2}
+DEADLINE=${ZU_E2E_DEADLINE:-30}   # seconds for any one condition
+
+for tool in Xvfb xdotool import convert identify; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "e2e: $tool is missing (apt-get install xvfb xdotool imagemagick x11-utils); skipping"
+        exit 77
+    fi
+done
+
+START=$EPOCHREALTIME
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zucpuinfo-e2e.XXXXXX")
+XVFB_PID=""
+DEMO_PID=""
+DEMO_STATUS=""
+FAILED=1
+
+note() {
+    awk -v s="$START" -v n="$EPOCHREALTIME" -v m="$*" 'BEGIN { printf "e2e: [%6.2fs] %s\n", n - s, m }'
+}
+
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    for f in demo.out demo.err xvfb.log; do
+        [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 40 "$WORK/$f" >&2; }
+    done
+    [ -f "$WORK/square.txt" ] && { echo "---- last button square (R red, G green)" >&2; cat "$WORK/square.txt" >&2; }
+    echo "e2e: files kept in $WORK" >&2
+    exit 1
+}
+
+# Ends a process we started: politely, then for good once a deadline passes.
+stop_process() {
+    local pid=$1 i
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for i in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+    [ -z "$DEMO_STATUS" ] && stop_process "$DEMO_PID"
+    stop_process "$XVFB_PID"
+    [ "$FAILED" -eq 0 ] && rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+demo_running() {
+    [ -n "$DEMO_PID" ] && [ -z "$DEMO_STATUS" ] && kill -0 "$DEMO_PID" 2>/dev/null
+}
+
+# wait_until <description> <command...>: polls the command until it succeeds;
+# fails when the deadline passes or the demo or the X server dies meanwhile.
+wait_until() {
+    local what=$1; shift
+    local limit
+    limit=$(awk -v n="$EPOCHREALTIME" -v d="$DEADLINE" 'BEGIN { printf "%.3f", n + d }')
+    while :; do
+        "$@" && return 0
+        if [ -n "$XVFB_PID" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+            fail "the X server died while waiting for $what"
+        fi
+        if [ -n "$DEMO_PID" ] && [ -z "$DEMO_STATUS" ] && ! kill -0 "$DEMO_PID" 2>/dev/null; then
+            fail "the demo died while waiting for $what"
+        fi
+        if awk -v n="$EPOCHREALTIME" -v l="$limit" 'BEGIN { exit !(n > l) }'; then
+            fail "no $what within ${DEADLINE}s"
+        fi
+        sleep 0.1
+    done
+}
+
+# ---------------------------------------------------------------- X server
+GUESS_CPUS=${ZU_FAKE_CPUS:-$(grep -c '^cpu[0-9]' /proc/stat)}
+SCREEN_W=$(( 52 * GUESS_CPUS + 200 ))
+[ "$SCREEN_W" -lt 1024 ] && SCREEN_W=1024
+SCREEN_H=300
+Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
+    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+display_known() { grep -q '[0-9]' "$WORK/display"; }
+wait_until "display number from Xvfb" display_known
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+unset WAYLAND_DISPLAY
+note "Xvfb is up on $DISPLAY (${SCREEN_W}x${SCREEN_H})"
+
+# ---------------------------------------------------------------- the demo
+PREFS=$WORK/prefs.ini
+mkdir -p "$WORK/config" "$WORK/runtime" && chmod 700 "$WORK/runtime"
+QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
+    "$DEMO" --prefs "$PREFS" --load "$LOAD" --print-geometry --print-usage --screenshot "$WORK/window.png" \
+    >"$WORK/demo.out" 2>"$WORK/demo.err" &
+DEMO_PID=$!
+ready() { grep -q '^ready ' "$WORK/demo.out"; }
+wait_until "\"ready\" from the demo" ready
+read -r _ _ NCPU _ MASK0 _ COUNT0 _ WID <<<"$(grep -m 1 '^ready ' "$WORK/demo.out")"
+note "demo ready: $NCPU processors, mask $MASK0, count $COUNT0, window $WID"
+
+# mask_of <state of processor 0> <state of 1> ...: the panel's mask rule.
+mask_of() {
+    local mask=0 i=0 s
+    for s in "$@"; do
+        [ "$s" -ne 0 ] && mask=$(( mask | (1 << (i % 32)) ))
+        i=$(( i + 1 ))
+    done
+    printf '0x%x' "$mask"
+}
+ALL_ON=(); ONE_OFF=()
+for (( i = 0; i < NCPU; i++ )); do
+    ALL_ON+=(1)
+    if [ "$i" -eq 1 ]; then ONE_OFF+=(0); else ONE_OFF+=(1); fi
+done
+MASK_ALL=$(mask_of "${ALL_ON[@]}")
+[ "$MASK0" = "$MASK_ALL" ] || fail "start mask $MASK0, expected $MASK_ALL with a fresh store"
+[ "$COUNT0" = "$NCPU" ] || fail "start count $COUNT0, expected $NCPU"
+
+# The meters follow the width rule: (panel width - 2 (n - 1) - 2) / n, at
+# most 50, left-aligned behind a margin of 1 with a spacing of 2.
+read -r _ PX PY PW PH <<<"$(grep -m 1 '^panel ' "$WORK/demo.out")"
+WANT_W=$(( (PW - 2 * (NCPU - 1) - 2) / NCPU ))
+[ "$WANT_W" -gt 50 ] && WANT_W=50
+declare -a MX MY MW
+while read -r _ idx x y w h; do
+    MX[$idx]=$x; MY[$idx]=$y; MW[$idx]=$w
+    [ "$w" -eq "$WANT_W" ] && [ "$h" -eq 20 ] \
+        || fail "meter $idx is ${w}x${h}, expected ${WANT_W}x20 in a panel $PW wide"
+    [ "$x" -eq $(( PX + 1 + idx * (WANT_W + 2) )) ] && [ "$y" -eq $(( PY + 1 )) ] \
+        || fail "meter $idx at $x,$y, expected $(( PX + 1 + idx * (WANT_W + 2) )),$(( PY + 1 ))"
+done < <(grep '^meter ' "$WORK/demo.out")
+[ "${#MW[@]}" -eq "$NCPU" ] || fail "${#MW[@]} meters reported, expected $NCPU"
+
+# No window manager: place the window ourselves so that screen positions
+# are known.
+xdotool windowmove "$WID" 0 0
+window_at_origin() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$WID")"
+    WIN_W=$WIDTH; WIN_H=$HEIGHT
+    [ "$X" -eq 0 ] && [ "$Y" -eq 0 ]
+}
+wait_until "window at 0,0" window_at_origin
+note "window placed at 0,0, ${WIN_W}x${WIN_H}"
+
+# ---------------------------------------------------------------- screen
+shoot() { import -window root "$WORK/screen.png" 2>/dev/null; }
+
+# count_colour <#RRGGBB> [crop geometry]: pixels of exactly that colour.
+count_colour() {
+    local crop=()
+    [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+    convert "$WORK/screen.png" "${crop[@]}" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
+        -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+
+# square_map <meter>: the meter's 20x20 button square from the last shot,
+# one text row per pixel row: R pure red, G pure green, . anything else.
+square_of() { echo "20x20+$(( MX[$1] + MW[$1] - 20 ))+$(( MY[$1] ))"; }
+square_map() {
+    convert "$WORK/screen.png" -crop "$(square_of "$1")" +repage -depth 8 txt:- | awk '
+        NR > 1 { split($1, p, /[,:]/); c = "."
+                 if ($3 == "#FF0000") c = "R"; else if ($3 == "#00FF00") c = "G"
+                 m[p[2] "," p[1]] = c }
+        END    { for (y = 0; y < 20; y++) { s = ""; for (x = 0; x < 20; x++) s = s m[y "," x]; print s } }' \
+        >"$WORK/square.txt"
+}
+
+# glyph_ok <letter> <anchors> <holes>: every anchor "x,y" of the square has
+# a pixel of that colour within one pixel, and no hole has one.
+glyph_ok() {
+    awk -v c="$1" -v anchors="$2" -v holes="$3" '
+        { row[NR - 1] = $0 }
+        function at(x, y) { return (y >= 0 && y < 20 && x >= 0 && x < 20) ? substr(row[y], x + 1, 1) : "" }
+        function near(x, y,   dx, dy) {
+            for (dy = -1; dy <= 1; dy++) for (dx = -1; dx <= 1; dx++) if (at(x + dx, y + dy) == c) return 1
+            return 0 }
+        END {
+            n = split(anchors, a, " "); for (i = 1; i <= n; i++) { split(a[i], p, ","); if (!near(p[1], p[2])) exit 1 }
+            n = split(holes, h, " ");   for (i = 1; i <= n; i++) { split(h[i], p, ","); if (at(p[1], p[2]) == c) exit 1 }
+        }' "$WORK/square.txt"
+}
+
+# Square with a cross, pen 2, from (w-18,2) to (w-2,18): in square
+# coordinates the outline runs along 2 and 18 and the cross joins (6,6)
+# to (14,14) and (14,6) to (6,14).
+CROSS_ANCHORS="2,2 10,2 18,2 18,10 18,18 10,18 2,18 2,10 6,6 14,14 14,6 6,14 10,10"
+CROSS_HOLES="10,5 5,10 15,10 10,15"
+# Square outline, pen 1, and a tick from (3,12) down to (9,16) and up to (17,4).
+TICK_ANCHORS="2,2 10,2 18,2 18,18 2,18 2,10 18,10 3,12 6,14 9,16 13,10 17,4"
+TICK_HOLES="6,6 10,8 6,10"
+
+cross_on() {   # red cross on meter $1, no pure red anywhere else
+    shoot || return 1
+    square_map "$1"
+    local total inside
+    total=$(count_colour '#FF0000'); inside=$(count_colour '#FF0000' "$(square_of "$1")")
+    [ "$total" -eq "$inside" ] && glyph_ok R "$CROSS_ANCHORS" "$CROSS_HOLES"
+}
+tick_on() {    # green tick on meter $1, no pure red anywhere
+    shoot || return 1
+    square_map "$1"
+    [ "$(count_colour '#FF0000')" -eq 0 ] && glyph_ok G "$TICK_ANCHORS" "$TICK_HOLES"
+}
+no_glyph_on() {  # neither glyph colour in meter $1's square, no red anywhere
+    shoot || return 1
+    square_map "$1"
+    [ "$(count_colour '#FF0000')" -eq 0 ] && ! grep -q '[RG]' "$WORK/square.txt"
+}
+
+usage_lines() { grep -c '^usage ' "$WORK/demo.out"; }
+mask_lines() { grep -c '^mask ' "$WORK/demo.out"; }
+# refreshes_since <count>: two refreshes after it, so that the demo has
+# handled every event sent before and painted since.
+refreshes_since() { [ "$(usage_lines)" -ge $(( $1 + 2 )) ]; }
+mask_line_count_is() { [ "$(mask_lines)" -ge "$1" ]; }
+prefs_hold() { grep -qx "SettingCpuCoreCount=$1" "$PREFS" 2>/dev/null; }
+
+# ------------------------------------------------- load threads' processors
+# The processor numbers behind the panel's indexes, in /proc/stat order.
+mapfile -t CPU_IDS < <(awk '/^cpu[0-9]/ { sub("cpu", "", $1); print $1 }' /proc/stat)
+expand_list() {   # "0,2-4" -> "0 2 3 4"
+    awk -v l="$1" 'BEGIN { n = split(l, part, ","); s = ""
+        for (i = 1; i <= n; i++) { if (split(part[i], r, "-") == 1) r[2] = r[1]
+                                   for (c = r[1]; c <= r[2]; c++) s = s c " " }
+        print s }'
+}
+# expected_cpus <state...>: the numbers of the enabled processors that the
+# process may use at all (the main thread is never pinned).
+expected_cpus() {
+    local allowed i out=""
+    allowed=" $(expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "/proc/$DEMO_PID/status")")"
+    i=0
+    for s in "$@"; do
+        if [ "$s" -ne 0 ] && [ "$i" -lt "${#CPU_IDS[@]}" ]; then
+            case "$allowed" in *" ${CPU_IDS[$i]} "*) out="$out${CPU_IDS[$i]} " ;; esac
+        fi
+        i=$(( i + 1 ))
+    done
+    echo "$(echo "$out" | tr ' ' '\n' | sed '/^$/d' | sort -n | tr '\n' ' ')"
+}
+# workers_on "<numbers>": every load thread is allowed exactly those.
+workers_on() {
+    local want=$1 t n=0 got
+    for t in /proc/"$DEMO_PID"/task/*; do
+        case "$(cat "$t/comm" 2>/dev/null)" in
+            zuload-*)
+                got=$(expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "$t/status")")
+                [ "$(echo "$got" | tr ' ' '\n' | sed '/^$/d' | sort -n | tr '\n' ' ')" = "$want" ] || return 1
+                n=$(( n + 1 )) ;;
+        esac
+    done
+    [ "$n" -eq "$LOAD" ]
+}
+check_workers() {
+    [ "$LOAD" -gt 0 ] && [ -d "/proc/$DEMO_PID/task" ] || return 0
+    local want
+    want=$(expected_cpus "$@")
+    wait_until "load threads on processors $want" workers_on "$want"
+    note "the $LOAD load threads run on processors ${want% }"
+}
+
+# ---------------------------------------------------------------- the run
+xdotool mousemove $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
+shoot || fail "cannot take a screenshot of $DISPLAY"
+[ "$(count_colour '#FF0000')" -eq 0 ] || fail "pure red on the screen before the pointer came near a button"
+check_workers "${ALL_ON[@]}"
+
+if [ "$NCPU" -ge 2 ]; then
+    SQ_X=$(( MX[1] + MW[1] - 10 )); SQ_Y=$(( MY[1] + 10 ))
+    xdotool mousemove "$SQ_X" "$SQ_Y"
+    wait_until "red cross on meter 1's button" cross_on 1
+    note "hover over meter 1's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
+
+    xdotool click 1
+    wait_until "mask line after the first click" mask_line_count_is 1
+    LINE=$(grep '^mask ' "$WORK/demo.out" | sed -n 1p)
+    WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NCPU - 1 ))"
+    [ "$LINE" = "$WANT" ] || fail "after the first click the demo printed \"$LINE\", expected \"$WANT\""
+    wait_until "SettingCpuCoreCount=$(( NCPU - 1 )) in the store" prefs_hold $(( NCPU - 1 ))
+    wait_until "green tick on meter 1's button" tick_on 1
+    note "click: \"$LINE\", store holds $(( NCPU - 1 )), meter 1 shows the green tick"
+    check_workers "${ONE_OFF[@]}"
+
+    if [ "$NCPU" -eq 2 ]; then
+        # Processor 0 is now the only one enabled: its meter offers no button.
+        xdotool mousemove $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
+        U=$(usage_lines)
+        wait_until "two refreshes after the move to meter 0" refreshes_since "$U"
+        no_glyph_on 0 || fail "meter 0 shows a button while its processor is the only one enabled"
+        xdotool click 1
+        U=$(usage_lines)
+        wait_until "two refreshes after the click on meter 0" refreshes_since "$U"
+        [ "$(mask_lines)" -eq 1 ] || fail "a click on the last enabled processor's meter changed the mask"
+        note "meter 0, the last enabled, offers no button and ignores the click"
+        xdotool mousemove "$SQ_X" "$SQ_Y"
+        wait_until "green tick on meter 1's button again" tick_on 1
+    fi
+
+    xdotool click 1
+    wait_until "mask line after the second click" mask_line_count_is 2
+    LINE=$(grep '^mask ' "$WORK/demo.out" | sed -n 2p)
+    WANT="mask $MASK_ALL count $NCPU"
+    [ "$LINE" = "$WANT" ] || fail "after the second click the demo printed \"$LINE\", expected \"$WANT\""
+    wait_until "SettingCpuCoreCount=$NCPU in the store" prefs_hold "$NCPU"
+    wait_until "red cross on meter 1's button after the second click" cross_on 1
+    note "second click: \"$LINE\", store holds $NCPU, red cross back"
+    check_workers "${ALL_ON[@]}"
+else
+    xdotool mousemove $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
+    U=$(usage_lines)
+    wait_until "two refreshes after the move" refreshes_since "$U"
+    no_glyph_on 0 || fail "the only meter shows a button"
+    xdotool click 1
+    U=$(usage_lines)
+    wait_until "two refreshes after the click" refreshes_since "$U"
+    [ "$(mask_lines)" -eq 0 ] || fail "a click on the only meter changed the mask"
+    no_glyph_on 0 || fail "the only meter shows a button after a click"
+    grep -q SettingCpuCoreCount "$PREFS" 2>/dev/null && fail "a click on the only meter wrote the store"
+    note "one processor: no button drawn, the click changes nothing"
+fi
+
+# ---------------------------------------------------------------- quit
+xdotool windowfocus "$WID"
+xdotool key ctrl+q
+demo_exited() { ! kill -0 "$DEMO_PID" 2>/dev/null; }
+wait_until "the demo to quit on Ctrl+Q" demo_exited
+wait "$DEMO_PID"; DEMO_STATUS=$?
+[ "$DEMO_STATUS" -eq 0 ] || fail "the demo ended with exit code $DEMO_STATUS"
+grep -q "^screenshot $WORK/window.png\$" "$WORK/demo.out" || fail "the demo did not report its screenshot"
+SIZE=$(identify -format '%wx%h' "$WORK/window.png" 2>/dev/null) || fail "the screenshot is not a picture"
+[ "$SIZE" = "${WIN_W}x${WIN_H}" ] || fail "the screenshot is $SIZE, the window ${WIN_W}x${WIN_H}"
+note "Ctrl+Q: the demo quit with exit code 0, with its $LOAD load threads, and saved a $SIZE screenshot"
+
+FAILED=0
+echo "e2e: passed"
