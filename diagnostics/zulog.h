@@ -4,24 +4,53 @@
 #include "zuplatform.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
+
+#include <type_traits>
 
 // Failure reports of the component: two lines (a header naming the
 // reporting site, its time and the last system error code, then the
-// message) appended to a small log in the user's temporary folder.
+// message) appended to a small log in the user's temporary folder, named
+// after the component's own file with ".1.log" appended. Once the log holds
+// 8192 bytes it becomes the copy (".2.log", replacing the previous copy) and
+// the next line starts a new log, so the two files stay small.
 // Reporting never fails the caller: the writer drops its own failures.
 
 namespace ZuDiagnostics {
 
 // Writes the two lines of one failure report. nErrorCode must have been
 // taken before anything else at the failure site; pszPrettyFunction is the
-// compiler's decorated name, from which "Class::Function" is made.
+// compiler's decorated name, from which "Class::Function" is made. The
+// message is written as it stands (it is no format).
 void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
                    const char *pszPrettyFunction, const char *pszMessage);
+void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
+                   const char *pszPrettyFunction, const QString &strMessage);
+
+// The two lines of a failure report, each ended by "\n": the header made
+// with "%s(%d): in %s : %s %08x" from the file, the line, the qualified
+// function name, the time as "yyyy/MM/dd hh:mm:ss" and the error code, then
+// the message. Each line carries at most 1023 bytes before its line feed.
+QByteArray formatReport(const char *pszFile, int nLine, const char *pszPrettyFunction,
+                        const QDateTime &dateTime, unsigned long nErrorCode,
+                        const char *pszMessage);
 
 // "Class::Function" out of a compiler's function-name text, whatever the
 // compiler puts around it (return type, parameters, qualifiers).
 QByteArray qualifiedFunctionName(const char *pszPrettyFunction);
+
+// Formats one line like WriteLogLine, without the compiler's check that the
+// format is a literal; for the QString form of WriteLogLine.
+void writeFormattedLine(const char *pszFormat, ...);
+
+// Values that can travel through a C variable argument list.
+template <typename T>
+struct IsPrintfArgument
+{
+    enum { value = std::is_arithmetic<T>::value || std::is_pointer<T>::value
+                   || std::is_enum<T>::value };
+};
 
 } // namespace ZuDiagnostics
 
@@ -31,18 +60,38 @@ QByteArray qualifiedFunctionName(const char *pszPrettyFunction);
 #  define ZU_FUNCTION_TEXT __FUNCTION__
 #endif
 
-// The last error code is the first value taken: every other argument is a
-// constant, so nothing can touch the code before it is read.
+// The last error code is taken in a statement of its own, before the
+// message expression or anything else can change it.
 #define LOG_FAILURE(message) \
-    ZuDiagnostics::reportFailure(ZuPlatform::lastErrorCode(), __FILE__, __LINE__, \
-                                 ZU_FUNCTION_TEXT, message)
+    do { \
+        const unsigned long zuLogFailureErrorCode = ZuPlatform::lastErrorCode(); \
+        ZuDiagnostics::reportFailure(zuLogFailureErrorCode, __FILE__, __LINE__, \
+                                     ZU_FUNCTION_TEXT, message); \
+    } while (0)
 
-// Formats one line printf-style (at most 1023 bytes) and appends it to the log.
+// Formats one line printf-style (at most 1023 bytes; the rest is cut off)
+// and appends it, with a line feed, to the log.
 void WriteLogLine(const char *pszFormat, ...)
 #if defined(__GNUC__) || defined(__clang__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// The same with a QString format, converted to the local 8-bit encoding.
+// Only numbers, enumerations and pointers can follow: pass a QString value
+// as its toLocal8Bit().constData().
+template <typename Format, typename... Values>
+typename std::enable_if<std::is_same<Format, QString>::value>::type
+WriteLogLine(const Format &strFormat, Values... values)
+{
+    static_assert((ZuDiagnostics::IsPrintfArgument<Values>::value && ...),
+                  "WriteLogLine takes numbers, enumerations and pointers after its format");
+    try {
+        const QByteArray baFormat = strFormat.toLocal8Bit();
+        ZuDiagnostics::writeFormattedLine(baFormat.constData(), values...);
+    } catch (...) {
+    }
+}
 
 // The component's full file path; leaves strPath unchanged when unknown.
 void GetModuleFilePath(QString &strPath);

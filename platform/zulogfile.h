@@ -1,0 +1,31 @@
+#ifndef ZULOGFILE_H
+#define ZULOGFILE_H
+
+// The file side of the diagnostic log, without Qt: one backend source file
+// per operating system, picked by the build.
+
+#include <cstddef>
+#include <string>
+
+namespace ZuLogFile {
+
+// Appends the nSize bytes at pData to the log at strLogPath (UTF-8) with a
+// single write, creating the log readable and writable by its owner only.
+// Once the log holds nRotationSize bytes or more it is renamed to
+// strCopyPath, replacing any earlier copy, and the next append starts a new
+// log. If the copy cannot take the log's place, the log is left as it is and
+// stops taking appends at twice nRotationSize, so the two files never hold
+// much more than twice nRotationSize together.
+//
+// Several processes may append to one log at once: every append is whole,
+// never interleaved with another, and lands in the file that is the log
+// while it is written. Only a regular file that belongs to the current user
+// and has no other name is written; a symbolic link, directory or other
+// object at either path is never written through. Every failure is dropped
+// silently.
+void append(const std::string &strLogPath, const std::string &strCopyPath,
+            const char *pData, std::size_t nSize, std::size_t nRotationSize);
+
+} // namespace ZuLogFile
+
+#endif // ZULOGFILE_H

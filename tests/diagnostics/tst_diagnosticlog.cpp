@@ -1,0 +1,929 @@
+#include "fakeplatform.h"
+#include "zulog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMap>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtTest/QtTest>
+
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const ComponentPath = "/opt/zu/libzucpuinfo.so";
+const char *const LogName = "libzucpuinfo.so.1.log";
+const char *const CopyName = "libzucpuinfo.so.2.log";
+const int RotationSize = 8192;
+// The longest report: two lines of 1023 bytes, each with its line feed.
+const int MaxReportSize = 2 * 1024;
+
+// Argument that turns the test executable into one of several writers.
+const char *const WriterArgument = "--write-reports";
+const int WriterCount = 8;
+const int WriterReports = 200;
+
+QByteArray readAll(const QString &strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeAll(const QString &strPath, const QByteArray &baContent)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(baContent) == baContent.size();
+}
+
+QStringList entriesOf(const QString &strFolder)
+{
+    QStringList lst = QDir(strFolder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                | QDir::NoDotAndDotDot);
+    lst.sort();
+    return lst;
+}
+
+// What lstat() says the path is, without following a link.
+enum Kind { Missing, RegularFile, Directory, SymbolicLink, Fifo, OtherKind };
+
+Kind kindOf(const QString &strPath)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(strPath).constData(), &st) != 0)
+        return Missing;
+    if (S_ISREG(st.st_mode))
+        return RegularFile;
+    if (S_ISDIR(st.st_mode))
+        return Directory;
+    if (S_ISLNK(st.st_mode))
+        return SymbolicLink;
+    if (S_ISFIFO(st.st_mode))
+        return Fifo;
+    return OtherKind;
+}
+
+// What a case plants in the temporary folder in the way of the writer.
+enum Obstacle { LinkToFile, LinkToNowhere, PlantedDirectory, SecondName, PlantedFifo, ReadFifo };
+
+struct Report
+{
+    QByteArray baHeader;
+    QByteArray baMessage;
+    quint32 nErrorCode;
+};
+
+// Splits a log into its reports; false (with a reason) when a line is not
+// ended, a header is malformed or a report lacks its message line.
+bool parseReports(const QByteArray &baLog, QList<Report> &lstReports, QString &strWhy)
+{
+    static const QRegularExpression header(QStringLiteral(
+        "^.+\\(\\d+\\): in \\S+ : \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ([0-9a-f]{8})$"));
+    if (!baLog.isEmpty() && !baLog.endsWith('\n')) {
+        strWhy = QStringLiteral("the last line is not whole");
+        return false;
+    }
+    QList<QByteArray> lstLines = baLog.split('\n');
+    lstLines.removeLast();
+    if (lstLines.size() % 2 != 0) {
+        strWhy = QStringLiteral("odd number of lines: %1").arg(lstLines.size());
+        return false;
+    }
+    for (int i = 0; i < lstLines.size(); i += 2) {
+        const QRegularExpressionMatch match = header.match(QString::fromLatin1(lstLines.at(i)));
+        if (!match.hasMatch()) {
+            strWhy = QStringLiteral("line %1 is no header: %2").arg(i).arg(QString::fromLatin1(lstLines.at(i).left(80)));
+            return false;
+        }
+        Report report;
+        report.baHeader = lstLines.at(i);
+        report.baMessage = lstLines.at(i + 1);
+        report.nErrorCode = match.captured(1).toUInt(0, 16);
+        lstReports.append(report);
+    }
+    return true;
+}
+
+// The message of report nReport of writer nWriter; long, so that the log
+// rotates often while the writers run.
+QByteArray writerMessage(int nWriter, int nReport)
+{
+    return "writer " + QByteArray::number(nWriter) + " report " + QByteArray::number(nReport) + ' '
+         + QByteArray(600 + nReport % 7 * 30, char('a' + nWriter)) + " end";
+}
+
+quint32 writerErrorCode(int nWriter, int nReport)
+{
+    return quint32(nWriter) << 16 | quint32(nReport);
+}
+
+// Waits until every one of the files exists; false after a minute.
+bool waitForFiles(const QStringList &lstFiles)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (const QString &strFile : lstFiles) {
+        while (!QFileInfo::exists(strFile)) {
+            if (waited.elapsed() > 60000)
+                return false;
+            QThread::msleep(1);
+        }
+    }
+    return true;
+}
+
+// Child process: writer <writer> of <writers>, waiting for the start
+// file in <meeting folder> so that all writers write at the same time.
+int runWriter(const QStringList &lstArguments)
+{
+    if (lstArguments.size() != 5)
+        return 3;
+    const int nWriter = lstArguments.at(1).toInt();
+    FakePlatform::setComponentFilePath(lstArguments.at(3).toStdString());
+    if (!waitForFiles(QStringList() << lstArguments.at(4) + QStringLiteral("/start")))
+        return 2;
+    for (int i = 0; i < WriterReports; ++i) {
+        FakePlatform::setLastErrorCode(writerErrorCode(nWriter, i));
+        LOG_FAILURE(writerMessage(nWriter, i).constData());
+    }
+    return 0;
+}
+
+// Checks one generation of a log written by the writers: whole reports
+// only, each writer's reports in a row without a gap, and after those that
+// earlier generations held (mapLastSeen, updated).
+bool checkGeneration(const QByteArray &baLog, QMap<int, int> &mapLastSeen, QString &strWhy)
+{
+    QList<Report> lstReports;
+    if (!parseReports(baLog, lstReports, strWhy))
+        return false;
+    QMap<int, int> mapInThis;
+    for (const Report &report : lstReports) {
+        const int nWriter = int(report.nErrorCode >> 16);
+        const int nReport = int(report.nErrorCode & 0xffff);
+        if (nWriter >= WriterCount || nReport >= WriterReports
+            || report.baMessage != writerMessage(nWriter, nReport)) {
+            strWhy = QStringLiteral("report torn or mixed: ") + QString::fromLatin1(report.baHeader);
+            return false;
+        }
+        if (mapInThis.contains(nWriter) ? nReport != mapInThis.value(nWriter) + 1
+                                        : mapLastSeen.contains(nWriter) && nReport <= mapLastSeen.value(nWriter)) {
+            strWhy = QStringLiteral("writer %1: report %2 out of turn").arg(nWriter).arg(nReport);
+            return false;
+        }
+        mapInThis[nWriter] = nReport;
+    }
+    for (QMap<int, int>::const_iterator it = mapInThis.constBegin(); it != mapInThis.constEnd(); ++it)
+        mapLastSeen[it.key()] = it.value();
+    return true;
+}
+
+const char *messageThatChangesTheErrorCode()
+{
+    FakePlatform::setLastErrorCode(7);
+    return "changed";
+}
+
+} // namespace
+
+// Reports from a real member function, to see what the macro captures;
+// outside the anonymous namespace, whose name would be part of its own.
+class DiagnosticProbe
+{
+public:
+    static int s_nLine;
+
+    void report(const QMap<int, QString> &) const
+    {
+        s_nLine = __LINE__; LOG_FAILURE("probe message");
+    }
+};
+
+int DiagnosticProbe::s_nLine = 0;
+
+class tst_DiagnosticLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void qualifiedFunctionName_data();
+    void qualifiedFunctionName();
+    void headerLine_data();
+    void headerLine();
+    void reportLines_data();
+    void reportLines();
+    void macroNamesTheReportingSite();
+    void macroTakesTheErrorCodeFirst();
+    void writeLogLineFormats();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
+    void moduleFilePath_data();
+    void moduleFilePath();
+    void logName_data();
+    void logName();
+    void nothingWrittenWithoutFileName_data();
+    void nothingWrittenWithoutFileName();
+    void rotation_data();
+    void rotation();
+    void reportStaysInOneFile();
+    void diskUseStaysBounded();
+    void blockedCopyStaysBounded();
+    void missingTempFolder();
+    void readOnlyTempFolder();
+    void plantedObstacle_data();
+    void plantedObstacle();
+    void filesAreOwnerOnly();
+    void concurrentWriters();
+
+private:
+    QString tempFolder() const { return m_strCaseFolder + QStringLiteral("/tmp"); }
+    QString logPath() const { return tempFolder() + QLatin1Char('/') + QLatin1String(LogName); }
+    QString copyPath() const { return tempFolder() + QLatin1Char('/') + QLatin1String(CopyName); }
+
+    QScopedPointer<QTemporaryDir> m_pBase;
+    QByteArray m_baOriginalTmpDir;
+    QString m_strCaseFolder;
+    int m_nCase;
+};
+
+void tst_DiagnosticLog::initTestCase()
+{
+    m_baOriginalTmpDir = qgetenv("TMPDIR");
+    m_pBase.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/diagnostics-XXXXXX")));
+    QVERIFY(m_pBase->isValid());
+    m_nCase = 0;
+}
+
+// Every case gets an empty temporary folder of its own, and a sibling
+// folder for the files it plants outside it.
+void tst_DiagnosticLog::init()
+{
+    FakePlatform::reset();
+    FakePlatform::setComponentFilePath(ComponentPath);
+    m_strCaseFolder = m_pBase->path() + QStringLiteral("/case%1").arg(++m_nCase);
+    QVERIFY(QDir().mkpath(tempFolder()));
+    QVERIFY(QDir().mkpath(m_strCaseFolder + QStringLiteral("/outside")));
+    qputenv("TMPDIR", QFile::encodeName(tempFolder()));
+}
+
+void tst_DiagnosticLog::cleanup()
+{
+    // Folders a case made read-only must be removable again.
+    QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TMPDIR", m_baOriginalTmpDir);
+}
+
+void tst_DiagnosticLog::qualifiedFunctionName_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("member, GCC") << QByteArray("float CZuCpuInfoEx::GetCpuUsage(QQueue<float>&)")
+                                 << QByteArray("CZuCpuInfoEx::GetCpuUsage");
+    QTest::newRow("member, Clang") << QByteArray("float CZuCpuInfoEx::GetCpuUsage(QQueue<float> &)")
+                                   << QByteArray("CZuCpuInfoEx::GetCpuUsage");
+    QTest::newRow("constructor") << QByteArray("CZuCpuInfoEx::CZuCpuInfoEx()")
+                                 << QByteArray("CZuCpuInfoEx::CZuCpuInfoEx");
+    QTest::newRow("destructor") << QByteArray("CZuCpuInfoEx::~CZuCpuInfoEx()")
+                                << QByteArray("CZuCpuInfoEx::~CZuCpuInfoEx");
+    QTest::newRow("static") << QByteArray("static int CZuCpuInfoEx::GetCpuNumber()")
+                            << QByteArray("CZuCpuInfoEx::GetCpuNumber");
+    QTest::newRow("virtual") << QByteArray("virtual void ZuCpuInfoWidget::paintEvent(QPaintEvent*)")
+                             << QByteArray("ZuCpuInfoWidget::paintEvent");
+    QTest::newRow("const") << QByteArray("int ZuCpuInfoWnd::cpuMask() const")
+                           << QByteArray("ZuCpuInfoWnd::cpuMask");
+    QTest::newRow("template arguments in parameters")
+        << QByteArray("void ZuCpuInfoWnd::fill(const QMap<int, QString>&, QList<QPair<int, int> >) const")
+        << QByteArray("ZuCpuInfoWnd::fill");
+    QTest::newRow("template return type") << QByteArray("QList<QPair<int, int> > Foo::pairs() const")
+                                          << QByteArray("Foo::pairs");
+    QTest::newRow("function type in return type") << QByteArray("std::function<void(int)> Foo::callback()")
+                                                  << QByteArray("Foo::callback");
+    QTest::newRow("pointer return, Clang") << QByteArray("const char *Foo::name() const")
+                                           << QByteArray("Foo::name");
+    QTest::newRow("reference return, GCC") << QByteArray("QQueue<float>& Foo::queue()")
+                                           << QByteArray("Foo::queue");
+    QTest::newRow("call operator") << QByteArray("bool Foo::operator()(int) const")
+                                   << QByteArray("Foo::operator()");
+    QTest::newRow("less operator") << QByteArray("bool Foo::operator<(const Foo&) const")
+                                   << QByteArray("Foo::operator<");
+    QTest::newRow("shift operator") << QByteArray("QDebug operator<<(QDebug, const Foo&)")
+                                    << QByteArray("operator<<");
+    QTest::newRow("arrow operator") << QByteArray("Foo* Foo::operator->()")
+                                    << QByteArray("Foo::operator->");
+    QTest::newRow("subscript operator") << QByteArray("int& Foo::operator[](int)")
+                                        << QByteArray("Foo::operator[]");
+    QTest::newRow("conversion operator") << QByteArray("Foo::operator bool() const")
+                                         << QByteArray("Foo::operator bool");
+    QTest::newRow("name starting with operator") << QByteArray("void Foo::operators(int)")
+                                                 << QByteArray("Foo::operators");
+    QTest::newRow("namespaces") << QByteArray("void zu::detail::Foo::bar()")
+                                << QByteArray("zu::detail::Foo::bar");
+    QTest::newRow("class template") << QByteArray("void Foo<T>::bar(T) [with T = int]")
+                                    << QByteArray("Foo<T>::bar");
+    QTest::newRow("anonymous namespace, GCC") << QByteArray("void {anonymous}::helper(int)")
+                                              << QByteArray("{anonymous}::helper");
+    QTest::newRow("anonymous namespace, Clang") << QByteArray("void (anonymous namespace)::helper(int)")
+                                                << QByteArray("(anonymous namespace)::helper");
+    QTest::newRow("lambda, GCC") << QByteArray("CZuCpuInfoEx::GetCpuUsage(QQueue<float>&)::<lambda()>")
+                                 << QByteArray("CZuCpuInfoEx::GetCpuUsage");
+    QTest::newRow("free function") << QByteArray("int main(int, char**)") << QByteArray("main");
+    QTest::newRow("already plain") << QByteArray("CZuCpuInfoEx::GetCpuUsage")
+                                   << QByteArray("CZuCpuInfoEx::GetCpuUsage");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+}
+
+void tst_DiagnosticLog::qualifiedFunctionName()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(ZuDiagnostics::qualifiedFunctionName(text.constData()), expected);
+}
+
+void tst_DiagnosticLog::headerLine_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<quint32>("errorCode");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("afternoon, code 31")
+        << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)) << quint32(31)
+        << QByteArray("src/zucpuinfoex.cpp(148): in CZuCpuInfoEx::GetCpuUsage : 2024/03/05 14:07:09 0000001f");
+    QTest::newRow("morning, code 0")
+        << QDateTime(QDate(2023, 2, 1), QTime(9, 5, 3)) << quint32(0)
+        << QByteArray("src/zucpuinfoex.cpp(148): in CZuCpuInfoEx::GetCpuUsage : 2023/02/01 09:05:03 00000000");
+    QTest::newRow("midnight")
+        << QDateTime(QDate(2025, 12, 31), QTime(0, 0, 0)) << quint32(0xabcdef)
+        << QByteArray("src/zucpuinfoex.cpp(148): in CZuCpuInfoEx::GetCpuUsage : 2025/12/31 00:00:00 00abcdef");
+    QTest::newRow("last second of the day")
+        << QDateTime(QDate(2025, 11, 30), QTime(23, 59, 59)) << quint32(0xffffffffu)
+        << QByteArray("src/zucpuinfoex.cpp(148): in CZuCpuInfoEx::GetCpuUsage : 2025/11/30 23:59:59 ffffffff");
+}
+
+void tst_DiagnosticLog::headerLine()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(quint32, errorCode);
+    QFETCH(QByteArray, expected);
+    const QByteArray baReport = ZuDiagnostics::formatReport(
+        "src/zucpuinfoex.cpp", 148, "float CZuCpuInfoEx::GetCpuUsage(QQueue<float>&)", time,
+        errorCode, "");
+    QCOMPARE(baReport, expected + "\n\n");
+}
+
+void tst_DiagnosticLog::reportLines_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("expectedLine");
+
+    QTest::newRow("empty message") << QByteArray("") << QByteArray("");
+    QTest::newRow("plain message") << QByteArray("cpuNumber") << QByteArray("cpuNumber");
+    QTest::newRow("format directives are text")
+        << QByteArray("%s %n %d %%") << QByteArray("%s %n %d %%");
+    QTest::newRow("message longer than a line")
+        << QByteArray(2000, 'm') << QByteArray(1023, 'm');
+}
+
+// The report goes to the log as it is formatted: header, then message.
+void tst_DiagnosticLog::reportLines()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, expectedLine);
+    const QDateTime time(QDate(2024, 3, 5), QTime(14, 7, 9));
+    const QByteArray baHeader = "zucpuinfownd.cpp(115): in ZuCpuInfoWnd::setCpuEnableNumber : "
+                                "2024/03/05 14:07:09 00000000\n";
+    QCOMPARE(ZuDiagnostics::formatReport("zucpuinfownd.cpp", 115,
+                                         "void ZuCpuInfoWnd::setCpuEnableNumber(int)", time, 0,
+                                         message.constData()),
+             baHeader + expectedLine + '\n');
+
+    ZuDiagnostics::reportFailure(0, "zucpuinfownd.cpp", 115,
+                                 "void ZuCpuInfoWnd::setCpuEnableNumber(int)", message.constData());
+    const QByteArray baLog = readAll(logPath());
+    const QList<QByteArray> lstLines = baLog.split('\n');
+    QCOMPARE(lstLines.size(), 3);
+    QVERIFY(lstLines.at(0).startsWith("zucpuinfownd.cpp(115): in ZuCpuInfoWnd::setCpuEnableNumber : "));
+    QCOMPARE(lstLines.at(1), expectedLine);
+    QCOMPARE(lstLines.at(2), QByteArray());
+}
+
+void tst_DiagnosticLog::macroNamesTheReportingSite()
+{
+    FakePlatform::setLastErrorCode(42);
+    DiagnosticProbe().report(QMap<int, QString>());
+
+    // One statement in each branch: the macro must stand as a statement.
+    const bool bSecond = true;
+    if (!bSecond)
+        LOG_FAILURE("first");
+    else
+        LOG_FAILURE(QStringLiteral("second"));
+
+    QList<Report> lstReports;
+    QString strWhy;
+    QVERIFY2(parseReports(readAll(logPath()), lstReports, strWhy), qPrintable(strWhy));
+    QCOMPARE(lstReports.size(), 2);
+    const QByteArray baSite = QByteArray(__FILE__) + '(' + QByteArray::number(DiagnosticProbe::s_nLine)
+                            + "): in DiagnosticProbe::report : ";
+    QVERIFY2(lstReports.at(0).baHeader.startsWith(baSite), lstReports.at(0).baHeader.constData());
+    QCOMPARE(lstReports.at(0).nErrorCode, quint32(42));
+    QCOMPARE(lstReports.at(0).baMessage, QByteArray("probe message"));
+    QVERIFY2(lstReports.at(1).baHeader.contains("): in tst_DiagnosticLog::macroNamesTheReportingSite : "),
+             lstReports.at(1).baHeader.constData());
+    QCOMPARE(lstReports.at(1).baMessage, QByteArray("second"));
+}
+
+void tst_DiagnosticLog::macroTakesTheErrorCodeFirst()
+{
+    FakePlatform::setLastErrorCode(0x2a);
+    LOG_FAILURE(messageThatChangesTheErrorCode());
+    QList<Report> lstReports;
+    QString strWhy;
+    QVERIFY2(parseReports(readAll(logPath()), lstReports, strWhy), qPrintable(strWhy));
+    QCOMPARE(lstReports.size(), 1);
+    QCOMPARE(lstReports.at(0).nErrorCode, quint32(0x2a));
+    QCOMPARE(lstReports.at(0).baMessage, QByteArray("changed"));
+}
+
+void tst_DiagnosticLog::writeLogLineFormats()
+{
+    WriteLogLine("plain");
+    WriteLogLine("%d|%5.2f|%s|%08x|%%", 42, 3.14159, "text", 0x1fu);
+    WriteLogLine("%s", "");
+    WriteLogLine(QStringLiteral("from QString %d"), 7);
+    WriteLogLine(QString::fromLatin1("no values"));
+    QCOMPARE(readAll(logPath()),
+             QByteArray("plain\n42| 3.14|text|0000001f|%\n\nfrom QString 7\nno values\n"));
+}
+
+void tst_DiagnosticLog::longLinesAreCut_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("one short of the limit") << 1022 << 1022;
+    QTest::newRow("at the limit") << 1023 << 1023;
+    QTest::newRow("one over the limit") << 1024 << 1023;
+    QTest::newRow("twice the buffer") << 2048 << 1023;
+}
+
+void tst_DiagnosticLog::longLinesAreCut()
+{
+    QFETCH(int, length);
+    QFETCH(int, kept);
+    QByteArray baText;
+    for (int i = 0; i < length; ++i)
+        baText.append(char('a' + i % 26));
+    WriteLogLine("%s", baText.constData());
+    QCOMPARE(readAll(logPath()), baText.left(kept) + '\n');
+}
+
+void tst_DiagnosticLog::moduleFilePath_data()
+{
+    QTest::addColumn<QByteArray>("component");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("known") << QByteArray(ComponentPath) << QString::fromLatin1(ComponentPath);
+    QTest::newRow("UTF-8") << QByteArray("/opt/z\xc3\xbc/libzucpuinfo.so")
+                           << QString(QStringLiteral("/opt/z") + QChar(0xfc) + QStringLiteral("/libzucpuinfo.so"));
+    QTest::newRow("unknown keeps the string") << QByteArray() << QStringLiteral("kept");
+}
+
+void tst_DiagnosticLog::moduleFilePath()
+{
+    QFETCH(QByteArray, component);
+    QFETCH(QString, expected);
+    FakePlatform::setComponentFilePath(component.toStdString());
+    QString strPath = QStringLiteral("kept");
+    GetModuleFilePath(strPath);
+    QCOMPARE(strPath, expected);
+}
+
+void tst_DiagnosticLog::logName_data()
+{
+    QTest::addColumn<QByteArray>("component");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QString>("logName");
+    QTest::addColumn<QString>("copyName");
+
+    QTest::newRow("shared object") << QByteArray(ComponentPath) << '/'
+                                   << QString::fromLatin1(LogName) << QString::fromLatin1(CopyName);
+    QTest::newRow("digit 1 in folder and name") << QByteArray("/opt/zu1/lib1zu1.so.1") << '/'
+                                                << QStringLiteral("lib1zu1.so.1.1.log")
+                                                << QStringLiteral("lib1zu1.so.1.2.log");
+    QTest::newRow("Windows path") << QByteArray("C:\\Program Files\\Zu1\\ZuCpuInfo1.dll") << '\\'
+                                  << QStringLiteral("ZuCpuInfo1.dll.1.log")
+                                  << QStringLiteral("ZuCpuInfo1.dll.2.log");
+}
+
+// The log and its copy are named after the component's file, in the
+// temporary folder, whatever digits the name holds.
+void tst_DiagnosticLog::logName()
+{
+    QFETCH(QByteArray, component);
+    QFETCH(char, separator);
+    QFETCH(QString, logName);
+    QFETCH(QString, copyName);
+    FakePlatform::setComponentFilePath(component.toStdString());
+    FakePlatform::setPathSeparator(separator);
+
+    WriteLogLine("first");
+    QCOMPARE(entriesOf(tempFolder()), QStringList() << logName);
+    QCOMPARE(readAll(tempFolder() + QLatin1Char('/') + logName), QByteArray("first\n"));
+
+    QVERIFY(writeAll(tempFolder() + QLatin1Char('/') + logName, QByteArray(RotationSize - 1, 'x')));
+    WriteLogLine("rotates");
+    QCOMPARE(entriesOf(tempFolder()), QStringList() << copyName);
+    QCOMPARE(entriesOf(m_strCaseFolder), QStringList() << QStringLiteral("outside") << QStringLiteral("tmp"));
+}
+
+void tst_DiagnosticLog::nothingWrittenWithoutFileName_data()
+{
+    QTest::addColumn<QByteArray>("component");
+    QTest::addColumn<char>("separator");
+
+    QTest::newRow("no path") << QByteArray() << '/';
+    QTest::newRow("no separator") << QByteArray("libzucpuinfo.so") << '/';
+    QTest::newRow("separator only first") << QByteArray("/libzucpuinfo.so") << '/';
+    QTest::newRow("Windows separator only first") << QByteArray("\\ZuCpuInfo.dll") << '\\';
+    QTest::newRow("other system's separator") << QByteArray(ComponentPath) << '\\';
+    QTest::newRow("no name after the folder") << QByteArray("/opt/zu/") << '/';
+}
+
+void tst_DiagnosticLog::nothingWrittenWithoutFileName()
+{
+    QFETCH(QByteArray, component);
+    QFETCH(char, separator);
+    FakePlatform::setComponentFilePath(component.toStdString());
+    FakePlatform::setPathSeparator(separator);
+    LOG_FAILURE("report");
+    WriteLogLine("line");
+    QCOMPARE(entriesOf(tempFolder()), QStringList());
+    QCOMPARE(entriesOf(m_strCaseFolder), QStringList() << QStringLiteral("outside") << QStringLiteral("tmp"));
+}
+
+void tst_DiagnosticLog::rotation_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<bool>("rotated");
+
+    QTest::newRow("new log") << 0 << 60 << false;
+    QTest::newRow("reaches 8191") << RotationSize - 1 - 61 << 60 << false;
+    QTest::newRow("reaches 8192") << RotationSize - 61 << 60 << true;
+    QTest::newRow("40 short, 61 more") << RotationSize - 40 << 60 << true;
+    QTest::newRow("already over") << RotationSize + 500 << 60 << true;
+}
+
+// Once a line brings the log to 8192 bytes, the log becomes the copy
+// (replacing the earlier one) and the next line starts a new log.
+void tst_DiagnosticLog::rotation()
+{
+    QFETCH(int, existing);
+    QFETCH(int, lineLength);
+    QFETCH(bool, rotated);
+    const QByteArray baEarlierCopy("earlier copy\n");
+    QVERIFY(writeAll(copyPath(), baEarlierCopy));
+    const QByteArray baExisting(existing, 'e');
+    if (existing > 0)
+        QVERIFY(writeAll(logPath(), baExisting));
+    const QByteArray baLine(lineLength, 'l');
+
+    WriteLogLine("%s", baLine.constData());
+    if (rotated) {
+        QVERIFY(!QFileInfo::exists(logPath()));
+        QCOMPARE(readAll(copyPath()), baExisting + baLine + '\n');
+    } else {
+        QCOMPARE(readAll(logPath()), baExisting + baLine + '\n');
+        QCOMPARE(readAll(copyPath()), baEarlierCopy);
+    }
+
+    if (!rotated)
+        return;
+    const QByteArray baCopy = readAll(copyPath());
+    WriteLogLine("next");
+    QCOMPARE(readAll(logPath()), QByteArray("next\n"));
+    QCOMPARE(readAll(copyPath()), baCopy);
+}
+
+// The rotation comes after the whole report, never between its lines.
+void tst_DiagnosticLog::reportStaysInOneFile()
+{
+    const QByteArray baExisting(RotationSize - 20, 'e');
+    QVERIFY(writeAll(logPath(), baExisting));
+    LOG_FAILURE("the message line");
+    QVERIFY(!QFileInfo::exists(logPath()));
+    const QByteArray baCopy = readAll(copyPath());
+    QVERIFY(baCopy.startsWith(baExisting));
+    QList<Report> lstReports;
+    QString strWhy;
+    QVERIFY2(parseReports(baCopy.mid(baExisting.size()), lstReports, strWhy), qPrintable(strWhy));
+    QCOMPARE(lstReports.size(), 1);
+    QCOMPARE(lstReports.at(0).baMessage, QByteArray("the message line"));
+
+    LOG_FAILURE("in the new log");
+    lstReports.clear();
+    QVERIFY2(parseReports(readAll(logPath()), lstReports, strWhy), qPrintable(strWhy));
+    QCOMPARE(lstReports.size(), 1);
+    QCOMPARE(lstReports.at(0).baMessage, QByteArray("in the new log"));
+}
+
+void tst_DiagnosticLog::diskUseStaysBounded()
+{
+    qint64 nLargest = 0;
+    for (int i = 0; i < 5000; ++i) {
+        FakePlatform::setLastErrorCode(quint32(i));
+        LOG_FAILURE(QByteArray((i * 37) % 1100, char('a' + i % 26)).constData());
+        const qint64 nLog = QFileInfo(logPath()).size();
+        const qint64 nCopy = QFileInfo(copyPath()).size();
+        QVERIFY2(nLog < RotationSize, qPrintable(QStringLiteral("log %1 bytes after report %2").arg(nLog).arg(i)));
+        QVERIFY2(nCopy < RotationSize + MaxReportSize,
+                 qPrintable(QStringLiteral("copy %1 bytes after report %2").arg(nCopy).arg(i)));
+        nLargest = qMax(nLargest, nLog + nCopy);
+    }
+    qDebug("largest disk use of log and copy over 5000 reports: %lld bytes", nLargest);
+    QCOMPARE(entriesOf(tempFolder()), QStringList() << QString::fromLatin1(LogName) << QString::fromLatin1(CopyName));
+
+    // Both files hold whole reports only, the latest ones in order.
+    QList<Report> lstReports;
+    QString strWhy;
+    QVERIFY2(parseReports(readAll(copyPath()) + readAll(logPath()), lstReports, strWhy), qPrintable(strWhy));
+    QVERIFY(!lstReports.isEmpty());
+    QCOMPARE(lstReports.last().nErrorCode, quint32(4999));
+    for (int i = 1; i < lstReports.size(); ++i)
+        QCOMPARE(lstReports.at(i).nErrorCode, lstReports.at(i - 1).nErrorCode + 1);
+}
+
+// A directory in the copy's place stops the rotation; the log then stops
+// growing instead of filling the disk.
+void tst_DiagnosticLog::blockedCopyStaysBounded()
+{
+    QVERIFY(QDir().mkdir(copyPath()));
+    for (int i = 0; i < 200; ++i)
+        LOG_FAILURE(QByteArray(500, 'b').constData());
+    const qint64 nLog = QFileInfo(logPath()).size();
+    QVERIFY2(nLog >= 2 * RotationSize && nLog < 2 * RotationSize + MaxReportSize,
+             qPrintable(QStringLiteral("log holds %1 bytes").arg(nLog)));
+    QCOMPARE(kindOf(copyPath()), Directory);
+    QCOMPARE(entriesOf(copyPath()), QStringList());
+    QList<Report> lstReports;
+    QString strWhy;
+    QVERIFY2(parseReports(readAll(logPath()), lstReports, strWhy), qPrintable(strWhy));
+}
+
+void tst_DiagnosticLog::missingTempFolder()
+{
+    // Named apart from every other case, to look for it at the root too.
+    FakePlatform::setComponentFilePath("/opt/zu/zudiagnostics-missing-folder.so");
+    const QString strAtRoot = QDir::rootPath() + QStringLiteral("zudiagnostics-missing-folder.so.1.log");
+    if (QFileInfo::exists(strAtRoot))
+        QSKIP("a log of that name is already at the root of the file system");
+    const QString strMissing = m_strCaseFolder + QStringLiteral("/missing");
+    qputenv("TMPDIR", QFile::encodeName(strMissing));
+
+    LOG_FAILURE("report");
+    WriteLogLine("line");
+    QVERIFY(!QFileInfo::exists(strMissing));
+    QVERIFY(!QFileInfo::exists(strAtRoot));
+    QCOMPARE(entriesOf(m_strCaseFolder), QStringList() << QStringLiteral("outside") << QStringLiteral("tmp"));
+}
+
+void tst_DiagnosticLog::readOnlyTempFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("running as root, which writes into read-only folders: the case cannot be shown");
+    QVERIFY(QFile::setPermissions(tempFolder(), QFile::ReadOwner | QFile::ExeOwner));
+    LOG_FAILURE("report");
+    WriteLogLine("line");
+    QCOMPARE(entriesOf(tempFolder()), QStringList());
+}
+
+void tst_DiagnosticLog::plantedObstacle_data()
+{
+    QTest::addColumn<int>("obstacle");
+    QTest::addColumn<bool>("atCopy");
+
+    QTest::newRow("link to a file at the log") << int(LinkToFile) << false;
+    QTest::newRow("link to nowhere at the log") << int(LinkToNowhere) << false;
+    QTest::newRow("directory at the log") << int(PlantedDirectory) << false;
+    QTest::newRow("second name of a file at the log") << int(SecondName) << false;
+    QTest::newRow("FIFO at the log") << int(PlantedFifo) << false;
+    QTest::newRow("FIFO with a reader at the log") << int(ReadFifo) << false;
+    QTest::newRow("link to a file at the copy") << int(LinkToFile) << true;
+    QTest::newRow("link to nowhere at the copy") << int(LinkToNowhere) << true;
+    QTest::newRow("directory at the copy") << int(PlantedDirectory) << true;
+    QTest::newRow("second name of a file at the copy") << int(SecondName) << true;
+}
+
+// Someone else's files in the shared temporary folder: a link, a second
+// name (hard link), a directory or a FIFO planted at the log's or the
+// copy's path is never written through, and what it leads to stays as it
+// was.
+void tst_DiagnosticLog::plantedObstacle()
+{
+    QFETCH(int, obstacle);
+    QFETCH(bool, atCopy);
+    const QString strPath = atCopy ? copyPath() : logPath();
+    const QByteArray baPath = QFile::encodeName(strPath);
+    const QString strTarget = m_strCaseFolder + QStringLiteral("/outside/target");
+    const QByteArray baTarget("target content\n");
+    int nReader = -1;
+
+    switch (obstacle) {
+    case LinkToFile:
+        QVERIFY(writeAll(strTarget, baTarget));
+        QVERIFY(QFile::link(strTarget, strPath));
+        break;
+    case LinkToNowhere:
+        QVERIFY(QFile::link(strTarget, strPath));
+        break;
+    case PlantedDirectory:
+        QVERIFY(QDir().mkdir(strPath));
+        break;
+    case SecondName:
+        QVERIFY(writeAll(strTarget, baTarget));
+        QCOMPARE(::link(QFile::encodeName(strTarget).constData(), baPath.constData()), 0);
+        break;
+    case PlantedFifo:
+    case ReadFifo:
+        QCOMPARE(::mkfifo(baPath.constData(), 0600), 0);
+        if (obstacle == ReadFifo) {
+            nReader = ::open(baPath.constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(nReader >= 0);
+        }
+        break;
+    }
+    const QByteArray baExisting(RotationSize - 30, 'e');
+    if (atCopy)
+        QVERIFY(writeAll(logPath(), baExisting));
+
+    LOG_FAILURE("report");
+    WriteLogLine("line");
+
+    if (nReader >= 0) {
+        char szRead[16];
+        const ssize_t nRead = ::read(nReader, szRead, sizeof(szRead));
+        ::close(nReader);
+        QVERIFY2(nRead <= 0, "the FIFO's reader got the report");
+    }
+    if (obstacle == LinkToFile || obstacle == SecondName)
+        QCOMPARE(readAll(strTarget), baTarget);
+    else
+        QVERIFY(!QFileInfo::exists(strTarget));
+
+    if (!atCopy) {
+        const Kind kind = obstacle == PlantedDirectory ? Directory
+                        : obstacle == SecondName ? RegularFile
+                        : obstacle == PlantedFifo || obstacle == ReadFifo ? Fifo : SymbolicLink;
+        QCOMPARE(kindOf(strPath), kind);
+        if (kind == Directory)
+            QCOMPARE(entriesOf(strPath), QStringList());
+        QCOMPARE(entriesOf(tempFolder()), QStringList() << QString::fromLatin1(LogName));
+    } else if (obstacle == PlantedDirectory) {
+        // The log cannot become the copy: it is left as it is, growing.
+        QCOMPARE(kindOf(strPath), Directory);
+        QCOMPARE(entriesOf(strPath), QStringList());
+        QVERIFY(readAll(logPath()).startsWith(baExisting + QByteArray(__FILE__)));
+        QVERIFY(readAll(logPath()).endsWith("\nreport\nline\n"));
+    } else {
+        // The planted entry is replaced by the log, not written through.
+        QCOMPARE(kindOf(strPath), RegularFile);
+        QVERIFY(readAll(strPath).startsWith(baExisting + QByteArray(__FILE__)));
+        QVERIFY(readAll(strPath).endsWith("\nreport\n"));
+        QCOMPARE(readAll(logPath()), QByteArray("line\n"));
+    }
+}
+
+void tst_DiagnosticLog::filesAreOwnerOnly()
+{
+    // A permissive mask, so that only the writer's own mode counts.
+    const mode_t nOldMask = ::umask(0);
+    LOG_FAILURE("report");
+    struct stat st;
+    const bool bLogFound = ::stat(QFile::encodeName(logPath()).constData(), &st) == 0;
+    const mode_t nLogMode = st.st_mode & 07777;
+    QVERIFY(writeAll(logPath(), QByteArray(RotationSize, 'e')));
+    WriteLogLine("rotates");
+    const bool bCopyFound = ::stat(QFile::encodeName(copyPath()).constData(), &st) == 0;
+    const mode_t nCopyMode = st.st_mode & 07777;
+    WriteLogLine("new log");
+    const bool bNewLogFound = ::stat(QFile::encodeName(logPath()).constData(), &st) == 0;
+    const mode_t nNewLogMode = st.st_mode & 07777;
+    ::umask(nOldMask);
+
+    QVERIFY(bLogFound);
+    QCOMPARE(int(nLogMode), 0600);
+    QVERIFY(bCopyFound);
+    QCOMPARE(int(nCopyMode), 0600);
+    QVERIFY(bNewLogFound);
+    QCOMPARE(int(nNewLogMode), 0600);
+}
+
+// Eight processes write one log at once. Every line must be whole, every
+// report in one piece, and nothing lost that the rotation has not taken.
+// While they run, each new copy is kept under a second name as it appears:
+// a copy is never written again, and each writer's reports in it must run
+// without a gap. At the end the copy and the log are the last two
+// generations, so each writer's reports in them run on up to its last.
+void tst_DiagnosticLog::concurrentWriters()
+{
+    const QString strMeeting = m_strCaseFolder + QStringLiteral("/outside");
+    std::vector<std::unique_ptr<QProcess> > vecWriters;
+    for (int i = 0; i < WriterCount; ++i) {
+        std::unique_ptr<QProcess> pWriter(new QProcess);
+        pWriter->setProcessChannelMode(QProcess::ForwardedChannels);
+        pWriter->start(QCoreApplication::applicationFilePath(),
+                       QStringList() << QString::fromLatin1(WriterArgument) << QString::number(i)
+                                     << QString::number(WriterCount)
+                                     << QString::fromLatin1(ComponentPath) << strMeeting);
+        QVERIFY2(pWriter->waitForStarted(), qPrintable(pWriter->errorString()));
+        vecWriters.push_back(std::move(pWriter));
+    }
+    QVERIFY(writeAll(strMeeting + QStringLiteral("/start"), QByteArray()));
+
+    const QByteArray baCopyPath = QFile::encodeName(copyPath());
+    QStringList lstGenerations;
+    ino_t nLastKept = 0;
+    QElapsedTimer running;
+    running.start();
+    for (bool bRunning = true; bRunning;) {
+        struct stat st;
+        if (::lstat(baCopyPath.constData(), &st) == 0 && st.st_ino != nLastKept) {
+            const QString strKept = strMeeting + QStringLiteral("/generation%1").arg(lstGenerations.size());
+            const QByteArray baKept = QFile::encodeName(strKept);
+            // The copy may have been replaced since lstat(): what was
+            // linked is what counts.
+            if (::link(baCopyPath.constData(), baKept.constData()) == 0
+                && ::lstat(baKept.constData(), &st) == 0) {
+                if (st.st_ino == nLastKept)
+                    ::unlink(baKept.constData());
+                else
+                    lstGenerations << strKept;
+                nLastKept = st.st_ino;
+            }
+        }
+        bRunning = false;
+        for (const std::unique_ptr<QProcess> &pWriter : vecWriters) {
+            if (pWriter->state() != QProcess::NotRunning && !pWriter->waitForFinished(0))
+                bRunning = true;
+        }
+        QVERIFY2(running.elapsed() < 240000, "the writers did not finish in four minutes");
+    }
+    for (const std::unique_ptr<QProcess> &pWriter : vecWriters) {
+        QCOMPARE(pWriter->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pWriter->exitCode(), 0);
+    }
+
+    QString strWhy;
+    QMap<int, int> mapLastSeen;
+    for (const QString &strGeneration : lstGenerations) {
+        const QByteArray baGeneration = readAll(strGeneration);
+        QVERIFY2(baGeneration.size() >= RotationSize && baGeneration.size() < RotationSize + MaxReportSize,
+                 qPrintable(QStringLiteral("%1 holds %2 bytes").arg(strGeneration).arg(baGeneration.size())));
+        QVERIFY2(checkGeneration(baGeneration, mapLastSeen, strWhy),
+                 qPrintable(strGeneration + QStringLiteral(": ") + strWhy));
+    }
+
+    const QByteArray baCopy = readAll(copyPath());
+    const QByteArray baLog = readAll(logPath());
+    qDebug("%d reports: %d copies kept while writing; at the end copy %d bytes, log %d bytes",
+           WriterCount * WriterReports, int(lstGenerations.size()), int(baCopy.size()), int(baLog.size()));
+    QVERIFY2(baCopy.size() >= RotationSize && baCopy.size() < RotationSize + MaxReportSize,
+             qPrintable(QStringLiteral("copy holds %1 bytes").arg(baCopy.size())));
+    QVERIFY2(baLog.size() < RotationSize, qPrintable(QStringLiteral("log holds %1 bytes").arg(baLog.size())));
+    // The last two generations are one run of reports for each writer.
+    QMap<int, int> mapLast;
+    QVERIFY2(checkGeneration(baCopy + baLog, mapLast, strWhy), qPrintable(strWhy));
+    QVERIFY(!mapLast.isEmpty());
+    for (QMap<int, int>::const_iterator it = mapLast.constBegin(); it != mapLast.constEnd(); ++it)
+        QCOMPARE(it.value(), WriterReports - 1);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList lstArguments = app.arguments().mid(1);
+    if (!lstArguments.isEmpty() && lstArguments.first() == QLatin1String(WriterArgument))
+        return runWriter(lstArguments);
+    tst_DiagnosticLog test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_diagnosticlog.moc"
