@@ -6,7 +6,6 @@
 #include "procstat.h"
 
 #include <cerrno>
-#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -85,9 +84,11 @@ namespace ZuPlatform {
 
 int processorCount()
 {
+    // No line of /proc/stat beyond ProcStat::MaxProcessors is read, and a
+    // larger count would overflow the query's 32-bit length.
     const long nCount = sysconf(_SC_NPROCESSORS_CONF);
-    if (nCount > INT_MAX)
-        return INT_MAX;
+    if (nCount > ProcStat::MaxProcessors)
+        return ProcStat::MaxProcessors;
     return nCount > 0 ? int(nCount) : 0;
 }
 

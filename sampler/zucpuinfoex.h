@@ -39,8 +39,9 @@ public:
     // - when the query function is missing, nothing; 0.0 is returned.
     //
     // The sampler keeps the processor count it was built with: a sampler
-    // built while the count was unknown has buffers for no processor, and
-    // appends nothing and returns 0.0 even once the count becomes known.
+    // built while the count was unknown has buffers for no processor and
+    // queries for none, even once the count becomes known; its successful
+    // samples append nothing and return 0.0.
     // A processor whose kernel and user time did not advance since the
     // previous reading (two samples within one system tick) reports 0.0.
     // When the reading at construction was refused, the first successful
