@@ -77,7 +77,8 @@ Kind kindOf(const QString &strPath)
 }
 
 // What a case plants in the temporary folder in the way of the writer.
-enum Obstacle { LinkToFile, LinkToNowhere, PlantedDirectory, SecondName, PlantedFifo, ReadFifo };
+enum Obstacle { LinkToFile, LinkToNowhere, PlantedDirectory, SecondName, PlantedFifo, ReadFifo,
+                OtherUsersFile };
 
 struct Report
 {
@@ -726,6 +727,7 @@ void tst_DiagnosticLog::plantedObstacle_data()
     QTest::newRow("second name of a file at the log") << int(SecondName) << false;
     QTest::newRow("FIFO at the log") << int(PlantedFifo) << false;
     QTest::newRow("FIFO with a reader at the log") << int(ReadFifo) << false;
+    QTest::newRow("another user's file at the log") << int(OtherUsersFile) << false;
     QTest::newRow("link to a file at the copy") << int(LinkToFile) << true;
     QTest::newRow("link to nowhere at the copy") << int(LinkToNowhere) << true;
     QTest::newRow("directory at the copy") << int(PlantedDirectory) << true;
@@ -761,6 +763,14 @@ void tst_DiagnosticLog::plantedObstacle()
         QVERIFY(writeAll(strTarget, baTarget));
         QCOMPARE(::link(QFile::encodeName(strTarget).constData(), baPath.constData()), 0);
         break;
+    case OtherUsersFile:
+        if (::geteuid() != 0)
+            QSKIP("only root can plant a file that belongs to another user");
+        QVERIFY(writeAll(strPath, baTarget));
+        QCOMPARE(::chown(baPath.constData(), 65534, 65534), 0);
+        QVERIFY(QFile::setPermissions(strPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                      | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+        break;
     case PlantedFifo:
     case ReadFifo:
         QCOMPARE(::mkfifo(baPath.constData(), 0600), 0);
@@ -787,10 +797,12 @@ void tst_DiagnosticLog::plantedObstacle()
         QCOMPARE(readAll(strTarget), baTarget);
     else
         QVERIFY(!QFileInfo::exists(strTarget));
+    if (obstacle == OtherUsersFile)
+        QCOMPARE(readAll(strPath), baTarget);
 
     if (!atCopy) {
         const Kind kind = obstacle == PlantedDirectory ? Directory
-                        : obstacle == SecondName ? RegularFile
+                        : obstacle == SecondName || obstacle == OtherUsersFile ? RegularFile
                         : obstacle == PlantedFifo || obstacle == ReadFifo ? Fifo : SymbolicLink;
         QCOMPARE(kindOf(strPath), kind);
         if (kind == Directory)
