@@ -66,12 +66,14 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
     QLabel *pLoadLabel = new QLabel(tr("&Load"));
     pLoadLabel->setBuddy(m_pLoadSpin);
 
+    // Wrapping keeps the text from setting a wide minimum for the window.
+    m_pMaskLabel->setWordWrap(true);
+
     QHBoxLayout *pControls = new QHBoxLayout;
     pControls->addWidget(pLoadLabel);
     pControls->addWidget(m_pLoadSpin);
     pControls->addSpacing(12);
-    pControls->addWidget(m_pMaskLabel);
-    pControls->addStretch(1);
+    pControls->addWidget(m_pMaskLabel, 1);
 
     QWidget *pCentral = new QWidget;
     QVBoxLayout *pColumn = new QVBoxLayout(pCentral);

@@ -40,6 +40,7 @@ fail() {
     for f in demo.out demo.err xvfb.log; do
         [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 40 "$WORK/$f" >&2; }
     done
+    [ -f "$WORK/runs.txt" ] && { echo "---- meters seen on the screen: count, widths" >&2; cat "$WORK/runs.txt" >&2; }
     [ -f "$WORK/square.txt" ] && { echo "---- last button square (R red, G green)" >&2; cat "$WORK/square.txt" >&2; }
     echo "e2e: files kept in $WORK" >&2
     exit 1
@@ -235,54 +236,64 @@ mask_line_count_is() { [ "$(mask_lines)" -ge "$1" ]; }
 prefs_hold() { grep -qx "SettingCpuCoreCount=$1" "$PREFS" 2>/dev/null; }
 
 # ------------------------------------------------- load threads' processors
+# Each load thread pins itself to the enabled processors; the kernel may
+# narrow that further to the processors of the process's cpuset (not to
+# its inherited affinity, which a pin may widen). So the test learns the
+# set once, right after the start, and checks every later set against it.
 # The processor numbers behind the panel's indexes, in /proc/stat order.
 mapfile -t CPU_IDS < <(awk '/^cpu[0-9]/ { sub("cpu", "", $1); print $1 }' /proc/stat)
-expand_list() {   # "0,2-4" -> "0 2 3 4"
+ID1=${CPU_IDS[1]:-1}
+expand_list() {   # "0,2-4" -> "0 2 3 4 " (sorted as the kernel writes it)
     awk -v l="$1" 'BEGIN { n = split(l, part, ","); s = ""
         for (i = 1; i <= n; i++) { if (split(part[i], r, "-") == 1) r[2] = r[1]
                                    for (c = r[1]; c <= r[2]; c++) s = s c " " }
         print s }'
 }
-# expected_cpus <state...>: the numbers of the enabled processors that the
-# process may use at all (the main thread is never pinned).
-expected_cpus() {
-    local allowed i out=""
-    allowed=" $(expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "/proc/$DEMO_PID/status")")"
-    i=0
-    for s in "$@"; do
-        if [ "$s" -ne 0 ] && [ "$i" -lt "${#CPU_IDS[@]}" ]; then
-            case "$allowed" in *" ${CPU_IDS[$i]} "*) out="$out${CPU_IDS[$i]} " ;; esac
-        fi
-        i=$(( i + 1 ))
-    done
-    echo "$(echo "$out" | tr ' ' '\n' | sed '/^$/d' | sort -n | tr '\n' ' ')"
-}
-# workers_on "<numbers>": every load thread is allowed exactly those.
-workers_on() {
-    local want=$1 t n=0 got
+# worker_sets: one line per load thread with the processors it may use.
+worker_sets() {
+    local t
     for t in /proc/"$DEMO_PID"/task/*; do
         case "$(cat "$t/comm" 2>/dev/null)" in
-            zuload-*)
-                got=$(expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "$t/status")")
-                [ "$(echo "$got" | tr ' ' '\n' | sed '/^$/d' | sort -n | tr '\n' ' ')" = "$want" ] || return 1
-                n=$(( n + 1 )) ;;
+            zuload-*) expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "$t/status")" ;;
         esac
     done
-    [ "$n" -eq "$LOAD" ]
 }
-check_workers() {
-    [ "$LOAD" -gt 0 ] && [ -d "/proc/$DEMO_PID/task" ] || return 0
-    local want
-    want=$(expected_cpus "$@")
-    wait_until "load threads on processors $want" workers_on "$want"
-    note "the $LOAD load threads run on processors ${want% }"
+# workers_pinned: LOAD threads, all on the same set, none outside the
+# processors 0..n-1 (a thread that has not pinned itself yet still has the
+# inherited set, which holds more when n is below the machine's count).
+ENABLED_IDS=" ${CPU_IDS[*]:0:$NCPU} "
+workers_pinned() {
+    local sets c
+    sets=$(worker_sets)
+    [ "$(printf '%s\n' "$sets" | grep -c .)" -eq "$LOAD" ] || return 1
+    [ "$(printf '%s\n' "$sets" | sort -u | wc -l)" -eq 1 ] || return 1
+    BASE_SET=$(printf '%s\n' "$sets" | head -n 1)
+    [ -n "${BASE_SET// /}" ] || return 1
+    for c in $BASE_SET; do
+        case "$ENABLED_IDS" in *" $c "*) ;; *) return 1 ;; esac
+    done
+}
+# workers_on "<numbers>": every load thread may use exactly those.
+workers_on() {
+    local sets
+    sets=$(worker_sets)
+    [ "$(printf '%s\n' "$sets" | grep -c .)" -eq "$LOAD" ] || return 1
+    [ "$(printf '%s\n' "$sets" | sort -u)" = "$1" ]
+}
+with_load() { [ "$LOAD" -gt 0 ] && [ -d "/proc/$DEMO_PID/task" ]; }
+check_workers() {   # check_workers <numbers> <what>
+    wait_until "load threads on processors ${1% } ($2)" workers_on "$1"
+    note "the $LOAD load threads run on processors ${1% } ($2)"
 }
 
 # ---------------------------------------------------------------- the run
 xdotool mousemove $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
 shoot || fail "cannot take a screenshot of $DISPLAY"
 [ "$(count_colour '#FF0000')" -eq 0 ] || fail "pure red on the screen before the pointer came near a button"
-check_workers "${ALL_ON[@]}"
+if with_load; then
+    wait_until "load threads pinned to the enabled processors" workers_pinned
+    note "the $LOAD load threads run on processors ${BASE_SET% }"
+fi
 
 if [ "$NCPU" -ge 2 ]; then
     SQ_X=$(( MX[1] + MW[1] - 10 )); SQ_Y=$(( MY[1] + 10 ))
@@ -298,7 +309,9 @@ if [ "$NCPU" -ge 2 ]; then
     wait_until "SettingCpuCoreCount=$(( NCPU - 1 )) in the store" prefs_hold $(( NCPU - 1 ))
     wait_until "green tick on meter 1's button" tick_on 1
     note "click: \"$LINE\", store holds $(( NCPU - 1 )), meter 1 shows the green tick"
-    check_workers "${ONE_OFF[@]}"
+    if with_load; then
+        check_workers "$(echo " $BASE_SET" | sed "s/ $ID1 / /; s/^ //")" "without processor 1"
+    fi
 
     if [ "$NCPU" -eq 2 ]; then
         # Processor 0 is now the only one enabled: its meter offers no button.
@@ -323,7 +336,7 @@ if [ "$NCPU" -ge 2 ]; then
     wait_until "SettingCpuCoreCount=$NCPU in the store" prefs_hold "$NCPU"
     wait_until "red cross on meter 1's button after the second click" cross_on 1
     note "second click: \"$LINE\", store holds $NCPU, red cross back"
-    check_workers "${ALL_ON[@]}"
+    with_load && check_workers "$BASE_SET" "all again"
 else
     xdotool mousemove $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
     U=$(usage_lines)
@@ -337,6 +350,40 @@ else
     grep -q SettingCpuCoreCount "$PREFS" 2>/dev/null && fail "a click on the only meter wrote the store"
     note "one processor: no button drawn, the click changes nothing"
 fi
+
+# ---------------------------------------------------------------- resize
+# The meters follow the panel's width. Read from the screen: along a row
+# through the meters, the runs of pixels that differ from the panel's own
+# background (its left margin) are the meters.
+meter_runs() {   # meter_runs <panel width>: "<count> <width> <width> ..."
+    local row=$(( MY[0] + 10 ))
+    shoot || return 1
+    convert "$WORK/screen.png" -crop "${1}x1+${PX}+${row}" +repage -depth 8 txt:- | awk '
+        NR == 2 { bg = $3 }
+        NR > 1  { if ($3 != bg) { run++ } else if (run) { runs = runs " " run; n++; run = 0 } }
+        END     { if (run) { runs = runs " " run; n++ } print n + 0 runs }'
+}
+meters_are() {   # meters_are <panel width> <meter width>
+    local want="$NCPU" i
+    for (( i = 0; i < NCPU; i++ )); do want="$want $2"; done
+    [ "$2" -eq 0 ] && want=0
+    meter_runs "$1" >"$WORK/runs.txt"
+    [ "$(cat "$WORK/runs.txt")" = "$want" ]
+}
+resize_to() {    # resize_to <window width>: checks the meters at that width
+    local X Y WIDTH HEIGHT SCREEN WINDOW panel_w want_w
+    xdotool windowsize "$WID" "$1" "$WIN_H"
+    panel_w=$(( $1 - (WIN_W - PW) ))
+    want_w=$(( (panel_w - 2 * (NCPU - 1) - 2) / NCPU ))
+    [ "$want_w" -gt 50 ] && want_w=50
+    wait_until "$NCPU meters $want_w wide in a window $1 wide" meters_are "$panel_w" "$want_w"
+    note "window $1 wide: $NCPU meters of $want_w pixels on the screen"
+}
+xdotool mousemove $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
+NARROW_W=$(( WIN_W - PW + 2 + 22 * NCPU + 2 * (NCPU - 1) - 1 ))   # just short of 22 per meter
+[ "$NARROW_W" -lt 250 ] && NARROW_W=250
+resize_to "$NARROW_W"
+resize_to "$WIN_W"
 
 # ---------------------------------------------------------------- quit
 xdotool windowfocus "$WID"
