@@ -357,7 +357,10 @@ void tst_ZuCpuInfoWnd::timedRefresh()
     resizePanel(panel, 1000);
     QSignalSpy spy(&panel, SIGNAL(totleCpuUsage(QString)));
     const int nQueriesAfterConstruction = FakePlatform::queryCalls();
+    for (int i = 0; i < cpuCount(); ++i)
+        QVERIFY(!lookOf(metersOf(panel).at(i)).bPainted);
 
+    // The first refresh comes with the first timeout, one per timeout after.
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(FakePlatform::queryCalls(), nQueriesAfterConstruction + 1);
