@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QLineF>
+#include <QtCore/QtNumeric>
 #include <QtCore/QRect>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
@@ -14,8 +15,6 @@
 #include <QtGui/QRegion>
 #include <QtGui/QTransform>
 #include <QtWidgets/QToolTip>
-
-#include <cmath>
 
 namespace {
 
@@ -219,7 +218,7 @@ void ZuCpuInfoWidget::paintEvent(QPaintEvent *)
         for (int i = 0; i < w && i < n; ++i) {
             const double v = m_queCpuInfo.at(n - 1 - i);
             double dTop = dHeight - dHeight * v;
-            if (std::isnan(dTop))
+            if (qIsNaN(dTop))
                 continue;
             // Rows above the first and below the last are clipped anyway;
             // bounding the value keeps the conversion to int defined for

@@ -11,6 +11,10 @@ class QEvent;
 class QMouseEvent;
 class QPaintEvent;
 
+// The load meter of one processor: a 20 pixel high bar graph of the most
+// recent load fractions, one column per sample with the newest at the
+// right, and a 20 x 20 enable/disable button in its top-right corner that
+// shows while the pointer is over it.
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
@@ -19,15 +23,24 @@ public:
     explicit ZuCpuInfoWidget(QWidget *parent = 0);
     virtual ~ZuCpuInfoWidget();
 
+    // The setters store their value only; the change shows at the next paint.
+
+    // The processor index sent with enableState.
     void setQueueIndex(int nIndex);
+    // Chooses the enabled or disabled look. Hides QWidget::setEnabled: the
+    // meter itself stays enabled, so that its button keeps working.
     void setEnabled(bool bEnabled);
     virtual QSize sizeHint() const;
+    // Whether the enable/disable button is offered at all.
     void setEnableShowBt(bool bEnableShowBt);
 
 signals:
+    // Emitted on a press in the button: 1 if the meter is now enabled, else 0.
     void enableState(int nEnableState, int nIndex);
 
 public slots:
+    // Appends a load fraction; the history keeps one sample more than the
+    // meter is wide.
     void addCpuInfo(float cupInfo = 0);
 
 protected:
