@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         QString::fromLatin1("Start <n> busy threads (0 to %1, default 0).").arg(MaxLoadThreads),
         QString::fromLatin1("n"));
     const QCommandLineOption disableOption(QStringList() << QString::fromLatin1("disable"),
-        QString::fromLatin1("Disable the processors in <list> (indexes from 0, separated by commas) at\n"
+        QString::fromLatin1("Disable the processors in <list> (indexes from 0, separated by commas) at "
                             "start, after the stored choice is restored; may be repeated; not stored."),
         QString::fromLatin1("list"));
     const QCommandLineOption quitAfterOption(QStringList() << QString::fromLatin1("quit-after"),
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         QString::fromLatin1("Save a PNG picture of the window to <file> just before quitting."),
         QString::fromLatin1("file"));
     const QCommandLineOption printGeometryOption(QStringList() << QString::fromLatin1("print-geometry"),
-        QString::fromLatin1("Before \"ready\", print \"panel x y w h\" and one \"meter <i> x y w h\" per\n"
+        QString::fromLatin1("Before \"ready\", print \"panel x y w h\" and one \"meter <i> x y w h\" per "
                             "processor, in pixels from the window's top-left corner."));
     const QCommandLineOption printUsageOption(QStringList() << QString::fromLatin1("print-usage"),
         QString::fromLatin1("Print \"usage <text>\" with the mean load at every refresh."));
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
 
     if (!parser.parse(ZuApplication::arguments()))
         return badArguments(parser.errorText());
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QString::fromLatin1("help-all"))) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
         return 0;
     }

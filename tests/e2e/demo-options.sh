@@ -49,6 +49,9 @@ check "--help exits 0" status_is 0
 for option in --prefs --load --disable --quit-after --screenshot --print-geometry --print-usage --help; do
     check "--help lists $option" out_has "$option"
 done
+run --help-all
+check "--help-all exits 0" status_is 0
+check "--help-all lists the demo's options" out_has "--disable"
 
 # Bad arguments: a message, exit code 2, and no window.
 bad_arguments=(
