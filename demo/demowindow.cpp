@@ -23,8 +23,6 @@
 
 namespace {
 
-const int MaxLoadThreads = 256;
-
 // One line on standard output, flushed at once so that a script reading
 // through a pipe sees it immediately.
 void printLine(const QString &strLine)

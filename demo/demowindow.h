@@ -23,6 +23,8 @@ class DemoWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    enum { MaxLoadThreads = 256 };
+
     explicit DemoWindow(LoadWorkers *pLoad, QWidget *parent = 0);
     virtual ~DemoWindow();
 

@@ -17,7 +17,6 @@
 namespace {
 
 const int ExitBadArguments = 2;
-const int MaxLoadThreads = 256;
 const double MaxQuitAfterSeconds = 7 * 24 * 3600.0;
 
 int badArguments(const QString &strMessage)
@@ -27,7 +26,7 @@ int badArguments(const QString &strMessage)
     return ExitBadArguments;
 }
 
-// The options after the parse, checked; an empty error means all is well.
+// The demo's own options, checked.
 struct DemoOptions
 {
     QString strPrefsFile;
@@ -71,7 +70,7 @@ int main(int argc, char **argv)
         QString::fromLatin1("Keep the preferences in the INI file <file> instead of the user's store."),
         QString::fromLatin1("file"));
     const QCommandLineOption loadOption(QStringList() << QString::fromLatin1("load"),
-        QString::fromLatin1("Start <n> busy threads (0 to %1, default 0).").arg(MaxLoadThreads),
+        QString::fromLatin1("Start <n> busy threads (0 to %1, default 0).").arg(DemoWindow::MaxLoadThreads),
         QString::fromLatin1("n"));
     const QCommandLineOption disableOption(QStringList() << QString::fromLatin1("disable"),
         QString::fromLatin1("Disable the processors in <list> (indexes from 0, separated by commas) at "
@@ -113,9 +112,9 @@ int main(int argc, char **argv)
         if (options.strPrefsFile.isEmpty())
             return badArguments(QString::fromLatin1("--prefs needs a file name"));
     }
-    if (parser.isSet(loadOption) && !parseWholeNumber(parser.value(loadOption), MaxLoadThreads, &options.nLoad))
+    if (parser.isSet(loadOption) && !parseWholeNumber(parser.value(loadOption), DemoWindow::MaxLoadThreads, &options.nLoad))
         return badArguments(QString::fromLatin1("--load needs a whole number from 0 to %1, not \"%2\"")
-                                .arg(MaxLoadThreads).arg(parser.value(loadOption)));
+                                .arg(DemoWindow::MaxLoadThreads).arg(parser.value(loadOption)));
     if (parser.isSet(quitAfterOption)) {
         bool bOk = false;
         options.dQuitAfter = parser.value(quitAfterOption).toDouble(&bOk);
