@@ -617,24 +617,21 @@ void tst_ZuCpuInfoWidget::scaledRendering()
         }
     }
 
-    // The glyph's box lies on the same logical pixels, each a 2 x 2 block.
+    // The glyph's box (not its diagonal strokes, which may be rasterised
+    // differently) covers the same logical pixels, each a 2 x 2 block.
+    if (width < 20)
+        return;
     sendMouse(&meter, QEvent::MouseMove, insideSquare(&meter));
-    if (width >= 20) {
-        const QImage glyphUnscaled = renderMeter(&meter, 1.0);
-        const QImage glyphScaled = renderMeter(&meter, 2.0);
-        const QRgb glyph = enabled ? kRed : kGreen;
-        for (int y = 0; y < 20; ++y) {
-            for (int x = width - 20; x < width; ++x) {
-                const bool bUnscaled = rgbAt(glyphUnscaled, x, y) == glyph;
-                const bool bVertical = x == width - 18 || x == width - 2;
-                const bool bHorizontal = y == 2 || y == 18;
-                if (!bVertical && !bHorizontal)
-                    continue;
-                if (!bUnscaled)
-                    continue;
-                for (int d = 0; d < 4; ++d)
-                    QCOMPARE(rgbAt(glyphScaled, 2 * x + (d & 1), 2 * y + (d >> 1)), glyph);
-            }
+    const QImage glyphUnscaled = renderMeter(&meter, 1.0);
+    const QImage glyphScaled = renderMeter(&meter, 2.0);
+    const QRgb glyph = enabled ? kRed : kGreen;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = width - 20; x < width; ++x) {
+            const bool bOnBox = x == width - 18 || x == width - 2 || y == 2 || y == 18;
+            if (!bOnBox || rgbAt(glyphUnscaled, x, y) != glyph)
+                continue;
+            for (int d = 0; d < 4; ++d)
+                QCOMPARE(rgbAt(glyphScaled, 2 * x + (d & 1), 2 * y + (d >> 1)), glyph);
         }
     }
 }
@@ -690,8 +687,7 @@ void tst_ZuCpuInfoWidget::glyph_data()
     QTest::addColumn<QList<QPoint> >("painted");
     QTest::addColumn<QList<QPoint> >("clear");
 
-    // Points relative to the meter's top-right corner region: x is taken from
-    // the right edge (w - dx), y from the top.
+    // Each point is (dx, y) for the pixel (w - dx, y), w the meter's width.
     QList<QPoint> enabledPainted;
     enabledPainted << QPoint(18, 10) << QPoint(19, 10)  // left side, 2 wide
                    << QPoint(2, 10) << QPoint(3, 10)    // right side
