@@ -91,8 +91,10 @@ struct Report
 // ended, a header is malformed or a report lacks its message line.
 bool parseReports(const QByteArray &baLog, QList<Report> &lstReports, QString &strWhy)
 {
+    // Clang names a function of an anonymous namespace
+    // "(anonymous namespace)::name", with a space in it.
     static const QRegularExpression header(QStringLiteral(
-        "^.+\\(\\d+\\): in \\S+ : \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ([0-9a-f]{8})$"));
+        "^.+\\(\\d+\\): in .+ : \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ([0-9a-f]{8})$"));
     if (!baLog.isEmpty() && !baLog.endsWith('\n')) {
         strWhy = QStringLiteral("the last line is not whole");
         return false;
