@@ -100,7 +100,9 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
     m_lstEnableState[nIndex] = nEnableState;
 
     if (nCpuNumber > 1) {
-        int nSum = 0;
+        // States other than 0 and 1 can come from the host; a wide sum keeps
+        // any mix of them from overflowing.
+        qint64 nSum = 0;
         int nLast = 0;
         for (int i = 0; i < nCpuNumber; ++i) {
             nSum += m_lstEnableState.at(i);

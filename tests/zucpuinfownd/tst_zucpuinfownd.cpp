@@ -709,6 +709,10 @@ void tst_ZuCpuInfoWnd::enableStates_data()
             << (L() << 1) << (L() << 0) << 1 << "1000" << "1111" << lstNone;
         QTest::newRow("host state -1") << "number 2; host -1 2"
             << (L() << 7) << (L() << 2) << 7 << "1100" << "1011" << lstNone;
+        // Huge host states must not overflow the sum: in 32 bits this one
+        // would wrap round to exactly 1 and take meter 0's button away.
+        QTest::newRow("host states summing past 32 bits") << "host 0 3; host 3 2; host 2147483647 1; host 2147483647 0"
+            << (L() << 7 << 7 << 7 << 7) << (L() << 3 << 2 << 1 << 0) << 7 << "1111" << "1111" << lstNone;
         break;
     case 40: {
         const QString strAll = pattern(40, '1');
