@@ -7,10 +7,13 @@
 #include <QtCore/QRect>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QPalette>
 #include <QtGui/QPen>
 #include <QtGui/QRegion>
 #include <QtGui/QTransform>
@@ -75,6 +78,122 @@ QPen glyphPen(Qt::GlobalColor color, qreal width)
     return QPen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
+// The newest sample as a whole percentage, bounded as its bar is (0 to
+// 100); -1 while there is no sample, or when it is not a number and so
+// draws no bar.
+int newestLoadPercent(const QQueue<float> &queCpuInfo)
+{
+    if (queCpuInfo.isEmpty())
+        return -1;
+    const float v = queCpuInfo.last();
+    if (qIsNaN(v))
+        return -1;
+    if (v <= 0.0f)
+        return 0;
+    if (v >= 1.0f)
+        return 100;
+    return qRound(v * 100.0f);
+}
+
+void renewAccessibleName(QWidget *pMeter, int nQueueIndex)
+{
+    //: Accessible name of a load meter; %1 is its processor's index, counted from 0.
+    const QString strName = ZuCpuInfoWidget::tr("CPU %1").arg(nQueueIndex);
+    if (pMeter->accessibleName() != strName)
+        pMeter->setAccessibleName(strName);
+}
+
+// Runs once a second per meter: one string is made, and it is handed on
+// only when it differs, so that screen readers hear of real changes only.
+void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo, bool bEnabled)
+{
+    const int nPercent = newestLoadPercent(queCpuInfo);
+    QString strDescription;
+    if (nPercent < 0) {
+        strDescription = bEnabled
+            //: Accessible description of a load meter without a load figure yet.
+            ? ZuCpuInfoWidget::tr("Enabled")
+            //: Accessible description of a load meter without a load figure yet.
+            : ZuCpuInfoWidget::tr("Disabled");
+    } else {
+        strDescription = (bEnabled
+            //: Accessible description of a load meter; %1 is its processor's newest load in percent.
+            ? ZuCpuInfoWidget::tr("Load %1%, enabled")
+            //: Accessible description of a load meter; %1 is its processor's newest load in percent.
+            : ZuCpuInfoWidget::tr("Load %1%, disabled")).arg(nPercent);
+    }
+    if (pMeter->accessibleDescription() != strDescription)
+        pMeter->setAccessibleDescription(strDescription);
+}
+
+bool isKeyboardFocusReason(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+        || reason == Qt::ShortcutFocusReason;
+}
+
+// The frame round a meter that got the focus from the keyboard. It is a
+// child widget that takes no input and paints only while shown, so that
+// the meter's own painting, its hover tracking and its tooltips stay as
+// they are; it is made when the keyboard first brings the focus.
+class FocusFrame : public QWidget
+{
+public:
+    explicit FocusFrame(QWidget *pMeter)
+        : QWidget(pMeter)
+        , m_bKeyboardFocus(false)
+    {
+        setObjectName(QLatin1String("zuFocusFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(pMeter->rect());
+        pMeter->installEventFilter(this);
+    }
+
+    static FocusFrame *of(QWidget *pMeter)
+    {
+        return static_cast<FocusFrame *>(
+            pMeter->findChild<QWidget *>(QLatin1String("zuFocusFrame"), Qt::FindDirectChildrenOnly));
+    }
+
+    // The focus came to the meter (bIn) or left it, for the reason given.
+    // A window that is left and activated again, or a popup that closes,
+    // brings back the frame that the meter had before.
+    static void focusChanged(QWidget *pMeter, bool bIn, Qt::FocusReason reason)
+    {
+        FocusFrame *pFrame = of(pMeter);
+        const bool bTransient = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (bIn && isKeyboardFocusReason(reason)) {
+            if (!pFrame)
+                pFrame = new FocusFrame(pMeter);
+            pFrame->m_bKeyboardFocus = true;
+        } else if (!pFrame) {
+            return;
+        } else if (!bTransient) {
+            pFrame->m_bKeyboardFocus = false;
+        }
+        pFrame->setVisible(bIn && pFrame->m_bKeyboardFocus);
+    }
+
+protected:
+    bool eventFilter(QObject *pObject, QEvent *e) override
+    {
+        if (pObject == parent() && e->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    bool m_bKeyboardFocus;
+};
+
 } // namespace
 
 ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
@@ -90,6 +209,11 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
 {
     setAttribute(Qt::WA_MouseTracking, true);
     setFixedHeight(20);
+    // Reached by Tab, not by a click: a click in the square must not take
+    // the focus from the host's own widgets.
+    setFocusPolicy(Qt::TabFocus);
+    renewAccessibleName(this, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
 }
 
 ZuCpuInfoWidget::~ZuCpuInfoWidget()
@@ -99,6 +223,7 @@ ZuCpuInfoWidget::~ZuCpuInfoWidget()
 void ZuCpuInfoWidget::setQueueIndex(int nIndex)
 {
     m_nQueueIndex = nIndex;
+    renewAccessibleName(this, m_nQueueIndex);
 }
 
 void ZuCpuInfoWidget::setEnabled(bool bEnabled)
@@ -106,6 +231,7 @@ void ZuCpuInfoWidget::setEnabled(bool bEnabled)
     // Only the look changes: the meter stays enabled for input, so that its
     // button can switch a disabled processor back on.
     m_bEnabled = bEnabled;
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
 }
 
 QSize ZuCpuInfoWidget::sizeHint() const
@@ -125,6 +251,7 @@ void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
     m_queCpuInfo.enqueue(cupInfo);
     if (nCount > nWidth)
         m_queCpuInfo.dequeue();
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
     update();
 }
 
@@ -148,6 +275,49 @@ bool ZuCpuInfoWidget::event(QEvent *e)
     return true;
 }
 
+void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
+{
+    // The space bar is the keyboard's press in the button square: the same
+    // toggle and signal, under the same rule (only while the button is
+    // offered). Auto-repeats are taken but toggle nothing, so that a key
+    // held down does not flicker the processor on and off. Any other key,
+    // and the space bar while no button is offered, goes the usual way.
+    const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+    if (!m_bEnableShowBt || e->key() != Qt::Key_Space || modifiers != Qt::NoModifier) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    if (e->isAutoRepeat())
+        return;
+
+    m_bEnabled = !m_bEnabled;
+    update();
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+    emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
+}
+
+// Nothing the meter itself paints depends on the focus, so the base
+// class's repaint of the whole meter on every focus change is left out;
+// the focus frame is a child widget and shows or hides by itself.
+void ZuCpuInfoWidget::focusInEvent(QFocusEvent *e)
+{
+    FocusFrame::focusChanged(this, true, e->reason());
+}
+
+void ZuCpuInfoWidget::focusOutEvent(QFocusEvent *e)
+{
+    FocusFrame::focusChanged(this, false, e->reason());
+}
+
+void ZuCpuInfoWidget::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange) {
+        renewAccessibleName(this, m_nQueueIndex);
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+    }
+    QWidget::changeEvent(e);
+}
+
 void ZuCpuInfoWidget::mousePressEvent(QMouseEvent *e)
 {
     if (!m_bEnableShowBt || !buttonSquare(width()).contains(localPosOf(e), false))
@@ -155,6 +325,7 @@ void ZuCpuInfoWidget::mousePressEvent(QMouseEvent *e)
 
     m_bEnabled = !m_bEnabled;
     update();
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
     emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
 }
 

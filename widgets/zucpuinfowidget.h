@@ -8,6 +8,8 @@
 #include <QtWidgets/QWidget>
 
 class QEvent;
+class QFocusEvent;
+class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 
@@ -15,17 +17,30 @@ class QPaintEvent;
 // recent load fractions, one column per sample with the newest at the
 // right, and a 20 x 20 enable/disable button in its top-right corner that
 // shows while the pointer is over it.
+//
+// The meter takes the keyboard focus by Tab; while it has the focus, the
+// space bar toggles it exactly as a press in the button square does, and
+// only while the button is offered. A frame marks a meter that got the
+// focus from the keyboard. For screen readers the meter is named after its
+// processor ("CPU 3") and described by its newest load and its look
+// ("Load 42%, enabled"); both texts are translated and follow the index,
+// the samples, the look and the application's language.
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Builds an empty meter, 20 pixels high, enabled, offering its button,
+    // with processor index 0, mouse tracking and Tab focus.
     explicit ZuCpuInfoWidget(QWidget *parent = 0);
     virtual ~ZuCpuInfoWidget();
 
-    // The setters store their value only; the change shows at the next paint.
+    // The setters store their value only; the change shows at the next
+    // paint. Of the accessible texts, setQueueIndex renews the name and
+    // setEnabled the description at once.
 
-    // The processor index sent with enableState.
+    // The processor index sent with enableState and named by the
+    // accessible name.
     void setQueueIndex(int nIndex);
     // Chooses the enabled or disabled look. Hides QWidget::setEnabled: the
     // meter itself stays enabled, so that its button keeps working.
@@ -35,7 +50,8 @@ public:
     void setEnableShowBt(bool bEnableShowBt);
 
 signals:
-    // Emitted on a press in the button: 1 if the meter is now enabled, else 0.
+    // Emitted on a press in the button, or on the space bar while the meter
+    // has the focus: 1 if the meter is now enabled, else 0.
     void enableState(int nEnableState, int nIndex);
 
 public slots:
@@ -45,6 +61,10 @@ public slots:
 
 protected:
     virtual bool event(QEvent *e);
+    virtual void keyPressEvent(QKeyEvent *e);
+    virtual void focusInEvent(QFocusEvent *e);
+    virtual void focusOutEvent(QFocusEvent *e);
+    virtual void changeEvent(QEvent *e);
     virtual void mousePressEvent(QMouseEvent *e);
     virtual void mouseReleaseEvent(QMouseEvent *e);
     virtual void mouseMoveEvent(QMouseEvent *e);
