@@ -109,18 +109,18 @@ void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo
 {
     const int nPercent = newestLoadPercent(queCpuInfo);
     QString strDescription;
-    if (nPercent < 0) {
-        strDescription = bEnabled
-            //: Accessible description of a load meter without a load figure yet.
-            ? ZuCpuInfoWidget::tr("Enabled")
-            //: Accessible description of a load meter without a load figure yet.
-            : ZuCpuInfoWidget::tr("Disabled");
+    if (nPercent < 0 && bEnabled) {
+        //: Accessible description of a load meter that has no load figure yet.
+        strDescription = ZuCpuInfoWidget::tr("Enabled");
+    } else if (nPercent < 0) {
+        //: Accessible description of a load meter that has no load figure yet.
+        strDescription = ZuCpuInfoWidget::tr("Disabled");
+    } else if (bEnabled) {
+        //: Accessible description of a load meter; %1 is its processor's newest load in percent.
+        strDescription = ZuCpuInfoWidget::tr("Load %1%, enabled").arg(nPercent);
     } else {
-        strDescription = (bEnabled
-            //: Accessible description of a load meter; %1 is its processor's newest load in percent.
-            ? ZuCpuInfoWidget::tr("Load %1%, enabled")
-            //: Accessible description of a load meter; %1 is its processor's newest load in percent.
-            : ZuCpuInfoWidget::tr("Load %1%, disabled")).arg(nPercent);
+        //: Accessible description of a load meter; %1 is its processor's newest load in percent.
+        strDescription = ZuCpuInfoWidget::tr("Load %1%, disabled").arg(nPercent);
     }
     if (pMeter->accessibleDescription() != strDescription)
         pMeter->setAccessibleDescription(strDescription);
