@@ -102,8 +102,15 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
             break;
         // The log only grows past the rotation size when the copy could
         // not take its place; then stop adding to it.
-        if (std::size_t(stLocked.st_size) < 2 * nRotationSize)
-            writeAll(fd.get(), pData, nSize);
+        if (std::size_t(stLocked.st_size) < 2 * nRotationSize
+            && !writeAll(fd.get(), pData, nSize)) {
+            // A write cut short (a full disk) would leave part of a line
+            // for the next append to run on from: take it back. We hold
+            // the lock, so the size before our write is still the end of
+            // the last whole append.
+            const int nTruncated = ::ftruncate(fd.get(), stLocked.st_size);
+            (void)nTruncated;
+        }
 
         // rename() replaces a symbolic link or file at the copy's path
         // without following it, and refuses a directory; either way nothing
