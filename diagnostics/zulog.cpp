@@ -57,13 +57,18 @@ bool findLogPaths(std::string &strLogPath, std::string &strCopyPath)
     // No folder before the name, or no name after the folder.
     if (nSeparator <= 0 || nSeparator == int(strModule.size()) - 1)
         return false;
+    // A name that holds a folder separator ('/' where the system's own is
+    // '\\') or a NUL would put the log somewhere else than the temporary
+    // folder, or under another name.
+    const QString strName = strModule.mid(nSeparator + 1);
+    if (strName.contains(QLatin1Char('/')) || strName.contains(QChar(ushort(0))))
+        return false;
     const QString strTempPath = QDir::tempPath();
     // Qt 6 reports a missing temporary folder as an empty path, which
     // would put the log at the root of the file system.
     if (strTempPath.isEmpty())
         return false;
-    const QString strLog = strTempPath + QDir::separator() + strModule.mid(nSeparator + 1)
-                         + QLatin1String(".1.log");
+    const QString strLog = strTempPath + QDir::separator() + strName + QLatin1String(".1.log");
     QString strCopy = strLog;
     strCopy[int(strCopy.lastIndexOf(QLatin1Char('1')))] = QLatin1Char('2');
     strLogPath = strLog.toUtf8().constData();
