@@ -1,0 +1,339 @@
+// Bad arguments from the host, in one table: counts, masks, states and
+// indices at and beyond their ranges, and samples that are no ordinary
+// numbers. Each call gives only its documented result: the states, the
+// meters' looks and buttons, the signal, the preference write and the
+// failure reports are checked after each, and the address sanitizer build
+// shows any write outside the panel's lists.
+
+#include "faultsupport.h"
+#include "../zucpuinfownd/paneltestsupport.h"
+
+#include "fakeplatform.h"
+#include "zuapplication.h"
+#include "zucpuinfoex.h"
+#include "zucpuinfownd.h"
+#include "zucpuinfowidget.h"
+#include "zupref.h"
+
+#include <QtCore/QScopedPointer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <cfloat>
+#include <climits>
+#include <limits>
+#include <set>
+
+using namespace FaultTest;
+using namespace PanelTest;
+
+namespace {
+
+enum Operation { EnableNumber, Affinity, StatusChanged, AddCpuInfo };
+
+const int NoSignal = INT_MIN + 7;
+const int NoWrite = -99;
+const char s_szKey[] = "SettingCpuCoreCount";
+
+int cpuCount()
+{
+    return CZuCpuInfoEx::GetCpuNumber();
+}
+
+unsigned int bitOf(int i)
+{
+    return 1u << (i % 32);
+}
+
+// The panel as the documented rules have it: states, the meters' enabled
+// looks and offered buttons.
+struct Expected
+{
+    explicit Expected(int nCount = 0)
+        : vecState(nCount, 1), vecLook(nCount, true), vecOffered(nCount, nCount > 1)
+        , nSignal(NoSignal), nWrite(NoWrite), nPixels(-1)
+    {
+    }
+
+    int mask() const
+    {
+        unsigned int nMask = 0;
+        for (int i = 0; i < vecState.size(); ++i)
+            nMask |= vecState[i] != 0 ? bitOf(i) : 0u;
+        return int(nMask);
+    }
+
+    void setAffinity(int nMask)
+    {
+        int nOnly = -1;
+        for (int i = 0; i < vecState.size(); ++i) {
+            const bool bSet = (unsigned(nMask) & bitOf(i)) != 0;
+            vecState[i] = bSet ? 1 : 0;
+            vecLook[i] = bSet;
+            if (bSet)
+                nOnly = nOnly == -1 ? i : -2;
+        }
+        if (nOnly >= 0)
+            vecOffered[nOnly] = false;
+    }
+
+    // False for a count outside -1 to n, or a panel of one meter.
+    bool setEnableNumber(int nNumber)
+    {
+        const int n = vecState.size();
+        if (n < 2 || nNumber < -1 || nNumber > n)
+            return false;
+        const int nCount = nNumber == -1 ? n : nNumber == 0 ? 1 : nNumber;
+        for (int i = 0; i < n; ++i) {
+            vecState[i] = i < nCount ? 1 : 0;
+            vecLook[i] = i < nCount;
+            vecOffered[i] = i < nCount ? nCount > 1 : true;
+        }
+        return true;
+    }
+
+    void statusChanged(int nState, int nIndex)
+    {
+        const int n = vecState.size();
+        if (nIndex < 0 || nIndex >= n)
+            return;
+        vecState[nIndex] = nState;
+        int nCount = 0;
+        if (n > 1) {
+            long long nSum = 0;
+            int nLast = 0;
+            for (int i = 0; i < n; ++i) {
+                nSum += vecState[i];
+                vecOffered[i] = true;
+                if (vecState[i] == 1) {
+                    ++nCount;
+                    nLast = i;
+                }
+            }
+            if (nSum == 1)
+                vecOffered[nLast] = false;
+        }
+        nSignal = mask();
+        nWrite = nCount;
+    }
+
+    QString looks() const
+    {
+        QString str;
+        for (bool b : vecLook)
+            str += QLatin1Char(b ? '1' : '0');
+        return str;
+    }
+
+    QString offered() const
+    {
+        QString str;
+        for (bool b : vecOffered)
+            str += QLatin1Char(b ? '1' : '0');
+        return str;
+    }
+
+    QVector<int> vecState;
+    QVector<bool> vecLook;
+    QVector<bool> vecOffered;
+    int nSignal;
+    int nWrite;
+    int nPixels;
+};
+
+// Every case starts with the even processors enabled, set by the host.
+int startMask(int n)
+{
+    unsigned int nMask = 0;
+    for (int i = 0; i < n; i += 2)
+        nMask |= bitOf(i);
+    return int(nMask);
+}
+
+Expected startState(int n)
+{
+    Expected expected(n);
+    expected.setAffinity(startMask(n));
+    return expected;
+}
+
+QStringList reportMessages()
+{
+    // Each report is a header line and a message line.
+    const QList<QByteArray> lstLines =
+        readAll(QDir::tempPath() + QLatin1Char('/') + logName()).split('\n');
+    QStringList lst;
+    for (int i = 1; i < lstLines.size(); i += 2)
+        lst << QString::fromLatin1(lstLines.at(i));
+    return lst;
+}
+
+int barPixelsAtRight(ZuCpuInfoWidget *pMeter)
+{
+    const QImage image = renderMeter(pMeter);
+    int nPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        if (isBarColour(image.pixel(image.width() - 1, y)))
+            ++nPixels;
+    }
+    return nPixels;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Expected)
+
+class tst_BadInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void hostArguments_data();
+    void hostArguments();
+
+private:
+    QScopedPointer<ZuPref> m_pPref;
+};
+
+void tst_BadInput::init()
+{
+    FakePlatform::reset();
+    QFile::remove(QDir::tempPath() + QLatin1Char('/') + logName());
+    QFile::remove(QDir::tempPath() + QLatin1Char('/') + copyName());
+    const QString strPrefPath = QDir::tempPath() + QLatin1String("/badinput.ini");
+    m_pPref.reset();
+    QFile::remove(strPrefPath);
+    m_pPref.reset(new ZuPref(strPrefPath));
+    qobject_cast<ZuApplication *>(QCoreApplication::instance())->setPref(m_pPref.data());
+}
+
+void tst_BadInput::cleanup()
+{
+    qobject_cast<ZuApplication *>(QCoreApplication::instance())->setPref(0);
+    m_pPref.reset();
+}
+
+void tst_BadInput::hostArguments_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<Expected>("expected");
+    QTest::addColumn<QStringList>("reports");
+
+    const int n = cpuCount();
+    // With fewer than two meters every count is refused, with an empty
+    // message; otherwise only those outside -1 to n, with "cpuNumber".
+    const QStringList lstRefused = QStringList() << (n < 2 ? QString() : QStringLiteral("cpuNumber"));
+    // Small counts make some of the values below the same; each is a row once.
+    const std::set<int> setNumbers = {INT_MIN, -2, -1, 0, 1, n - 1, n, n + 1, INT_MAX};
+    for (int nNumber : setNumbers) {
+        Expected expected = startState(n);
+        const bool bDone = expected.setEnableNumber(nNumber);
+        QTest::addRow("setCpuEnableNumber(%d)", nNumber)
+            << int(EnableNumber) << nNumber << 0 << 0.0f << expected << (bDone ? QStringList() : lstRefused);
+    }
+
+    const std::set<int> setMasks = {0, -1, INT_MIN, INT_MAX, 1, 2, int(bitOf(n)), int(bitOf(n - 1))};
+    for (int nMask : setMasks) {
+        Expected expected = startState(n);
+        expected.setAffinity(nMask);
+        QTest::addRow("setCpuAffinity(%d)", nMask) << int(Affinity) << nMask << 0 << 0.0f << expected << QStringList();
+    }
+
+    const std::set<int> setIndices = {-1, n, INT_MAX, INT_MIN, 0, n - 1};
+    const int anStates[] = {-5, 0, 1, 2};
+    for (int nIndex : setIndices) {
+        for (int nState : anStates) {
+            Expected expected = startState(n);
+            expected.statusChanged(nState, nIndex);
+            QTest::addRow("onCpuEnableStatusChanged(%d, %d)", nState, nIndex)
+                << int(StatusChanged) << nState << nIndex << 0.0f << expected << QStringList();
+        }
+    }
+
+    const struct {
+        const char *pszName;
+        float fValue;
+        int nPixels;
+    } aSamples[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 0},
+        {"+infinity", std::numeric_limits<float>::infinity(), 20},
+        {"-infinity", -std::numeric_limits<float>::infinity(), 0},
+        {"FLT_MAX", FLT_MAX, 20},
+        {"-FLT_MAX", -FLT_MAX, 0},
+        {"FLT_MIN", FLT_MIN, 0},
+        {"smallest denormal", std::numeric_limits<float>::denorm_min(), 0},
+        {"negative denormal", -std::numeric_limits<float>::denorm_min(), 0},
+        {"1.0", 1.0f, 20},
+        {"0.5", 0.5f, 10},
+    };
+    for (const auto &sample : aSamples) {
+        Expected expected = startState(n);
+        expected.nPixels = sample.nPixels;
+        QTest::addRow("addCpuInfo(%s)", sample.pszName)
+            << int(AddCpuInfo) << 0 << 0 << sample.fValue << expected << QStringList();
+    }
+}
+
+void tst_BadInput::hostArguments()
+{
+    QFETCH(int, operation);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(float, value);
+    QFETCH(Expected, expected);
+    QFETCH(QStringList, reports);
+    const int n = cpuCount();
+
+    ZuCpuInfoWnd panel;
+    resizePanel(panel, 1000);
+    const QList<ZuCpuInfoWidget *> lstMeters = metersOf(panel);
+    QCOMPARE(lstMeters.size(), n);
+    // A sample each, so that every meter draws its look.
+    for (ZuCpuInfoWidget *pMeter : lstMeters)
+        pMeter->addCpuInfo(0.25f);
+    panel.setCpuAffinity(startMask(n));
+    QCOMPARE(panel.cpuMask(), startState(n).mask());
+    m_pPref->setValue(QLatin1String(s_szKey), NoWrite, false);
+    QSignalSpy spy(&panel, SIGNAL(cpuAffinityChanged(int)));
+
+    switch (operation) {
+    case EnableNumber: panel.setCpuEnableNumber(a); break;
+    case Affinity: panel.setCpuAffinity(a); break;
+    case StatusChanged: panel.onCpuEnableStatusChanged(a, b); break;
+    case AddCpuInfo: lstMeters.at(0)->addCpuInfo(value); break;
+    }
+
+    QCOMPARE(panel.cpuMask(), expected.mask());
+    if (expected.nSignal == NoSignal) {
+        QCOMPARE(spy.count(), 0);
+    } else {
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), expected.nSignal);
+    }
+    QCOMPARE(m_pPref->value(QLatin1String(s_szKey)).toInt(), expected.nWrite);
+    QCOMPARE(reportMessages(), reports);
+    QCOMPARE(lookString(panel, true), expected.looks());
+    QCOMPARE(lookString(panel, false), expected.offered());
+    if (expected.nPixels >= 0)
+        QCOMPARE(barPixelsAtRight(lstMeters.at(0)), expected.nPixels);
+
+    // The panel goes on: a refresh feeds every meter.
+    QSignalSpy textSpy(&panel, SIGNAL(totleCpuUsage(QString)));
+    panel.showCpuUsage();
+    QCOMPARE(textSpy.count(), 1);
+}
+
+int main(int argc, char **argv)
+{
+    ZuApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_BadInput test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_badinput.moc"
