@@ -1,0 +1,40 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>ZuCpuInfoWidget</name>
+    <message>
+        <source>CPU %1</source>
+        <extracomment>Accessible name of a load meter; %1 is its processor&apos;s index, counted from 0.</extracomment>
+        <translation>CPU %1</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <extracomment>Accessible description of a load meter that has no load figure yet.</extracomment>
+        <translation>已启用</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <extracomment>Accessible description of a load meter that has no load figure yet.</extracomment>
+        <translation>已禁用</translation>
+    </message>
+    <message>
+        <source>Load %1%, enabled</source>
+        <extracomment>Accessible description of a load meter; %1 is its processor&apos;s newest load in percent.</extracomment>
+        <translation>负载 %1%，已启用</translation>
+    </message>
+    <message>
+        <source>Load %1%, disabled</source>
+        <extracomment>Accessible description of a load meter; %1 is its processor&apos;s newest load in percent.</extracomment>
+        <translation>负载 %1%，已禁用</translation>
+    </message>
+    <message>
+        <source>Disable CPU</source>
+        <translation>禁用 CPU</translation>
+    </message>
+    <message>
+        <source>Enable CPU</source>
+        <translation>启用 CPU</translation>
+    </message>
+</context>
+</TS>
