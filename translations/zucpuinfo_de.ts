@@ -21,12 +21,12 @@
     <message>
         <source>Load %1%, enabled</source>
         <extracomment>Accessible description of a load meter; %1 is its processor&apos;s newest load in percent.</extracomment>
-        <translation>Auslastung %1 %, aktiviert</translation>
+        <translation>Auslastung %1&#xa0;%, aktiviert</translation>
     </message>
     <message>
         <source>Load %1%, disabled</source>
         <extracomment>Accessible description of a load meter; %1 is its processor&apos;s newest load in percent.</extracomment>
-        <translation>Auslastung %1 %, deaktiviert</translation>
+        <translation>Auslastung %1&#xa0;%, deaktiviert</translation>
     </message>
     <message>
         <source>Disable CPU</source>

@@ -21,12 +21,12 @@
     <message>
         <source>Load %1%, enabled</source>
         <extracomment>Accessible description of a load meter; %1 is its processor&apos;s newest load in percent.</extracomment>
-        <translation>Charge %1 %, activé</translation>
+        <translation>Charge %1&#xa0;%, activé</translation>
     </message>
     <message>
         <source>Load %1%, disabled</source>
         <extracomment>Accessible description of a load meter; %1 is its processor&apos;s newest load in percent.</extracomment>
-        <translation>Charge %1 %, désactivé</translation>
+        <translation>Charge %1&#xa0;%, désactivé</translation>
     </message>
     <message>
         <source>Disable CPU</source>
