@@ -1,0 +1,166 @@
+// The component on the fake platform: the sampler's cost as the processor
+// count grows, one meter's paint pass, and the panel's whole refresh.
+//
+// The processor count is cached for the whole process, so one run of this
+// program sees one count: ZU_FAKE_CPUS sets it (4 when unset), and the
+// bench script runs the program once per count.
+
+#include "benchsupport.h"
+#include "fakeplatform.h"
+#include "zucpuinfoex.h"
+#include "zucpuinfownd.h"
+#include "zucpuinfowidget.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QList>
+#include <QtCore/QQueue>
+#include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+// Every processor's counters a little further on, by different amounts, so
+// that the next sample has a load of its own for each of them.
+void advanceCounters(int nCpus, std::mt19937 &random)
+{
+    std::uniform_int_distribution<int> busy(0, 100000);
+    for (int i = 0; i < nCpus; ++i) {
+        const int nBusy = busy(random);
+        FakePlatform::addTimes(i, 100000 - nBusy, 100000 - nBusy / 2, nBusy / 2);
+    }
+}
+
+void BM_SamplerFake(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    std::mt19937 random(1);
+    advanceCounters(nCpus, random);
+    CZuCpuInfoEx sampler;
+    // Counters that stay where they are between samples, as on a machine
+    // sampled faster than its clock ticks.
+    QQueue<float> que;
+    que.reserve(nCpus);
+    float fMean = 0.0f;
+    const AllocCount::Counts start = AllocCount::now();
+    for (auto _ : state) {
+        BenchSupport::emptyKeepingCapacity(que);
+        fMean = sampler.GetCpuUsage(que);
+        benchmark::DoNotOptimize(fMean);
+    }
+    BenchSupport::reportAllocations(state, start);
+    if (que.size() != nCpus)
+        state.SkipWithError("the sample did not hold one value per processor");
+    state.counters["cpus"] = benchmark::Counter(nCpus);
+    state.counters["ns/cpu"] = benchmark::Counter(double(nCpus) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate
+                                                      | benchmark::Counter::kInvert);
+}
+
+// A meter of the given width with a full history (width + 1 samples of
+// loads between 0 and 1), in the given look, with or without the hover glyph.
+void BM_MeterPaint(benchmark::State &state)
+{
+    const int nWidth = int(state.range(0));
+    const bool bEnabled = state.range(1) != 0;
+    const bool bHover = state.range(2) != 0;
+
+    ZuCpuInfoWidget meter;
+    meter.setFixedWidth(nWidth);
+    meter.setEnabled(bEnabled);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> load(0.0f, 1.0f);
+    for (int i = 0; i <= nWidth; ++i)
+        meter.addCpuInfo(load(random));
+    if (bHover) {
+        const QPoint pt(nWidth - 10, 10);
+        QMouseEvent move(QEvent::MouseMove, QPointF(pt), QPointF(meter.mapToGlobal(pt)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&meter, &move);
+    }
+
+    QImage image(meter.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (auto _ : state) {
+        meter.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        benchmark::ClobberMemory();
+    }
+    state.counters["width"] = benchmark::Counter(nWidth);
+}
+
+// showCpuUsage followed by a paint of every meter, the panel as wide as it
+// takes for 50-pixel meters.
+void BM_PanelRefresh(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    const int nMeterWidth = 50;
+    const int nPanelWidth = nMeterWidth * nCpus + 2 * (nCpus - 1) + 2;
+    std::mt19937 random(4);
+
+    ZuCpuInfoWnd panel;
+    panel.resize(nPanelWidth, 22);
+    panel.show();
+    QCoreApplication::processEvents();
+    QList<ZuCpuInfoWidget *> lstMeters = panel.findChildren<ZuCpuInfoWidget *>();
+    if (lstMeters.size() != nCpus || lstMeters.first()->width() != nMeterWidth) {
+        state.SkipWithError("the panel's meters are not 50 pixels wide");
+        return;
+    }
+    for (int i = 0; i <= nMeterWidth; ++i) {
+        advanceCounters(nCpus, random);
+        panel.showCpuUsage();
+    }
+
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    // Moving the counters allocates nothing once every processor has its
+    // entry, so the allocations are counted over the whole loop.
+    const AllocCount::Counts start = AllocCount::now();
+    for (auto _ : state) {
+        state.PauseTiming();
+        advanceCounters(nCpus, random);
+        state.ResumeTiming();
+        panel.showCpuUsage();
+        panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::ClobberMemory();
+    }
+    BenchSupport::reportAllocations(state, start);
+    state.counters["cpus"] = benchmark::Counter(nCpus);
+}
+
+void meterPaintArguments(benchmark::internal::Benchmark *pBenchmark)
+{
+    pBenchmark->ArgNames({"width", "enabled", "hover"});
+    const int anWidths[] = {20, 35, 50};
+    for (int nWidth : anWidths) {
+        for (int nEnabled = 1; nEnabled >= 0; --nEnabled) {
+            for (int nHover = 0; nHover <= 1; ++nHover)
+                pBenchmark->Args({nWidth, nEnabled, nHover});
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SamplerFake);
+BENCHMARK(BM_MeterPaint)->Apply(meterPaintArguments);
+BENCHMARK(BM_PanelRefresh)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
