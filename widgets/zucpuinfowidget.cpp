@@ -224,10 +224,11 @@ bool isKeyboardFocusReason(Qt::FocusReason reason)
         || reason == Qt::ShortcutFocusReason;
 }
 
-// The frame round a meter that got the focus from the keyboard. It is a
-// child widget that takes no input and paints only while shown, so that
-// the meter's own painting, its hover tracking and its tooltips stay as
-// they are; it is made when the keyboard first brings the focus.
+// The frame round a meter that got the focus from the keyboard, or that
+// has the focus and was sent a key. It is a child widget that takes no
+// input and paints only while shown, so that the meter's own painting, its
+// hover tracking and its tooltips stay as they are; it is made when the
+// keyboard is first used on the meter.
 class FocusFrame : public QWidget
 {
 public:
@@ -265,6 +266,20 @@ public:
             pFrame->m_bKeyboardFocus = false;
         }
         pFrame->setVisible(bIn && pFrame->m_bKeyboardFocus);
+    }
+
+    // A key reached the meter: the user works with the keyboard, so its
+    // focus is to show, whichever way it came (a window that is activated
+    // gives the focus to its first meter without a frame).
+    static void keyPressed(QWidget *pMeter)
+    {
+        if (!pMeter->hasFocus())
+            return;
+        FocusFrame *pFrame = of(pMeter);
+        if (!pFrame)
+            pFrame = new FocusFrame(pMeter);
+        pFrame->m_bKeyboardFocus = true;
+        pFrame->show();
     }
 
 protected:
@@ -374,6 +389,7 @@ void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
     // offered). Auto-repeats are taken but toggle nothing, so that a key
     // held down does not flicker the processor on and off. Any other key,
     // and the space bar while no button is offered, goes the usual way.
+    FocusFrame::keyPressed(this);
     const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
     if (!m_bEnableShowBt || e->key() != Qt::Key_Space || modifiers != Qt::NoModifier) {
         QWidget::keyPressEvent(e);

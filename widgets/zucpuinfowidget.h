@@ -20,8 +20,9 @@ class QPaintEvent;
 //
 // The meter takes the keyboard focus by Tab; while it has the focus, the
 // space bar toggles it exactly as a press in the button square does, and
-// only while the button is offered. A frame marks a meter that got the
-// focus from the keyboard. For screen readers the meter is named after its
+// only while the button is offered. A frame marks the focused meter once
+// the keyboard is used: Tab brought the focus, or a key was pressed on it.
+// For screen readers the meter is named after its
 // processor ("CPU 3") and described by its newest load and its look
 // ("Load 42%, enabled"); both texts are translated and follow the index,
 // the samples, the look and the application's language.

@@ -273,9 +273,9 @@ void tst_Accessibility::spaceBarRepaintsWholeMeter()
     QCOMPARE(window.paints.first(), QRegion(pMeter->rect()));
 }
 
-// A frame marks the meter that the keyboard brought the focus to; focus
-// from anywhere else changes no pixel, and the frame lets the pointer
-// through to the meter.
+// A frame marks the meter that the keyboard brought the focus to, or that
+// was sent a key; focus from anywhere else changes no pixel, and the frame
+// lets the pointer through to the meter.
 void tst_Accessibility::focusFrame()
 {
     QWidget window;
@@ -296,6 +296,10 @@ void tst_Accessibility::focusFrame()
     pMeter->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(pMeter->hasFocus());
     QCOMPARE(renderWithChildren(pMeter), unfocused);
+    // A key on the focused meter shows where the focus is.
+    QTest::keyClick(pMeter, Qt::Key_Right);
+    QCOMPARE(renderWithChildren(pMeter).pixel(0, 0) | 0xff000000u,
+             pMeter->palette().color(QPalette::Highlight).rgb() | 0xff000000u);
 
     pEdit->setFocus();
     QTRY_VERIFY(pEdit->hasFocus());
