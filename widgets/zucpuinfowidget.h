@@ -22,10 +22,10 @@ class QPaintEvent;
 // space bar toggles it exactly as a press in the button square does, and
 // only while the button is offered. A frame marks the focused meter once
 // the keyboard is used: Tab brought the focus, or a key was pressed on it.
-// For screen readers the meter is named after its
-// processor ("CPU 3") and described by its newest load and its look
-// ("Load 42%, enabled"); both texts are translated and follow the index,
-// the samples, the look and the application's language.
+// For screen readers the meter is named after its processor ("CPU 3") and
+// described by its newest load and its look ("Load 42%, enabled"); both
+// texts are translated and follow the index, the samples, the look and
+// the application's language.
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
