@@ -87,10 +87,12 @@ void BM_MeterPaint(benchmark::State &state)
 
     QImage image(meter.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
+    const AllocCount::Counts start = AllocCount::now();
     for (auto _ : state) {
         meter.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
         benchmark::ClobberMemory();
     }
+    BenchSupport::reportAllocations(state, start);
     state.counters["width"] = benchmark::Counter(nWidth);
 }
 

@@ -129,6 +129,10 @@ for w in 20 35 50; do
     done
     echo "$row |"
 done
+A0=$(value "$OUT/meter.csv" "BM_MeterPaint/width:50/enabled:1/hover:0" allocs)
+A1=$(value "$OUT/meter.csv" "BM_MeterPaint/width:50/enabled:1/hover:1" allocs)
+echo
+echo "Heap allocations per pass (render() and QPainter included), width 50, enabled: $(fmt "$A0" 1), with the glyph $(fmt "$A1" 1)"
 echo
 echo "Panel refresh (showCpuUsage + painting every meter, meters 50 px wide, fake platform)"
 echo
