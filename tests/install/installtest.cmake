@@ -7,6 +7,8 @@ set(host_build ${ZU_WORK_DIR}/host-cmake)
 set(host_pc ${ZU_WORK_DIR}/host-pkgconfig)
 file(REMOVE_RECURSE ${ZU_WORK_DIR})
 file(MAKE_DIRECTORY ${ZU_WORK_DIR})
+# ZuApplication makes its default store in the user's configuration folder.
+set(ENV{XDG_CONFIG_HOME} ${ZU_WORK_DIR}/config)
 
 function(run what)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -107,6 +109,12 @@ if(NOT host_exe)
 endif()
 run("running the host (find_package)" ${host_exe})
 message(STATUS "find_package host: ${run_output}")
+find_program(framework_host_exe zucpuinfo-frameworkhost PATHS ${host_build} ${host_build}/${ZU_CONFIG} NO_DEFAULT_PATH)
+if(NOT framework_host_exe)
+    message(FATAL_ERROR "the host project built no zucpuinfo-frameworkhost in ${host_build}")
+endif()
+run("running the framework host" ${framework_host_exe})
+message(STATUS "framework host: ${run_output}")
 
 # The same host from the pkg-config file alone. Qt built with reduced
 # relocations wants position-independent code, which pkg-config does not
