@@ -1,0 +1,553 @@
+// Soak of one panel of many processors on the fake platform: a long run
+// of refreshes (called directly, the timer not involved) with one query
+// in a hundred refused, resizes between 0 and 4000 pixels, clicks on the
+// meters' buttons and host calls with valid and invalid arguments. It
+// keeps its own account of the enable states from what it did and what
+// the panel emitted, and compares every mask with it; it measures the
+// process's memory, checks what the meters draw and that the log stays
+// bounded, and prints its figures.
+//
+//   zucpuinfo-soak [--refreshes N] [--seed S] [--rss-limit MIB]
+//
+// --rss-limit is the growth of the resident set between the end of the
+// warm-up and the end that still counts as noise (4 MiB; 0 judges none,
+// for runs under valgrind or the address sanitizer, which hold memory of
+// their own). Exit code 0 when every check held, 1 otherwise.
+
+#include "../zucpuinfownd/paneltestsupport.h"
+
+#include "fakeplatform.h"
+#include "zuapplication.h"
+#include "zucpuinfoex.h"
+#include "zucpuinfownd.h"
+#include "zucpuinfowidget.h"
+#include "zupref.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QVector>
+#include <QtTest/QTest>
+
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#  define ZU_SOAK_ASAN 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define ZU_SOAK_ASAN 1
+#  endif
+#endif
+
+using namespace PanelTest;
+
+namespace {
+
+const int32_t StatusRefused = int32_t(0xC0000001u);
+const char s_szKey[] = "SettingCpuCoreCount";
+const int NoWrite = -99;
+const int RotationSize = 8192;
+const int MaxReportSize = 2048;
+
+bool g_bFailed = false;
+
+void fail(const char *pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    std::fprintf(stderr, "soak: FAIL: ");
+    std::vfprintf(stderr, pszFormat, args);
+    std::fprintf(stderr, "\n");
+    va_end(args);
+    g_bFailed = true;
+}
+
+// splitmix64: the same sequence for the same seed on every machine.
+struct Random
+{
+    explicit Random(quint64 nSeed) : nState(nSeed) {}
+    quint64 next()
+    {
+        quint64 z = (nState += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return int(next() % quint64(n)); }
+    quint64 nState;
+};
+
+bool refusedQuery(int nQuery)
+{
+    Random random(quint64(nQuery) * 7919u);
+    return random.below(100) == 0;
+}
+
+// VmRSS and VmHWM of this process, in KiB.
+void memoryOf(long &nRss, long &nHwm)
+{
+    nRss = nHwm = -1;
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &baLine : file.readAll().split('\n')) {
+        if (baLine.startsWith("VmRSS:"))
+            nRss = baLine.mid(6).trimmed().split(' ').first().toLong();
+        else if (baLine.startsWith("VmHWM:"))
+            nHwm = baLine.mid(6).trimmed().split(' ').first().toLong();
+    }
+}
+
+double mib(long nKiB)
+{
+    return nKiB / 1024.0;
+}
+
+unsigned int bitOf(int i)
+{
+    return 1u << (i % 32);
+}
+
+// The soak's own account of the panel: enable states, the meters' enabled
+// looks and whether they offer their buttons, by the documented rules.
+struct Model
+{
+    explicit Model(int n) : vecState(n, 1), vecLook(n, true), vecOffered(n, n > 1) {}
+
+    int mask() const
+    {
+        unsigned int nMask = 0;
+        for (int i = 0; i < vecState.size(); ++i)
+            nMask |= vecState[i] != 0 ? bitOf(i) : 0u;
+        return int(nMask);
+    }
+
+    // The panel's slot; returns the preference count it writes, or
+    // NoWrite when it ignores the call.
+    int statusChanged(int nState, int nIndex)
+    {
+        const int n = vecState.size();
+        if (nIndex < 0 || nIndex >= n)
+            return NoWrite;
+        vecState[nIndex] = nState;
+        int nCount = 0;
+        if (n > 1) {
+            long long nSum = 0;
+            int nLast = 0;
+            for (int i = 0; i < n; ++i) {
+                nSum += vecState[i];
+                vecOffered[i] = true;
+                if (vecState[i] == 1) {
+                    ++nCount;
+                    nLast = i;
+                }
+            }
+            if (nSum == 1)
+                vecOffered[nLast] = false;
+        }
+        return nCount;
+    }
+
+    // A press in meter i's button square; false when it offers none.
+    bool click(int i, int &nWrite)
+    {
+        if (!vecOffered[i])
+            return false;
+        vecLook[i] = !vecLook[i];
+        nWrite = statusChanged(vecLook[i] ? 1 : 0, i);
+        return true;
+    }
+
+    bool setEnableNumber(int nNumber)
+    {
+        const int n = vecState.size();
+        if (n < 2 || nNumber < -1 || nNumber > n)
+            return false;
+        const int nCount = nNumber == -1 ? n : nNumber == 0 ? 1 : nNumber;
+        for (int i = 0; i < n; ++i) {
+            vecState[i] = i < nCount ? 1 : 0;
+            vecLook[i] = i < nCount;
+            vecOffered[i] = i < nCount ? nCount > 1 : true;
+        }
+        return true;
+    }
+
+    void setAffinity(int nMask)
+    {
+        int nOnly = -1;
+        for (int i = 0; i < vecState.size(); ++i) {
+            const bool bSet = (unsigned(nMask) & bitOf(i)) != 0;
+            vecState[i] = bSet ? 1 : 0;
+            vecLook[i] = bSet;
+            if (bSet)
+                nOnly = nOnly == -1 ? i : -2;
+        }
+        if (nOnly >= 0)
+            vecOffered[nOnly] = false;
+    }
+
+    QVector<int> vecState;
+    QVector<bool> vecLook;
+    QVector<bool> vecOffered;
+};
+
+// The width rule, for comparison with what the panel did.
+int meterWidthFor(int nPanelWidth, int n)
+{
+    int nWidth = (nPanelWidth - 2 * (n - 1) - 2) / n;
+    return nWidth > 50 ? 50 : nWidth < 0 ? 0 : nWidth;
+}
+
+// Columns of the meter with any bar pixel in them.
+int barColumns(ZuCpuInfoWidget *pMeter)
+{
+    if (pMeter->width() == 0)
+        return 0;
+    // Pointer away first: the button glyph would cover bars.
+    moveMouse(pMeter, QPoint(-1000, -1000));
+    const QImage image = renderMeter(pMeter);
+    int nColumns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (isBarColour(image.pixel(x, y))) {
+                ++nColumns;
+                break;
+            }
+        }
+    }
+    return nColumns;
+}
+
+struct LogFigures
+{
+    qint64 nLog;
+    qint64 nCopy;
+};
+
+// The temporary folder holds only the log and its copy, within their
+// bounds, both of whole lines.
+bool checkLog(const QString &strTemp, LogFigures &figures)
+{
+    const QString strLog = strTemp + QStringLiteral("/libzucpuinfo.so.1.log");
+    const QString strCopy = strTemp + QStringLiteral("/libzucpuinfo.so.2.log");
+    const QStringList lstEntries = QDir(strTemp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                           | QDir::NoDotAndDotDot);
+    for (const QString &strName : lstEntries) {
+        if (strName != QFileInfo(strLog).fileName() && strName != QFileInfo(strCopy).fileName()) {
+            fail("the temporary folder holds %s", qPrintable(strName));
+            return false;
+        }
+    }
+    figures.nLog = QFileInfo(strLog).size();
+    figures.nCopy = QFileInfo(strCopy).size();
+    if (figures.nLog >= RotationSize || figures.nCopy >= RotationSize + MaxReportSize) {
+        fail("log %lld bytes, copy %lld bytes", figures.nLog, figures.nCopy);
+        return false;
+    }
+    const QStringList lstFiles = QStringList() << strLog << strCopy;
+    for (const QString &strPath : lstFiles) {
+        QFile file(strPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray baText = file.readAll();
+            if (!baText.isEmpty() && !baText.endsWith('\n')) {
+                fail("%s ends in a torn line", qPrintable(strPath));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+double usageIn(const QString &strText)
+{
+    static const QRegularExpression form(QStringLiteral("^CPU:( *[0-9]+\\.[0-9][0-9])%$"));
+    const QRegularExpressionMatch match = form.match(strText);
+    if (!match.hasMatch() || strText.size() < 10)
+        return std::nan("");
+    return match.captured(1).trimmed().toDouble();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    long nRefreshes = 1000000;
+    quint64 nSeed = 1;
+#if defined(ZU_SOAK_ASAN)
+    double dRssLimitMiB = 0.0;
+#else
+    // Allocator pools and Qt's caches settle within this.
+    double dRssLimitMiB = 4.0;
+#endif
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--refreshes") == 0)
+            nRefreshes = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            nSeed = quint64(std::atoll(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--rss-limit") == 0)
+            dRssLimitMiB = std::atof(argv[i + 1]);
+    }
+    if (nRefreshes < 1) {
+        std::fprintf(stderr, "usage: zucpuinfo-soak [--refreshes N] [--seed S] [--rss-limit MIB]\n");
+        return 2;
+    }
+
+    // A folder of its own: the log in tmp/, the preferences beside it, and
+    // Qt's runtime folder out of the way of the log check.
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zucpuinfo-soak-XXXXXX"));
+    if (!work.isValid())
+        return 2;
+    const QString strTemp = work.path() + QStringLiteral("/tmp");
+    const QString strRuntime = work.path() + QStringLiteral("/runtime");
+    QDir().mkpath(strTemp);
+    QDir().mkpath(strRuntime);
+    QFile::setPermissions(strRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TMPDIR", QFile::encodeName(strTemp));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(strRuntime));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
+    if (qEnvironmentVariableIsEmpty("ZU_FAKE_CPUS"))
+        qputenv("ZU_FAKE_CPUS", "64");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    ZuApplication app(argc, argv);
+    ZuPref pref(work.path() + QStringLiteral("/prefs.ini"));
+    app.setPref(&pref);
+    FakePlatform::reset();
+    FakePlatform::setQueryStatusFunction([](int nQuery) { return refusedQuery(nQuery) ? StatusRefused : 0; });
+
+    const int n = CZuCpuInfoEx::GetCpuNumber();
+    Random random(nSeed);
+    Model model(n);
+
+    // The panel inside a host window, as a host places it: a child widget,
+    // which the host sizes as it likes (a window of its own could not be
+    // made narrower than its layout's minimum).
+    QWidget host;
+    host.resize(4100, 40);
+    ZuCpuInfoWnd panel;
+    panel.setParent(&host);
+    panel.resize(1000, 22);
+    host.show();
+    QCoreApplication::processEvents();
+    const QList<ZuCpuInfoWidget *> lstMeters = metersOf(panel);
+    if (lstMeters.size() != n) {
+        fail("%d meters for %d processors", int(lstMeters.size()), n);
+        return 1;
+    }
+
+    long nTexts = 0;
+    QString strLastText;
+    QObject::connect(&panel, &ZuCpuInfoWnd::totleCpuUsage, [&](const QString &strText) {
+        ++nTexts;
+        strLastText = strText;
+    });
+    long nSignals = 0;
+    int nLastSignal = 0;
+    QObject::connect(&panel, &ZuCpuInfoWnd::cpuAffinityChanged, [&](int nMask) {
+        ++nSignals;
+        nLastSignal = nMask;
+    });
+
+    long nRefused = 0, nResizes = 0, nClicks = 0, nToggles = 0, nHostCalls = 0, nInvalidCalls = 0;
+    long nMasksCompared = 0, nLookChecks = 0, nBarChecks = 0, nSkippedClicks = 0;
+    QVector<long> vecHistory(n, 0);
+    int nPanelWidth = 1000;
+    LogFigures largest = {0, 0};
+    long nRssWarm = -1, nHwmWarm = -1;
+    const long nWarmUp = qMin(nRefreshes / 10, 10000L);
+
+    const auto compareMask = [&](const char *pszAfter) {
+        ++nMasksCompared;
+        if (panel.cpuMask() != model.mask())
+            fail("after %s: cpuMask %#x, expected %#x", pszAfter, unsigned(panel.cpuMask()), unsigned(model.mask()));
+    };
+    const auto expectSignal = [&](long nBefore, int nWrite, const char *pszAfter) {
+        if (nWrite == NoWrite) {
+            if (nSignals != nBefore)
+                fail("after %s: a signal where none was due", pszAfter);
+            return;
+        }
+        if (nSignals != nBefore + 1 || nLastSignal != model.mask())
+            fail("after %s: signal %#x, expected %#x", pszAfter, unsigned(nLastSignal), unsigned(model.mask()));
+        if (pref.value(QLatin1String(s_szKey)).toInt() != nWrite)
+            fail("after %s: preference %d, expected %d", pszAfter, pref.value(QLatin1String(s_szKey)).toInt(), nWrite);
+    };
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    long nDone = 0;
+    for (long k = 1; k <= nRefreshes && !g_bFailed; ++k) {
+        nDone = k;
+        for (int i = 0; i < n; ++i) {
+            // At least 5 %, so that every sample draws a pixel.
+            const int nLoad = 5 + random.below(96);
+            FakePlatform::addTimes(i, 100 - nLoad, 100 - nLoad / 2, nLoad / 2);
+        }
+        const long nTextsBefore = nTexts;
+        panel.showCpuUsage();
+        const bool bRefused = refusedQuery(FakePlatform::queryCalls());
+        if (nTexts != nTextsBefore + 1) {
+            fail("refresh %ld: %ld texts", k, nTexts - nTextsBefore);
+            break;
+        }
+        const double dUsage = usageIn(strLastText);
+        if (bRefused ? strLastText != QLatin1String("CPU: 0.00%") : !(dUsage >= 5.0 && dUsage <= 100.0))
+            fail("refresh %ld: text \"%s\"", k, qPrintable(strLastText));
+        if (bRefused)
+            ++nRefused;
+        // A refused sample gives meter 0 its 0 and the others nothing. A
+        // meter's history grows by one, and loses its oldest sample when
+        // it held more than the meter is wide.
+        for (int i = 0; i < (bRefused ? 1 : n); ++i) {
+            const long nBefore = vecHistory[i];
+            if (nBefore <= lstMeters.at(i)->width())
+                ++vecHistory[i];
+        }
+
+        if (k % 1000 == 0) {
+            nPanelWidth = random.below(4001);
+            panel.resize(nPanelWidth, 22);
+            QCoreApplication::processEvents();
+            ++nResizes;
+            const int nExpected = meterWidthFor(nPanelWidth, n);
+            for (int i = 0; i < n; ++i) {
+                if (lstMeters.at(i)->width() != nExpected) {
+                    fail("panel %d wide: meter %d is %d wide, not %d", nPanelWidth, i, lstMeters.at(i)->width(), nExpected);
+                    break;
+                }
+            }
+        } else if (k % 100 == 0) {
+            QCoreApplication::processEvents();
+        }
+
+        if (k % 97 == 0) {
+            const int i = random.below(n);
+            ZuCpuInfoWidget *pMeter = lstMeters.at(i);
+            if (pMeter->width() < 20) {
+                ++nSkippedClicks;
+            } else {
+                ++nClicks;
+                const long nBefore = nSignals;
+                int nWrite = NoWrite;
+                if (model.click(i, nWrite))
+                    ++nToggles;
+                QTest::mouseClick(pMeter, Qt::LeftButton, Qt::NoModifier, buttonCentre(pMeter));
+                expectSignal(nBefore, nWrite, "a click");
+                compareMask("a click");
+            }
+        }
+
+        if (k % 89 == 0) {
+            ++nHostCalls;
+            const long nBefore = nSignals;
+            const int anOddInts[] = {INT_MIN, -2, -1, n, n + 1, INT_MAX};
+            switch (random.below(3)) {
+            case 0: {
+                const int nNumber = random.below(4) == 0 ? anOddInts[random.below(6)] : random.below(n + 1);
+                if (!model.setEnableNumber(nNumber))
+                    ++nInvalidCalls;
+                panel.setCpuEnableNumber(nNumber);
+                expectSignal(nBefore, NoWrite, "setCpuEnableNumber");
+                compareMask("setCpuEnableNumber");
+                break;
+            }
+            case 1: {
+                const int anMasks[] = {0, -1, INT_MIN, int(random.next()), int(bitOf(random.below(n)))};
+                const int nMask = anMasks[random.below(5)];
+                model.setAffinity(nMask);
+                panel.setCpuAffinity(nMask);
+                expectSignal(nBefore, NoWrite, "setCpuAffinity");
+                compareMask("setCpuAffinity");
+                break;
+            }
+            default: {
+                const int anStates[] = {-5, 0, 1, 2, 0, 1};
+                const int nState = anStates[random.below(6)];
+                const int anIndices[] = {-1, n, INT_MAX, INT_MIN};
+                const int nIndex = random.below(4) == 0 ? anIndices[random.below(4)] : random.below(n);
+                const int nWrite = model.statusChanged(nState, nIndex);
+                if (nWrite == NoWrite)
+                    ++nInvalidCalls;
+                panel.onCpuEnableStatusChanged(nState, nIndex);
+                expectSignal(nBefore, nWrite, "onCpuEnableStatusChanged");
+                compareMask("onCpuEnableStatusChanged");
+                break;
+            }
+            }
+        }
+
+        // From time to time: what every meter shows, and the log.
+        if (k % 10000 == 0 || k == nRefreshes) {
+            if (lstMeters.at(0)->width() >= 21) {
+                for (int i = 0; i < n; ++i) {
+                    const MeterLook look = lookOf(lstMeters.at(i));
+                    if (look.bEnabledLook != model.vecLook[i] || look.bOffered != model.vecOffered[i])
+                        fail("refresh %ld: meter %d looks %s and %s a button", k, i,
+                             look.bEnabledLook ? "enabled" : "disabled", look.bOffered ? "offers" : "offers no");
+                }
+                ++nLookChecks;
+            }
+            // Meters other than 0 never get the 0 of a refused sample, so
+            // each sample they hold draws a column: as many columns as the
+            // meter is wide or its history long.
+            for (int i = 1; i < n; ++i) {
+                const int nColumns = barColumns(lstMeters.at(i));
+                const long nDue = qMin(long(lstMeters.at(i)->width()), vecHistory[i]);
+                if (nColumns != nDue) {
+                    fail("refresh %ld: meter %d draws %d columns, not %ld (width %d, history %ld)", k, i, nColumns,
+                         nDue, lstMeters.at(i)->width(), vecHistory[i]);
+                }
+            }
+            ++nBarChecks;
+            LogFigures figures;
+            if (checkLog(strTemp, figures)) {
+                if (figures.nLog + figures.nCopy > largest.nLog + largest.nCopy)
+                    largest = figures;
+            }
+        }
+
+        if (k == nWarmUp)
+            memoryOf(nRssWarm, nHwmWarm);
+        if (k % (nRefreshes / 10 > 0 ? nRefreshes / 10 : 1) == 0)
+            std::printf("soak: %ld refreshes, %.1f s\n", k, elapsed.elapsed() / 1000.0);
+        std::fflush(stdout);
+    }
+    const double dSeconds = elapsed.elapsed() / 1000.0;
+    // The loop stops at the first failure.
+    nRefreshes = nDone;
+    QCoreApplication::processEvents();
+    long nRssEnd = -1, nHwmEnd = -1;
+    memoryOf(nRssEnd, nHwmEnd);
+    LogFigures end = {0, 0};
+    checkLog(strTemp, end);
+
+    std::printf("soak: %d processors, %ld refreshes in %.1f s (%.0f a second)\n", n, nRefreshes, dSeconds,
+                nRefreshes / (dSeconds > 0 ? dSeconds : 1));
+    std::printf("soak: %ld samples refused, %ld resizes between 0 and 4000 px, %ld clicks (%ld toggles, "
+                "%ld skipped on meters narrower than the button), %ld host calls (%ld out of range)\n",
+                nRefused, nResizes, nClicks, nToggles, nSkippedClicks, nHostCalls, nInvalidCalls);
+    std::printf("soak: %ld masks compared with the soak's own account, %ld signals, %ld look checks of "
+                "all meters, %ld bar checks\n", nMasksCompared, nSignals, nLookChecks, nBarChecks);
+    std::printf("soak: VmRSS %.1f MiB after %ld refreshes, %.1f MiB at the end (%+.2f MiB); "
+                "VmHWM %.1f MiB then, %.1f MiB at the end\n",
+                mib(nRssWarm), nWarmUp, mib(nRssEnd), mib(nRssEnd - nRssWarm), mib(nHwmWarm), mib(nHwmEnd));
+    std::printf("soak: log %lld bytes and copy %lld bytes at the end; largest seen %lld + %lld bytes\n",
+                end.nLog, end.nCopy, largest.nLog, largest.nCopy);
+
+    if (dRssLimitMiB <= 0.0)
+        std::printf("soak: memory growth not judged (--rss-limit 0)\n");
+    else if (nRssWarm > 0 && mib(nRssEnd - nRssWarm) > dRssLimitMiB)
+        fail("the resident set grew by %.2f MiB, more than %.1f MiB", mib(nRssEnd - nRssWarm), dRssLimitMiB);
+    std::printf("soak: %s\n", g_bFailed ? "FAILED" : "passed");
+    app.setPref(0);
+    return g_bFailed ? 1 : 0;
+}
