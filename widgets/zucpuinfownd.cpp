@@ -64,6 +64,12 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
     m_pTimer->start(1000);
 }
 
+ZuCpuInfoWnd::ZuCpuInfoWnd(QWidget *parent)
+    : ZuCpuInfoWnd()
+{
+    setParent(parent);
+}
+
 ZuCpuInfoWnd::~ZuCpuInfoWnd()
 {
 }

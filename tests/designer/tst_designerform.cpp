@@ -1,8 +1,6 @@
 // Forms built by uic-generated code, as a host application compiles them.
 #include "ui_meterform.h"
-#ifdef ZU_PANEL_FORM
 #include "ui_panelform.h"
-#endif
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QSignalSpy>
@@ -50,9 +48,6 @@ void tst_DesignerForm::meterForm()
 // The panel, its mean load shown in a label by the form's connection.
 void tst_DesignerForm::panelForm()
 {
-#ifndef ZU_PANEL_FORM
-    QSKIP("ZuCpuInfoWnd has no constructor that takes a parent, which uic-generated code calls");
-#else
     QWidget host;
     Ui::PanelForm ui;
     ui.setupUi(&host);
@@ -63,7 +58,6 @@ void tst_DesignerForm::panelForm()
 
     ui.cpuInfoPanel->showCpuUsage();
     QVERIFY(ui.usageLabel->text().startsWith(QLatin1String("CPU:")));
-#endif
 }
 
 QTEST_MAIN(tst_DesignerForm)
