@@ -422,6 +422,8 @@ void tst_Faults::panelUnderFailingQueries()
         FakePlatform::setTimes(i, StartIdle, StartKernel, StartUser);
 
     ZuCpuInfoWnd panel;
+    // Only the test's own refreshes: the model counts every one.
+    timerOf(panel)->stop();
     resizePanel(panel, 1000);
     const QList<ZuCpuInfoWidget *> lstMeters = metersOf(panel);
     QCOMPARE(lstMeters.size(), n);
@@ -528,6 +530,7 @@ void tst_Faults::countersGoingBackwards()
     const int n = cpuCount();
 
     ZuCpuInfoWnd panel;
+    timerOf(panel)->stop();
     resizePanel(panel, 1000);
     ZuCpuInfoWidget *pMeter = metersOf(panel).at(0);
     QSignalSpy textSpy(&panel, SIGNAL(totleCpuUsage(QString)));
@@ -558,8 +561,10 @@ void tst_Faults::countersGoingBackwards()
 
     // The odd reading is the base of the next sample: 50 % from there,
     // unless a counter lies where doubles are coarser than the steps.
-    const qint64 nExact = qint64(1) << 52;
-    const auto isSmall = [nExact](qint64 nValue) { return nValue > -nExact && nValue < nExact; };
+    const auto isSmall = [](qint64 nValue) {
+        const qint64 nExact = qint64(1) << 52;
+        return nValue > -nExact && nValue < nExact;
+    };
     const bool bRepresentable = isSmall(idle) && isSmall(kernel) && isSmall(user);
     if (bRepresentable) {
         FakePlatform::setTimes(0, idle + 500, kernel + 1000, user);

@@ -31,6 +31,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVector>
 #include <QtTest/QTest>
+#include <QtWidgets/QToolTip>
 
 #include <climits>
 #include <cmath>
@@ -334,6 +335,10 @@ int main(int argc, char *argv[])
     QWidget host;
     host.resize(4100, 40);
     ZuCpuInfoWnd panel;
+    // The soak makes every refresh itself: the panel's own timer would
+    // sample between them, while the fake counters stand still.
+    if (QTimer *pTimer = timerOf(panel))
+        pTimer->stop();
     panel.setParent(&host);
     panel.resize(1000, 22);
     host.show();
@@ -343,6 +348,17 @@ int main(int argc, char *argv[])
         fail("%d meters for %d processors", int(lstMeters.size()), n);
         return 1;
     }
+
+    // A tooltip once before the measuring starts: the first one loads the
+    // fonts, a step of a few MiB that says nothing about the panel.
+    lstMeters.at(0)->addCpuInfo(0.5f);
+    moveMouse(lstMeters.at(0), buttonCentre(lstMeters.at(0)));
+    QHelpEvent tipEvent(QEvent::ToolTip, buttonCentre(lstMeters.at(0)),
+                        lstMeters.at(0)->mapToGlobal(buttonCentre(lstMeters.at(0))));
+    QCoreApplication::sendEvent(lstMeters.at(0), &tipEvent);
+    QCoreApplication::processEvents();
+    QToolTip::hideText();
+    moveMouse(lstMeters.at(0), QPoint(-1000, -1000));
 
     long nTexts = 0;
     QString strLastText;
@@ -360,6 +376,7 @@ int main(int argc, char *argv[])
     long nRefused = 0, nResizes = 0, nClicks = 0, nToggles = 0, nHostCalls = 0, nInvalidCalls = 0;
     long nMasksCompared = 0, nLookChecks = 0, nBarChecks = 0, nSkippedClicks = 0;
     QVector<long> vecHistory(n, 0);
+    vecHistory[0] = 1;
     int nPanelWidth = 1000;
     LogFigures largest = {0, 0};
     long nRssWarm = -1, nHwmWarm = -1;
@@ -517,8 +534,11 @@ int main(int argc, char *argv[])
 
         if (k == nWarmUp)
             memoryOf(nRssWarm, nHwmWarm);
-        if (k % (nRefreshes / 10 > 0 ? nRefreshes / 10 : 1) == 0)
-            std::printf("soak: %ld refreshes, %.1f s\n", k, elapsed.elapsed() / 1000.0);
+        if (k % (nRefreshes / 10 > 0 ? nRefreshes / 10 : 1) == 0) {
+            long nRss = -1, nHwm = -1;
+            memoryOf(nRss, nHwm);
+            std::printf("soak: %ld refreshes, %.1f s, VmRSS %.2f MiB\n", k, elapsed.elapsed() / 1000.0, mib(nRss));
+        }
         std::fflush(stdout);
     }
     const double dSeconds = elapsed.elapsed() / 1000.0;
@@ -529,6 +549,8 @@ int main(int argc, char *argv[])
     memoryOf(nRssEnd, nHwmEnd);
     LogFigures end = {0, 0};
     checkLog(strTemp, end);
+    if (nTexts != nRefreshes)
+        fail("%ld usage texts for %ld refreshes", nTexts, nRefreshes);
 
     std::printf("soak: %d processors, %ld refreshes in %.1f s (%.0f a second)\n", n, nRefreshes, dSeconds,
                 nRefreshes / (dSeconds > 0 ? dSeconds : 1));
