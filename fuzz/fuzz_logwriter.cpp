@@ -312,26 +312,26 @@ Format makeFormat(const std::string &strTemplate)
             continue;
         }
         std::size_t q = p + 1;
-        std::string strSpec = "%";
+        std::string strDirective = "%";
         int nFlags = 0;
         while (q < strTemplate.size() && std::strchr("-+ #0", strTemplate[q]) && strTemplate[q] && nFlags < 5) {
-            strSpec += strTemplate[q++];
+            strDirective += strTemplate[q++];
             ++nFlags;
         }
         int nStars = 0;
         auto takeNumber = [&]() {
             if (q < strTemplate.size() && strTemplate[q] == '*') {
-                strSpec += strTemplate[q++];
+                strDirective += strTemplate[q++];
                 ++nStars;
                 return;
             }
             for (int nDigits = 0; nDigits < 4 && q < strTemplate.size()
                                   && strTemplate[q] >= '0' && strTemplate[q] <= '9'; ++nDigits)
-                strSpec += strTemplate[q++];
+                strDirective += strTemplate[q++];
         };
         takeNumber();
         if (q < strTemplate.size() && strTemplate[q] == '.') {
-            strSpec += strTemplate[q++];
+            strDirective += strTemplate[q++];
             takeNumber();
         }
         std::string strLength;
@@ -358,7 +358,7 @@ Format makeFormat(const std::string &strTemplate)
             bValid = false;
         if (bValid && cConversion == 'c' && !strLength.empty())
             bValid = false;
-        if (bValid && !bTakesValue && strSpec != "%")
+        if (bValid && !bTakesValue && strDirective != "%")
             bValid = false;
         const int nNeeded = nStars + (bTakesValue ? 1 : 0);
         if (!bValid || int(format.vecValues.size()) + nNeeded > MaxValues) {
@@ -367,7 +367,7 @@ Format makeFormat(const std::string &strTemplate)
             continue;
         }
         ++q;
-        format.strText += strSpec + strLength + cConversion;
+        format.strText += strDirective + strLength + cConversion;
         std::string strValue;
         for (int i = 0; i < nStars; ++i) {
             const bool bGiven = takeBraced(strTemplate, q, strValue);
