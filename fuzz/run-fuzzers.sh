@@ -9,6 +9,10 @@
 set -uo pipefail
 BUILD=${1:?usage: run-fuzzers.sh <build dir> <seconds>}
 SECONDS_EACH=${2:-60}
+# libFuzzer takes 0 for no limit at all.
+case "$SECONDS_EACH" in
+    ''|*[!0-9]*|0) echo "run-fuzzers: the time must be a positive number of seconds" >&2; exit 2 ;;
+esac
 HERE=$(cd "$(dirname "$0")" && pwd)
 TARGETS="fuzz_procstat fuzz_logwriter"
 
