@@ -6,6 +6,7 @@
 // shows any write outside the panel's lists.
 
 #include "faultsupport.h"
+#include "../zucpuinfownd/panelmodel.h"
 #include "../zucpuinfownd/paneltestsupport.h"
 
 #include "fakeplatform.h"
@@ -32,7 +33,7 @@ namespace {
 enum Operation { EnableNumber, Affinity, StatusChanged, AddCpuInfo };
 
 const int NoSignal = INT_MIN + 7;
-const int NoWrite = -99;
+const int NoWrite = PanelModel::NoWrite;
 const char s_szKey[] = "SettingCpuCoreCount";
 
 int cpuCount()
@@ -40,102 +41,24 @@ int cpuCount()
     return CZuCpuInfoEx::GetCpuNumber();
 }
 
-unsigned int bitOf(int i)
-{
-    return 1u << (i % 32);
-}
-
-// The panel as the documented rules have it: states, the meters' enabled
-// looks and offered buttons.
-struct Expected
+// The panel as the documented rules have it, with the signal and the
+// preference write that the latest call gave.
+struct Expected : PanelModel
 {
     explicit Expected(int nCount = 0)
-        : vecState(nCount, 1), vecLook(nCount, true), vecOffered(nCount, nCount > 1)
-        , nSignal(NoSignal), nWrite(NoWrite), nPixels(-1)
+        : PanelModel(nCount), nSignal(NoSignal), nWrite(NoWrite), nPixels(-1)
     {
-    }
-
-    int mask() const
-    {
-        unsigned int nMask = 0;
-        for (int i = 0; i < vecState.size(); ++i)
-            nMask |= vecState[i] != 0 ? bitOf(i) : 0u;
-        return int(nMask);
-    }
-
-    void setAffinity(int nMask)
-    {
-        int nOnly = -1;
-        for (int i = 0; i < vecState.size(); ++i) {
-            const bool bSet = (unsigned(nMask) & bitOf(i)) != 0;
-            vecState[i] = bSet ? 1 : 0;
-            vecLook[i] = bSet;
-            if (bSet)
-                nOnly = nOnly == -1 ? i : -2;
-        }
-        if (nOnly >= 0)
-            vecOffered[nOnly] = false;
-    }
-
-    // False for a count outside -1 to n, or a panel of one meter.
-    bool setEnableNumber(int nNumber)
-    {
-        const int n = vecState.size();
-        if (n < 2 || nNumber < -1 || nNumber > n)
-            return false;
-        const int nCount = nNumber == -1 ? n : nNumber == 0 ? 1 : nNumber;
-        for (int i = 0; i < n; ++i) {
-            vecState[i] = i < nCount ? 1 : 0;
-            vecLook[i] = i < nCount;
-            vecOffered[i] = i < nCount ? nCount > 1 : true;
-        }
-        return true;
     }
 
     void statusChanged(int nState, int nIndex)
     {
-        const int n = vecState.size();
-        if (nIndex < 0 || nIndex >= n)
+        const int nCount = PanelModel::statusChanged(nState, nIndex);
+        if (nCount == NoWrite)
             return;
-        vecState[nIndex] = nState;
-        int nCount = 0;
-        if (n > 1) {
-            long long nSum = 0;
-            int nLast = 0;
-            for (int i = 0; i < n; ++i) {
-                nSum += vecState[i];
-                vecOffered[i] = true;
-                if (vecState[i] == 1) {
-                    ++nCount;
-                    nLast = i;
-                }
-            }
-            if (nSum == 1)
-                vecOffered[nLast] = false;
-        }
         nSignal = mask();
         nWrite = nCount;
     }
 
-    QString looks() const
-    {
-        QString str;
-        for (bool b : vecLook)
-            str += QLatin1Char(b ? '1' : '0');
-        return str;
-    }
-
-    QString offered() const
-    {
-        QString str;
-        for (bool b : vecOffered)
-            str += QLatin1Char(b ? '1' : '0');
-        return str;
-    }
-
-    QVector<int> vecState;
-    QVector<bool> vecLook;
-    QVector<bool> vecOffered;
     int nSignal;
     int nWrite;
     int nPixels;

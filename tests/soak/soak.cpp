@@ -14,6 +14,7 @@
 // for runs under valgrind or the address sanitizer, which hold memory of
 // their own). Exit code 0 when every check held, 1 otherwise.
 
+#include "../zucpuinfownd/panelmodel.h"
 #include "../zucpuinfownd/paneltestsupport.h"
 
 #include "fakeplatform.h"
@@ -54,7 +55,7 @@ namespace {
 
 const int32_t StatusRefused = int32_t(0xC0000001u);
 const char s_szKey[] = "SettingCpuCoreCount";
-const int NoWrite = -99;
+const int NoWrite = PanelModel::NoWrite;
 const int RotationSize = 8192;
 const int MaxReportSize = 2048;
 
@@ -112,93 +113,8 @@ double mib(long nKiB)
     return nKiB / 1024.0;
 }
 
-unsigned int bitOf(int i)
-{
-    return 1u << (i % 32);
-}
-
-// The soak's own account of the panel: enable states, the meters' enabled
-// looks and whether they offer their buttons, by the documented rules.
-struct Model
-{
-    explicit Model(int n) : vecState(n, 1), vecLook(n, true), vecOffered(n, n > 1) {}
-
-    int mask() const
-    {
-        unsigned int nMask = 0;
-        for (int i = 0; i < vecState.size(); ++i)
-            nMask |= vecState[i] != 0 ? bitOf(i) : 0u;
-        return int(nMask);
-    }
-
-    // The panel's slot; returns the preference count it writes, or
-    // NoWrite when it ignores the call.
-    int statusChanged(int nState, int nIndex)
-    {
-        const int n = vecState.size();
-        if (nIndex < 0 || nIndex >= n)
-            return NoWrite;
-        vecState[nIndex] = nState;
-        int nCount = 0;
-        if (n > 1) {
-            long long nSum = 0;
-            int nLast = 0;
-            for (int i = 0; i < n; ++i) {
-                nSum += vecState[i];
-                vecOffered[i] = true;
-                if (vecState[i] == 1) {
-                    ++nCount;
-                    nLast = i;
-                }
-            }
-            if (nSum == 1)
-                vecOffered[nLast] = false;
-        }
-        return nCount;
-    }
-
-    // A press in meter i's button square; false when it offers none.
-    bool click(int i, int &nWrite)
-    {
-        if (!vecOffered[i])
-            return false;
-        vecLook[i] = !vecLook[i];
-        nWrite = statusChanged(vecLook[i] ? 1 : 0, i);
-        return true;
-    }
-
-    bool setEnableNumber(int nNumber)
-    {
-        const int n = vecState.size();
-        if (n < 2 || nNumber < -1 || nNumber > n)
-            return false;
-        const int nCount = nNumber == -1 ? n : nNumber == 0 ? 1 : nNumber;
-        for (int i = 0; i < n; ++i) {
-            vecState[i] = i < nCount ? 1 : 0;
-            vecLook[i] = i < nCount;
-            vecOffered[i] = i < nCount ? nCount > 1 : true;
-        }
-        return true;
-    }
-
-    void setAffinity(int nMask)
-    {
-        int nOnly = -1;
-        for (int i = 0; i < vecState.size(); ++i) {
-            const bool bSet = (unsigned(nMask) & bitOf(i)) != 0;
-            vecState[i] = bSet ? 1 : 0;
-            vecLook[i] = bSet;
-            if (bSet)
-                nOnly = nOnly == -1 ? i : -2;
-        }
-        if (nOnly >= 0)
-            vecOffered[nOnly] = false;
-    }
-
-    QVector<int> vecState;
-    QVector<bool> vecLook;
-    QVector<bool> vecOffered;
-};
+// The soak's own account of the panel, by the documented rules.
+typedef PanelModel Model;
 
 // The width rule, for comparison with what the panel did.
 int meterWidthFor(int nPanelWidth, int n)
