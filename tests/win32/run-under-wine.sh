@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tests/win32/run-under-wine.sh <build-dir>
-# Runs the cross-built Windows backend test under wine, in a private wine
-# prefix kept inside the build directory (made on first use), and exits
-# with the test program's status.
+# Runs the cross-built Windows tests (the platform backend, the log file
+# layer) under wine, in a private wine prefix kept inside the build
+# directory (made on first use), and exits with status 0 only when every
+# test program passed.
 set -euo pipefail
 
 step() { printf '[win32] %s\n' "$*"; }
@@ -10,8 +11,10 @@ fail() { printf '[win32] error: %s\n' "$*" >&2; exit 1; }
 
 [ $# -eq 1 ] || { echo "usage: $0 <build-dir>" >&2; exit 2; }
 BUILD_DIR=$(cd "$1" 2>/dev/null && pwd) || fail "no build directory at $1; build tests/win32 first"
-TEST_EXE="$BUILD_DIR/tst_zuplatformwin32.exe"
-[ -f "$TEST_EXE" ] || fail "$TEST_EXE is missing; build tests/win32 first"
+TEST_EXES=("$BUILD_DIR/tst_zuplatformwin32.exe" "$BUILD_DIR/tst_zulogfilewin32.exe")
+for exe in "${TEST_EXES[@]}"; do
+    [ -f "$exe" ] || fail "$exe is missing; build tests/win32 first"
+done
 command -v wine >/dev/null || fail "wine is not installed (apt-get install wine wine32:i386)"
 command -v wineserver >/dev/null || fail "wineserver is not installed (apt-get install wine)"
 
@@ -61,16 +64,28 @@ if [ ! -f "$BOOTED_MARK" ]; then
     step "Wine prefix ready after $((SECONDS - started))s"
 fi
 
-step "Running $(basename "$TEST_EXE") under $(wine --version 2>/dev/null || echo wine)"
-status=0
-# Run from the program's folder so that the loader finds the DLL there.
-(cd "$BUILD_DIR" && timeout "$TIMEOUT" wine "$TEST_EXE") || status=$?
-# A program stopped by the timeout may leave Windows processes behind.
-[ "$status" -ne 124 ] || wineserver -k 2>/dev/null || true
-wait_for_wineserver
-case $status in
-    0)   step "The Windows backend test passed" ;;
-    124) step "The Windows backend test did not finish within ${TIMEOUT}s" ;;
-    *)   step "The Windows backend test failed (exit status $status)" ;;
-esac
-exit "$status"
+# Runs one test program and prints its verdict; returns its status.
+run_test() {
+    local exe=$1 name status=0
+    name=$(basename "$exe")
+    step "Running $name under $(wine --version 2>/dev/null || echo wine)"
+    # Run from the program's folder so that the loader finds the DLL there.
+    (cd "$BUILD_DIR" && timeout "$TIMEOUT" wine "$exe") || status=$?
+    # A program stopped by the timeout may leave Windows processes behind.
+    [ "$status" -ne 124 ] || wineserver -k 2>/dev/null || true
+    wait_for_wineserver
+    case $status in
+        0)   step "$name passed" ;;
+        124) step "$name did not finish within ${TIMEOUT}s" ;;
+        *)   step "$name failed (exit status $status)" ;;
+    esac
+    return "$status"
+}
+
+overall=0
+for exe in "${TEST_EXES[@]}"; do
+    status=0
+    run_test "$exe" || status=$?
+    [ "$status" -eq 0 ] || overall=$status
+done
+exit "$overall"
