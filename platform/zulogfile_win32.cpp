@@ -105,12 +105,14 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
     const std::wstring strCopy = toWide(strCopyPath);
     for (int nAttempt = 0; nAttempt < MaxOpenAttempts && !strLog.empty() && !strCopy.empty();
          ++nAttempt) {
-        // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the
-        // end of the file, whoever else writes. FILE_SHARE_DELETE lets the
-        // log be renamed while other processes hold it open.
+        // FILE_WRITE_DATA as well as FILE_APPEND_DATA, so that a write cut
+        // short can be taken back; every writer appends under the lock, at
+        // the end it measured there. FILE_SHARE_DELETE lets the log be
+        // renamed while other processes hold it open.
         // FILE_FLAG_OPEN_REPARSE_POINT opens a link planted at the path
         // itself, which the check below then refuses.
-        FileHandle file(::CreateFileW(strLog.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+        FileHandle file(::CreateFileW(strLog.c_str(),
+                                      GENERIC_READ | FILE_WRITE_DATA | FILE_APPEND_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
                                       OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, 0));
@@ -137,8 +139,16 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
         // not take its place; then stop adding to it.
         LARGE_INTEGER nLockedSize;
         if (::GetFileSizeEx(file.get(), &nLockedSize)
-            && nLockedSize.QuadPart < LONGLONG(2 * nRotationSize))
-            writeAll(file.get(), pData, nSize);
+            && nLockedSize.QuadPart < LONGLONG(2 * nRotationSize)
+            && ::SetFilePointerEx(file.get(), nLockedSize, 0, FILE_BEGIN)
+            && !writeAll(file.get(), pData, nSize)) {
+            // A write cut short (a full disk) would leave part of a line
+            // for the next append to run on from: take it back. We hold
+            // the lock, so the size before our write is still the end of
+            // the last whole append.
+            if (::SetFilePointerEx(file.get(), nLockedSize, 0, FILE_BEGIN))
+                ::SetEndOfFile(file.get());
+        }
 
         // MoveFileExW replaces a file or link at the copy's path without
         // following it, and refuses a directory.
