@@ -6,6 +6,7 @@
 // one of several writers appending to one log at once.
 
 #include "zulogfile.h"
+#include "wintestcheck.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
@@ -23,28 +24,9 @@
 #include <string>
 #include <vector>
 
+using namespace WinTest;
+
 namespace {
-
-int g_nFailures = 0;
-
-std::string format(const char *pszFormat, ...)
-{
-    char szBuffer[1024];
-    va_list args;
-    va_start(args, pszFormat);
-    std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
-    va_end(args);
-    return szBuffer;
-}
-
-void check(const std::string &strName, bool bPassed, const std::string &strDetail = std::string())
-{
-    std::printf("%s %s%s%s\n", bPassed ? "PASS" : "FAIL", strName.c_str(),
-                strDetail.empty() ? "" : ": ", strDetail.c_str());
-    std::fflush(stdout);
-    if (!bPassed)
-        ++g_nFailures;
-}
 
 std::string toUtf8(const std::wstring &strWide)
 {
@@ -547,6 +529,5 @@ int main()
     checkSeveralWriters(strRoot);
 
     removeTree(strRoot);
-    std::printf("%s: %d check(s) failed\n", g_nFailures ? "FAILED" : "OK", g_nFailures);
-    return g_nFailures == 0 ? 0 : 1;
+    return summary();
 }

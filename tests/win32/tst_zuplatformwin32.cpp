@@ -4,6 +4,7 @@
 // One line per check; the exit status is 1 when any check failed.
 
 #include "zuplatformexports.h"
+#include "wintestcheck.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
@@ -24,33 +25,12 @@
 #  error "ZU_TEST_DLL_NAME must name the DLL that carries the backend"
 #endif
 
+using namespace WinTest;
+
 namespace {
 
 const uint32_t ProcessorPerformanceInformation = 8;
 const uint32_t RecordSize = 48;
-
-int g_nFailures = 0;
-
-std::string format(const char *pszFormat, ...)
-{
-    char szBuffer[1024];
-    va_list args;
-    va_start(args, pszFormat);
-    std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
-    va_end(args);
-    return szBuffer;
-}
-
-// Prints one line for the check; the detail is shown either way, so that
-// the log tells what the system actually answered.
-void check(const std::string &strName, bool bPassed, const std::string &strDetail = std::string())
-{
-    std::printf("%s %s%s%s\n", bPassed ? "PASS" : "FAIL", strName.c_str(),
-                strDetail.empty() ? "" : ": ", strDetail.c_str());
-    std::fflush(stdout);
-    if (!bPassed)
-        ++g_nFailures;
-}
 
 bool endsWithNoCase(const std::string &strText, const std::string &strTail)
 {
@@ -300,6 +280,5 @@ int main()
     checkComponentPath();
     checkComponentPathEncoding();
 
-    std::printf("%s: %d check(s) failed\n", g_nFailures ? "FAILED" : "OK", g_nFailures);
-    return g_nFailures == 0 ? 0 : 1;
+    return summary();
 }
