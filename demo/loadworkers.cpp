@@ -1,6 +1,8 @@
 #include "loadworkers.h"
 #include "threadaffinity.h"
 
+#include "zucpuinfoex.h"
+
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -27,21 +29,21 @@ void LoadWorker::run()
     int nPinnedGeneration = -1;
     volatile unsigned int nSink = 1;
     for (;;) {
-        std::vector<int> vecProcessors;
+        std::vector<int> vecProcessorIds;
         {
             QMutexLocker locker(&m_pOwner->m_mutex);
-            while (!m_bStop.load() && m_pOwner->m_vecProcessors.empty())
+            while (!m_bStop.load() && m_pOwner->m_vecProcessorIds.empty())
                 m_pOwner->m_condition.wait(&m_pOwner->m_mutex);
             if (m_bStop.load())
                 return;
             if (m_pOwner->m_nGeneration != nPinnedGeneration) {
-                vecProcessors = m_pOwner->m_vecProcessors;
+                vecProcessorIds = m_pOwner->m_vecProcessorIds;
                 nPinnedGeneration = m_pOwner->m_nGeneration;
             }
         }
-        if (!vecProcessors.empty()) {
+        if (!vecProcessorIds.empty()) {
             std::string strError;
-            if (!pinCurrentThread(vecProcessors, &strError))
+            if (!pinCurrentThread(vecProcessorIds, &strError))
                 std::fprintf(stderr, "zucpuinfo-demo: cannot pin %s to the enabled processors: %s\n",
                              qPrintable(objectName()), strError.c_str());
         }
@@ -94,10 +96,18 @@ int LoadWorkers::count() const
     return m_lstWorkers.size();
 }
 
-void LoadWorkers::setProcessors(const std::vector<int> &vecProcessors)
+void LoadWorkers::setProcessors(const std::vector<int> &vecIndexes)
 {
+    // Here, on the thread that drives the panel, rather than in the
+    // workers: the sampler is meant for one thread.
+    std::vector<int> vecIds;
+    for (size_t i = 0; i < vecIndexes.size(); ++i) {
+        const int nId = CZuCpuInfoEx::GetProcessorId(vecIndexes[i]);
+        if (nId >= 0)
+            vecIds.push_back(nId);
+    }
     QMutexLocker locker(&m_mutex);
-    m_vecProcessors = vecProcessors;
+    m_vecProcessorIds = vecIds;
     ++m_nGeneration;
     m_condition.wakeAll();
 }

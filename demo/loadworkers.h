@@ -22,8 +22,11 @@ public:
     void setCount(int nCount);
     int count() const;
 
-    // The processors (panel indexes) the threads may run on.
-    void setProcessors(const std::vector<int> &vecProcessors);
+    // The processors the threads may run on, by the panel's index (meter
+    // i, bit i of the mask). The threads are pinned to the processors that
+    // the component names by these indexes (CZuCpuInfoEx::GetProcessorId),
+    // whatever gaps the system's numbering has.
+    void setProcessors(const std::vector<int> &vecIndexes);
 
     // Stops every thread and waits for it to end.
     void stopAll();
@@ -37,7 +40,7 @@ private:
     // Shared with the threads, guarded by m_mutex.
     QMutex m_mutex;
     QWaitCondition m_condition;
-    std::vector<int> m_vecProcessors;
+    std::vector<int> m_vecProcessorIds;
     int m_nGeneration;
 
     QList<LoadWorker *> m_lstWorkers;

@@ -23,7 +23,9 @@ enum {
     // Size of one per-processor record: IdleTime, KernelTime (idle
     // included) and UserTime as little-endian signed 64-bit counts of
     // 100 ns at offsets 0, 8 and 16, then 24 bytes not used here.
-    ProcessorRecordSize = 48
+    ProcessorRecordSize = 48,
+    // Processors in one Windows processor group: the width of its mask.
+    ProcessorsPerGroup = 64
 };
 
 // The per-processor times query: information class, buffer, buffer length
@@ -37,6 +39,24 @@ int processorCount();
 
 // The per-processor times query, looked up at run time; null when missing.
 SystemQueryFunction findSystemQuery();
+
+// Processor identity. A processor has two names in the component:
+// - its index, 0 to processorCount() - 1: the place of its record among
+//   those the per-processor times query fills, and so the place of its
+//   load fraction in a sample, of its meter in the panel and of its bit in
+//   the panel's affinity mask;
+// - its id, the number by which the system's affinity calls name it:
+//   - Linux: the kernel's number, N of "cpuN" in /proc/stat and of
+//     /sys/devices/system/cpu/cpuN, the bit of a cpu_set_t;
+//   - Windows: group x ProcessorsPerGroup + the number within the group
+//     (the two halves of a PROCESSOR_NUMBER). The backend sees one group
+//     today, the one the process runs in, counted as group 0: the id is the
+//     processor's bit in a thread's affinity mask.
+// Ids grow with the index and may skip numbers. Everything that hands a
+// processor to the system (pinning a thread, for one) goes from the index
+// to the id through this function, never through an order of its own.
+// -1 for a negative index and for one beyond any the backend can list.
+int processorId(int nIndex);
 
 // The calling thread's last system error code. Call it before anything
 // else can change that code.

@@ -97,6 +97,17 @@ SystemQueryFunction findSystemQuery()
     return &queryProcessorTimes;
 }
 
+int processorId(int nIndex)
+{
+    // Record i of the query is made from the line "cpu<i>" of /proc/stat
+    // (ProcStat::holdProcessorTicks keeps each line's counters at its
+    // number), so the index is the kernel's number. A processor that is
+    // offline has no line but keeps its place and its number.
+    if (nIndex < 0 || nIndex >= ProcStat::MaxProcessors)
+        return -1;
+    return nIndex;
+}
+
 unsigned long lastErrorCode()
 {
     return (unsigned long)errno;

@@ -57,6 +57,16 @@ SystemQueryFunction findSystemQuery()
     return reinterpret_cast<SystemQueryFunction>(reinterpret_cast<void (*)(void)>(pfnProc));
 }
 
+int processorId(int nIndex)
+{
+    // The query fills the records of the calling thread's group, processor
+    // 0 of the group first, and GetSystemInfo counts that group only: the
+    // index is the number within the group, and the group counts as 0.
+    if (nIndex < 0 || nIndex >= ProcessorsPerGroup)
+        return -1;
+    return nIndex;
+}
+
 unsigned long lastErrorCode()
 {
     return GetLastError();

@@ -163,3 +163,10 @@ void CZuCpuInfoEx::ReleaseData()
     delete m_pData;
     m_pData = 0;
 }
+
+int CZuCpuInfoEx::GetProcessorId(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= GetCpuNumber())
+        return -1;
+    return ZuPlatform::processorId(nIndex);
+}

@@ -30,10 +30,27 @@ public:
     // returns 1.
     static int GetCpuNumber();
 
+    // The id by which the system names processor nIndex (0 to
+    // GetCpuNumber() - 1, the place of its value in GetCpuUsage()'s
+    // samples, of its meter and of its bit in the affinity mask), for
+    // handing the processor to the system's own calls:
+    // - Linux: the kernel's number, as in "cpuN" of /proc/stat and
+    //   /sys/devices/system/cpu/cpuN and the bit of a cpu_set_t
+    //   (sched_setaffinity, pthread_setaffinity_np). A processor that is
+    //   offline keeps its index and its number.
+    // - Windows: group x 64 + the number within the group. Today one group
+    //   is seen, the one the process runs in, so the id is the processor's
+    //   bit in SetThreadAffinityMask's mask.
+    // Ids grow with the index and may skip numbers, so an index is not an
+    // id: go from one to the other through this function only. Returns -1
+    // for an index outside 0 to GetCpuNumber() - 1.
+    static int GetProcessorId(int nIndex);
+
     // Queries the processor times and appends to queCpuUsage, which is
     // never cleared or reordered:
     // - after a successful query, one load fraction per processor in
-    //   processor order, and the mean load in percent is returned;
+    //   processor order (the k-th for processor GetProcessorId(k)), and the
+    //   mean load in percent is returned;
     // - after a refused query, exactly one 0.0; 0.0 is returned and the
     //   next successful query measures from the last successful reading;
     // - when the query function is missing, nothing; 0.0 is returned.

@@ -10,7 +10,9 @@
 # demo with Ctrl+Q and checking its exit and its screenshot.
 #
 # Every wait polls a condition against a deadline; nothing waits for a
-# fixed time. Exit 77 (skipped) when the X tools are missing.
+# fixed time. Exit 77 (skipped) when the X tools are missing, or when the
+# fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
+# lets the test use: the load threads are pinned for real.
 set -uo pipefail
 
 DEMO=${1:?usage: e2e.sh <demo executable> [load threads]}
@@ -42,6 +44,9 @@ fail() {
     done
     [ -f "$WORK/runs.txt" ] && { echo "---- meters seen on the screen: count, widths" >&2; cat "$WORK/runs.txt" >&2; }
     [ -f "$WORK/square.txt" ] && { echo "---- last button square (R red, G green)" >&2; cat "$WORK/square.txt" >&2; }
+    if [ -n "$DEMO_PID" ] && [ -d "/proc/$DEMO_PID/task" ] && declare -F worker_sets >/dev/null; then
+        echo "---- processors each load thread may use" >&2; worker_sets >&2
+    fi
     echo "e2e: files kept in $WORK" >&2
     exit 1
 }
@@ -91,8 +96,45 @@ wait_until() {
     done
 }
 
+expand_list() {   # "0,2-4" -> "0 2 3 4 " (sorted as the kernel writes it)
+    awk -v l="$1" 'BEGIN { n = split(l, part, ","); s = ""
+        for (i = 1; i <= n; i++) { if (split(part[i], r, "-") == 1) r[2] = r[1]
+                                   for (c = r[1]; c <= r[2]; c++) s = s c " " }
+        print s }'
+}
+
+# The processor behind each meter, by the component's own definition: with
+# the real backend the kernel's number, which is the meter's index; the
+# fake numbers its processors from ZU_FAKE_CPU_IDS (tests/fake/fakeplatform.h),
+# a list such as "0,2-3,5" that later processors continue from its last id.
+meter_ids() {   # meter_ids <count>: the ids of meters 0 .. count-1, one a line
+    local ids=() i
+    [ -n "${ZU_FAKE_CPU_IDS:-}" ] && read -r -a ids <<<"$(expand_list "$ZU_FAKE_CPU_IDS")"
+    for (( i = 0; i < $1; i++ )); do
+        if [ "$i" -lt "${#ids[@]}" ]; then echo "${ids[$i]}"
+        elif [ "${#ids[@]}" -gt 0 ]; then echo $(( ids[-1] + i - ${#ids[@]} + 1 ))
+        else echo "$i"; fi
+    done
+}
+# The processors this process may run on: the demo inherits them, and a pin
+# to any of them holds.
+ALLOWED=" $(expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/$$/status)")"
+all_allowed() {   # all_allowed <id>...: every one of them is in ALLOWED
+    local c
+    for c in "$@"; do case "$ALLOWED" in *" $c "*) ;; *) return 1 ;; esac; done
+}
+
+GUESS_CPUS=${ZU_FAKE_CPUS:-$(getconf _NPROCESSORS_CONF)}
+if [ -n "${ZU_FAKE_CPU_IDS:-}" ]; then
+    mapfile -t GUESS_IDS < <(meter_ids "$GUESS_CPUS")
+    if ! all_allowed "${GUESS_IDS[@]}"; then
+        echo "e2e: the fake's processors ${GUESS_IDS[*]} are not all processors this machine lets" \
+             "the test use (${ALLOWED# }); skipping"
+        exit 77
+    fi
+fi
+
 # ---------------------------------------------------------------- X server
-GUESS_CPUS=${ZU_FAKE_CPUS:-$(grep -c '^cpu[0-9]' /proc/stat)}
 SCREEN_W=$(( 52 * GUESS_CPUS + 200 ))
 [ "$SCREEN_W" -lt 1024 ] && SCREEN_W=1024
 SCREEN_H=300
@@ -240,15 +282,8 @@ prefs_hold() { grep -qx "SettingCpuCoreCount=$1" "$PREFS" 2>/dev/null; }
 # narrow that further to the processors of the process's cpuset (not to
 # its inherited affinity, which a pin may widen). So the test learns the
 # set once, right after the start, and checks every later set against it.
-# The processor numbers behind the panel's indexes, in /proc/stat order.
-mapfile -t CPU_IDS < <(awk '/^cpu[0-9]/ { sub("cpu", "", $1); print $1 }' /proc/stat)
+mapfile -t CPU_IDS < <(meter_ids "$NCPU")
 ID1=${CPU_IDS[1]:-1}
-expand_list() {   # "0,2-4" -> "0 2 3 4 " (sorted as the kernel writes it)
-    awk -v l="$1" 'BEGIN { n = split(l, part, ","); s = ""
-        for (i = 1; i <= n; i++) { if (split(part[i], r, "-") == 1) r[2] = r[1]
-                                   for (c = r[1]; c <= r[2]; c++) s = s c " " }
-        print s }'
-}
 # worker_sets: one line per load thread with the processors it may use.
 worker_sets() {
     local t
@@ -259,9 +294,13 @@ worker_sets() {
     done
 }
 # workers_pinned: LOAD threads, all on the same set, none outside the
-# processors 0..n-1 (a thread that has not pinned itself yet still has the
-# inherited set, which holds more when n is below the machine's count).
-ENABLED_IDS=" ${CPU_IDS[*]:0:$NCPU} "
+# processors of the meters (a thread that has not pinned itself yet still
+# has the inherited set, which holds more when n is below the machine's
+# count). When this process may use every one of those processors, so may
+# the demo, and the set is all of them.
+ENABLED_IDS=" ${CPU_IDS[*]} "
+EXACT_SET=""
+all_allowed "${CPU_IDS[@]}" && EXACT_SET="$(printf '%s ' "${CPU_IDS[@]}")"
 workers_pinned() {
     local sets c
     sets=$(worker_sets)
@@ -272,6 +311,7 @@ workers_pinned() {
     for c in $BASE_SET; do
         case "$ENABLED_IDS" in *" $c "*) ;; *) return 1 ;; esac
     done
+    [ -z "$EXACT_SET" ] || [ "$BASE_SET" = "$EXACT_SET" ]
 }
 # workers_on "<numbers>": every load thread may use exactly those.
 workers_on() {
@@ -291,7 +331,7 @@ xdotool mousemove $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
 shoot || fail "cannot take a screenshot of $DISPLAY"
 [ "$(count_colour '#FF0000')" -eq 0 ] || fail "pure red on the screen before the pointer came near a button"
 if with_load; then
-    wait_until "load threads pinned to the enabled processors" workers_pinned
+    wait_until "load threads pinned to the enabled processors (${ENABLED_IDS# })" workers_pinned
     note "the $LOAD load threads run on processors ${BASE_SET% }"
 fi
 
@@ -310,7 +350,7 @@ if [ "$NCPU" -ge 2 ]; then
     wait_until "green tick on meter 1's button" tick_on 1
     note "click: \"$LINE\", store holds $(( NCPU - 1 )), meter 1 shows the green tick"
     if with_load; then
-        check_workers "$(echo " $BASE_SET" | sed "s/ $ID1 / /; s/^ //")" "without processor 1"
+        check_workers "$(echo " $BASE_SET" | sed "s/ $ID1 / /; s/^ //")" "without meter 1's processor $ID1"
     fi
 
     if [ "$NCPU" -eq 2 ]; then

@@ -8,16 +8,28 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace FakePlatform {
 
-// Back to the start: processor count from ZU_FAKE_CPUS (4 if unset), all
-// counters 0, query present and succeeding, error code 0, component path
+// Back to the start: processor count from ZU_FAKE_CPUS (4 if unset),
+// processor ids from ZU_FAKE_CPU_IDS (see setProcessorIds), all counters
+// 0, query present and succeeding, error code 0, component path
 // "/tmp/fakecomponent/libzucpuinfo.so", call counters 0.
 void reset();
 
 void setProcessorCount(int nCount);         // what processorCount() reports
 int processorCountCalls();                  // calls of processorCount() so far
+
+// The ids of processors 0, 1, 2, ... (what processorId() reports), in
+// increasing order; processors past the end of the list are numbered on
+// from its last id, and with no list processor i has id i. In
+// ZU_FAKE_CPU_IDS the list is written as the kernel writes processor lists,
+// "0,2-3,5" (there: processors 0 to 3 have ids 0, 2, 3 and 5, and a fifth
+// one would have 6). A list that is not of that form, or not increasing,
+// ends the process with a message: no test should run on a machine other
+// than the one it asked for.
+void setProcessorIds(const std::vector<int> &vecIds);
 
 void setQueryAvailable(bool bAvailable);    // findSystemQuery() returns null when false
 void setQueryStatus(int32_t nStatus);       // status of every following query (0 = success)

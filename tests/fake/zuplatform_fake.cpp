@@ -2,11 +2,73 @@
 #include "zuplatform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// Ids at or above this are refused, so that a mistyped range cannot make
+// the fake allocate without bound.
+const int MaxProcessorId = 65536;
+
+// Reads the digits at p into nId and moves p past them; false when there
+// are none or they make an id of MaxProcessorId or more.
+bool readId(const char *&p, int &nId)
+{
+    if (*p < '0' || *p > '9')
+        return false;
+    long nValue = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        nValue = nValue * 10 + (*p - '0');
+        if (nValue >= MaxProcessorId)
+            return false;
+    }
+    nId = int(nValue);
+    return true;
+}
+
+// Reads a processor list such as "0,2-3,5" into increasing ids; false
+// when the text is not such a list.
+bool parseIdList(const char *p, std::vector<int> &vecIds)
+{
+    vecIds.clear();
+    for (;;) {
+        int nFirst = 0;
+        if (!readId(p, nFirst))
+            return false;
+        int nLast = nFirst;
+        if (*p == '-') {
+            ++p;
+            if (!readId(p, nLast) || nLast < nFirst)
+                return false;
+        }
+        if (!vecIds.empty() && nFirst <= vecIds.back())
+            return false;
+        for (int nId = nFirst; nId <= nLast; ++nId)
+            vecIds.push_back(nId);
+        if (*p == '\0')
+            return true;
+        if (*p++ != ',')
+            return false;
+    }
+}
+
+std::vector<int> idsFromEnvironment()
+{
+    std::vector<int> vecIds;
+    const char *pszIds = std::getenv("ZU_FAKE_CPU_IDS");
+    if (!pszIds || !*pszIds)
+        return vecIds;
+    if (!parseIdList(pszIds, vecIds)) {
+        std::fprintf(stderr, "fake platform: ZU_FAKE_CPU_IDS=\"%s\" is not an increasing list "
+                             "of processor ids below %d such as 0,2-3,5\n",
+                     pszIds, MaxProcessorId);
+        std::exit(EXIT_FAILURE);
+    }
+    return vecIds;
+}
 
 struct Times
 {
@@ -24,6 +86,7 @@ struct State
         const char *pszCpus = std::getenv("ZU_FAKE_CPUS");
         nProcessorCount = pszCpus ? std::atoi(pszCpus) : 4;
         nProcessorCountCalls = 0;
+        vecIds = idsFromEnvironment();
         bQueryAvailable = true;
         nQueryStatus = 0;
         statusFunction = std::function<int32_t(int)>();
@@ -38,6 +101,7 @@ struct State
 
     int nProcessorCount;
     int nProcessorCountCalls;
+    std::vector<int> vecIds;
     bool bQueryAvailable;
     int32_t nQueryStatus;
     std::function<int32_t(int)> statusFunction;
@@ -102,6 +166,7 @@ namespace FakePlatform {
 void reset() { state().reset(); }
 void setProcessorCount(int nCount) { state().nProcessorCount = nCount; }
 int processorCountCalls() { return state().nProcessorCountCalls; }
+void setProcessorIds(const std::vector<int> &vecIds) { state().vecIds = vecIds; }
 void setQueryAvailable(bool bAvailable) { state().bQueryAvailable = bAvailable; }
 void setQueryStatus(int32_t nStatus) { state().nQueryStatus = nStatus; }
 void setQueryStatusFunction(const std::function<int32_t(int)> &function) { state().statusFunction = function; }
@@ -139,6 +204,18 @@ int processorCount()
 SystemQueryFunction findSystemQuery()
 {
     return state().bQueryAvailable ? &fakeQuery : 0;
+}
+
+int processorId(int nIndex)
+{
+    const std::vector<int> &vecIds = state().vecIds;
+    if (nIndex < 0 || nIndex >= MaxProcessorId)
+        return -1;
+    if (std::size_t(nIndex) < vecIds.size())
+        return vecIds[std::size_t(nIndex)];
+    if (vecIds.empty())
+        return nIndex;
+    return vecIds.back() + 1 + (nIndex - int(vecIds.size()));
 }
 
 unsigned long lastErrorCode() { return state().nLastErrorCode; }

@@ -72,6 +72,7 @@ class TestLinuxBackend : public QObject
 
 private slots:
     void processorCountIsConfiguredCount();
+    void processorIdIsTheKernelNumber();
     void queryRefusesBadCalls_data();
     void queryRefusesBadCalls();
     void queryFillsWhatFits_data();
@@ -87,6 +88,19 @@ void TestLinuxBackend::processorCountIsConfiguredCount()
     QCOMPARE(long(ZuPlatform::processorCount()), sysconf(_SC_NPROCESSORS_CONF));
     QVERIFY(ZuPlatform::processorCount() > 0);
     QCOMPARE(ZuPlatform::pathSeparator(), '/');
+}
+
+void TestLinuxBackend::processorIdIsTheKernelNumber()
+{
+    // Record N of the query comes from the line "cpuN", offline processors
+    // (no line) included, so every index is the kernel's number.
+    const int nCpus = ZuPlatform::processorCount();
+    for (int i = 0; i < nCpus; ++i)
+        QCOMPARE(ZuPlatform::processorId(i), i);
+    QCOMPARE(ZuPlatform::processorId(65535), 65535);
+    QCOMPARE(ZuPlatform::processorId(-1), -1);
+    // No line past this number is read, so no record has it.
+    QCOMPARE(ZuPlatform::processorId(65536), -1);
 }
 
 void TestLinuxBackend::queryRefusesBadCalls_data()

@@ -16,15 +16,27 @@
 
 namespace {
 
-// The lowest-numbered processor this process may run on, or -1.
-int firstAllowedProcessor()
+// The highest-numbered processor this process may run on, or -1. Not the
+// lowest: processor 0 is the first in any numbering, so it would not show
+// a sampler that confuses a processor's place with its number.
+int lastAllowedProcessor()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) != 0)
         return -1;
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
+    for (int i = CPU_SETSIZE - 1; i >= 0; --i) {
         if (CPU_ISSET(i, &set))
+            return i;
+    }
+    return -1;
+}
+
+// The sampler's index of the processor with the given id, or -1.
+int indexOfProcessor(int nId)
+{
+    for (int i = 0; i < CZuCpuInfoEx::GetCpuNumber(); ++i) {
+        if (CZuCpuInfoEx::GetProcessorId(i) == nId)
             return i;
     }
     return -1;
@@ -104,8 +116,9 @@ void TestLiveLoad::fractionsAreFractions()
 
 void TestLiveLoad::busyProcessorShowsLoad()
 {
-    const int nProcessor = firstAllowedProcessor();
-    if (nProcessor < 0 || nProcessor >= CZuCpuInfoEx::GetCpuNumber())
+    const int nProcessor = lastAllowedProcessor();
+    const int nIndex = indexOfProcessor(nProcessor);
+    if (nProcessor < 0 || nIndex < 0)
         QSKIP("no processor of the affinity set is among the sampled ones");
     BusyThread busy(nProcessor);
     if (!busy.pinned())
@@ -124,10 +137,10 @@ void TestLiveLoad::busyProcessorShowsLoad()
         QQueue<float> queue;
         sampler.GetCpuUsage(queue);
         QCOMPARE(queue.size(), CZuCpuInfoEx::GetCpuNumber());
-        fBest = qMax(fBest, queue.at(nProcessor));
+        fBest = qMax(fBest, queue.at(nIndex));
     }
-    QVERIFY2(fBest > 0.5f, qPrintable(QStringLiteral("processor %1 showed at most %2")
-                                          .arg(nProcessor).arg(fBest)));
+    QVERIFY2(fBest > 0.5f, qPrintable(QStringLiteral("processor %1 (index %2) showed at most %3")
+                                          .arg(nProcessor).arg(nIndex).arg(fBest)));
 }
 
 QTEST_GUILESS_MAIN(TestLiveLoad)

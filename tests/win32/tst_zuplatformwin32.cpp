@@ -103,6 +103,23 @@ void checkProcessorCount()
           format("backend %d, GetSystemInfo %d", nCount, nExpected));
 }
 
+void checkProcessorIds()
+{
+    // One group, counted as group 0: the id of a processor is its place in
+    // the query's records, which is its bit in a thread affinity mask.
+    const int nCount = zuTestProcessorCount();
+    bool bIndexes = true;
+    for (int i = 0; i < nCount; ++i)
+        bIndexes = bIndexes && zuTestProcessorId(i) == i;
+    check("processorId of every processor is its number in the group", bIndexes,
+          format("%d processors", nCount));
+    check("processorId of processor 63 is 63", zuTestProcessorId(63) == 63,
+          format("%d", zuTestProcessorId(63)));
+    check("processorId refuses indexes beyond one group",
+          zuTestProcessorId(64) == -1 && zuTestProcessorId(-1) == -1,
+          format("64 gives %d, -1 gives %d", zuTestProcessorId(64), zuTestProcessorId(-1)));
+}
+
 void checkSystemQuery()
 {
     const int nCount = zuTestProcessorCount();
@@ -275,6 +292,7 @@ int main()
     _setmode(_fileno(stdout), _O_BINARY);
 
     checkProcessorCount();
+    checkProcessorIds();
     checkSystemQuery();
     checkLastErrorCode();
     checkComponentPath();

@@ -18,6 +18,11 @@ ZuTestSystemQuery zuTestFindSystemQuery(void)
     return ZuPlatform::findSystemQuery();
 }
 
+int zuTestProcessorId(int index)
+{
+    return ZuPlatform::processorId(index);
+}
+
 unsigned long zuTestLastErrorCode(void)
 {
     return ZuPlatform::lastErrorCode();

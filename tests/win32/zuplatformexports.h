@@ -18,6 +18,7 @@ typedef int32_t (__stdcall *ZuTestSystemQuery)(uint32_t infoClass, void *buffer,
 
 ZUPLATFORM_TEST_API int zuTestProcessorCount(void);
 ZUPLATFORM_TEST_API ZuTestSystemQuery zuTestFindSystemQuery(void);
+ZUPLATFORM_TEST_API int zuTestProcessorId(int index);
 ZUPLATFORM_TEST_API unsigned long zuTestLastErrorCode(void);
 // Copies the component path (UTF-8, terminated) into the buffer and
 // returns its length in bytes, or -1 when the buffer is too small.

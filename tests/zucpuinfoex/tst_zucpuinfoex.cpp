@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 #include <QtTest/QtTest>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,8 @@ private slots:
     void init();
 
     void cpuNumberIsCached();
+    void processorIds_data();
+    void processorIds();
     void constructionTakesFirstReading();
     void loadFraction_data();
     void loadFraction();
@@ -193,6 +196,43 @@ void TestCZuCpuInfoEx::cpuNumberIsCached()
     QCOMPARE(CZuCpuInfoEx::GetCpuNumber(), m_nCpus);
     FakePlatform::setProcessorCount(m_nCpus + 5);
     QCOMPARE(CZuCpuInfoEx::GetCpuNumber(), m_nCpus);
+    QCOMPARE(FakePlatform::processorCountCalls(), 0);
+    QCOMPARE(LogWatch::reports(), QStringList());
+}
+
+void TestCZuCpuInfoEx::processorIds_data()
+{
+    // The ids the fake system gives, and the ids of processors 0, 1, ...
+    // (as many of them as the process has).
+    QTest::addColumn<QVector<int>>("systemIds");
+    QTest::addColumn<QVector<int>>("expected");
+
+    QVector<int> vecIndexes;
+    for (int i = 0; i < m_nCpus; ++i)
+        vecIndexes << i;
+    QTest::newRow("no gaps: the index") << QVector<int>() << vecIndexes;
+    QTest::newRow("gaps") << (QVector<int>() << 0 << 2 << 3 << 5)
+                          << (QVector<int>() << 0 << 2 << 3 << 5 << 6 << 7);
+    QTest::newRow("no processor 0") << (QVector<int>() << 3 << 4)
+                                    << (QVector<int>() << 3 << 4 << 5 << 6);
+    QTest::newRow("a second group") << (QVector<int>() << 0 << 1 << 64 << 65)
+                                    << (QVector<int>() << 0 << 1 << 64 << 65 << 66);
+}
+
+void TestCZuCpuInfoEx::processorIds()
+{
+    QFETCH(QVector<int>, systemIds);
+    QFETCH(QVector<int>, expected);
+    FakePlatform::setProcessorIds(std::vector<int>(systemIds.begin(), systemIds.end()));
+
+    for (int i = 0; i < qMin(m_nCpus, expected.size()); ++i)
+        QCOMPARE(CZuCpuInfoEx::GetProcessorId(i), expected.at(i));
+    // No processor has an index outside the count, whatever the system
+    // would answer for it.
+    const int anOutside[] = {-1, m_nCpus, m_nCpus + 1, INT_MAX, INT_MIN};
+    for (int nIndex : anOutside)
+        QCOMPARE(CZuCpuInfoEx::GetProcessorId(nIndex), -1);
+    // The count comes from the cache, and nothing failed.
     QCOMPARE(FakePlatform::processorCountCalls(), 0);
     QCOMPARE(LogWatch::reports(), QStringList());
 }
