@@ -22,6 +22,9 @@ Q_CONSTRUCTOR_FUNCTION(registerProcessorSetType)
 
 const int BitsPerCpuWord = int(sizeof(unsigned long) * CHAR_BIT);
 
+// Width of a Windows processor group's affinity mask.
+const int ProcessorsPerGroup = 64;
+
 // Whether a and b touch or overlap, so that they make one range.
 bool joins(const Range &a, const Range &b)
 {
@@ -313,47 +316,31 @@ bool ZuProcessorSet::toCpuSet(void *pCpuSet, std::size_t nSetSize) const
     return bComplete;
 }
 
-QVector<ZuProcessorGroupAffinity> ZuProcessorSet::toGroupAffinities(const QVector<int> &vecGroupSizes,
-                                                                    bool *pComplete) const
+QVector<ZuProcessorGroupAffinity> ZuProcessorSet::toGroupAffinities() const
 {
     QVector<ZuProcessorGroupAffinity> vecAffinities;
-    qint64 nGroupStart = 0;
-    int nCovered = 0;
-    for (int g = 0; g < vecGroupSizes.size(); ++g) {
-        const int nSize = std::max(0, std::min(vecGroupSizes[g], 64));
-        const ZuProcessorSet members = intersected(range(int(std::min<qint64>(nGroupStart, INT_MAX)),
-                                                         int(std::min<qint64>(nGroupStart + nSize - 1, INT_MAX))));
-        if (!members.isEmpty()) {
-            ZuProcessorGroupAffinity affinity = { quint16(g), 0 };
-            for (int id : members)
-                affinity.mask |= quint64(1) << (id - nGroupStart);
-            vecAffinities.append(affinity);
-            nCovered += members.count();
+    for (const Range &range : m_vecRanges) {
+        for (qint64 id = range.first; id <= range.last; ++id) {
+            const int nGroup = int(id / ProcessorsPerGroup);
+            if (nGroup > 0xffff)
+                return vecAffinities; // no such group on any Windows
+            if (vecAffinities.isEmpty() || vecAffinities.last().group != nGroup) {
+                const ZuProcessorGroupAffinity affinity = { quint16(nGroup), 0 };
+                vecAffinities.append(affinity);
+            }
+            vecAffinities.last().mask |= quint64(1) << (id % ProcessorsPerGroup);
         }
-        nGroupStart += nSize;
     }
-    if (pComplete)
-        *pComplete = nCovered == count();
     return vecAffinities;
 }
 
-ZuProcessorSet ZuProcessorSet::fromGroupAffinities(const QVector<ZuProcessorGroupAffinity> &vecAffinities,
-                                                   const QVector<int> &vecGroupSizes)
+ZuProcessorSet ZuProcessorSet::fromGroupAffinities(const QVector<ZuProcessorGroupAffinity> &vecAffinities)
 {
-    QVector<qint64> vecGroupStarts;
-    qint64 nStart = 0;
-    for (int nSize : vecGroupSizes) {
-        vecGroupStarts.append(nStart);
-        nStart += std::max(0, std::min(nSize, 64));
-    }
     ZuProcessorSet set;
     for (const ZuProcessorGroupAffinity &affinity : vecAffinities) {
-        if (affinity.group >= vecGroupSizes.size())
-            continue;
-        const int nSize = std::max(0, std::min(vecGroupSizes[affinity.group], 64));
-        for (int n = 0; n < nSize; ++n) {
+        for (int n = 0; n < ProcessorsPerGroup; ++n) {
             if ((affinity.mask >> n) & 1u)
-                set.insert(int(vecGroupStarts[affinity.group] + n));
+                set.insert(affinity.group * ProcessorsPerGroup + n);
         }
     }
     return set;

@@ -22,9 +22,9 @@ struct ZuProcessorGroupAffinity
 };
 
 // A set of processor ids with no upper limit. An id is the number the
-// operating system gives the processor: the kernel's number on Linux; on
-// Windows the processor's place in the system's numbering across groups
-// (the sizes of the groups before its own, plus its number in its group).
+// operating system gives the processor (CZuCpuInfoEx::GetProcessorId): the
+// kernel's number on Linux; on Windows group x 64 + the processor's number in
+// its group, so that every group's ids start at a multiple of 64.
 //
 // The set is held as sorted, disjoint ranges and implicitly shared, so it is
 // cheap to copy and to keep for the usual sets of a few ranges, however large
@@ -138,14 +138,10 @@ public:
     // The smallest CPU_ALLOC count that holds every id of the set.
     int cpuSetCount() const { return isEmpty() ? 1 : last() + 1; }
 
-    // Windows' form, for groups of the given sizes (the number of active
-    // processors of group 0, 1, ...): one entry for each group with a member,
-    // in group order. Ids beyond the last group are left out; *pComplete
-    // says whether every id found its group.
-    QVector<ZuProcessorGroupAffinity> toGroupAffinities(const QVector<int> &vecGroupSizes,
-                                                        bool *pComplete = nullptr) const;
-    static ZuProcessorSet fromGroupAffinities(const QVector<ZuProcessorGroupAffinity> &vecAffinities,
-                                              const QVector<int> &vecGroupSizes);
+    // Windows' form: one entry for each processor group with a member, in
+    // group order, where the id of processor n of group g is g x 64 + n.
+    QVector<ZuProcessorGroupAffinity> toGroupAffinities() const;
+    static ZuProcessorSet fromGroupAffinities(const QVector<ZuProcessorGroupAffinity> &vecAffinities);
 
 private:
     QVector<Range> m_vecRanges;

@@ -309,39 +309,31 @@ void TestZuProcessorSet::cpuSetTooSmall()
 
 void TestZuProcessorSet::groupAffinities()
 {
-    // A machine of 80 processors in two groups of 40, as Windows makes them.
-    const QVector<int> groups = { 40, 40 };
-    const ZuProcessorSet set = ZuProcessorSet::fromListText(QStringLiteral("0,39-41,79"));
-    bool bComplete = false;
-    const QVector<ZuProcessorGroupAffinity> affinities = set.toGroupAffinities(groups, &bComplete);
-    QVERIFY(bComplete);
+    // A machine of 80 processors in two groups of 40: ids 0-39 and 64-103.
+    const ZuProcessorSet set = ZuProcessorSet::fromListText(QStringLiteral("0,39,64-65,103"));
+    const QVector<ZuProcessorGroupAffinity> affinities = set.toGroupAffinities();
     QCOMPARE(affinities.size(), 2);
     QCOMPARE(int(affinities[0].group), 0);
     QCOMPARE(affinities[0].mask, (quint64(1) << 0) | (quint64(1) << 39));
     QCOMPARE(int(affinities[1].group), 1);
     QCOMPARE(affinities[1].mask, (quint64(1) << 0) | (quint64(1) << 1) | (quint64(1) << 39));
-    QCOMPARE(ZuProcessorSet::fromGroupAffinities(affinities, groups), set);
+    QCOMPARE(ZuProcessorSet::fromGroupAffinities(affinities), set);
 
-    // Only the second group: one entry, for group 1.
-    const QVector<ZuProcessorGroupAffinity> second =
-        ZuProcessorSet::range(40, 79).toGroupAffinities(groups);
-    QCOMPARE(second.size(), 1);
-    QCOMPARE(int(second[0].group), 1);
-    QCOMPARE(second[0].mask, (quint64(1) << 40) - 1);
+    // Only a later group: one entry, for that group.
+    const QVector<ZuProcessorGroupAffinity> third = ZuProcessorSet::range(128, 167).toGroupAffinities();
+    QCOMPARE(third.size(), 1);
+    QCOMPARE(int(third[0].group), 2);
+    QCOMPARE(third[0].mask, (quint64(1) << 40) - 1);
 
-    // A full group of 64 and ids past the last group.
-    const QVector<int> wide = { 64, 16 };
-    const QVector<ZuProcessorGroupAffinity> full =
-        ZuProcessorSet::range(0, 100).toGroupAffinities(wide, &bComplete);
-    QVERIFY(!bComplete);
-    QCOMPARE(full.size(), 2);
-    QCOMPARE(full[0].mask, ~quint64(0));
-    QCOMPARE(full[1].mask, quint64(0xffff));
-    // Bits beyond a group's size and unknown groups are not processors.
-    QVector<ZuProcessorGroupAffinity> stray;
-    stray.append(ZuProcessorGroupAffinity{ 1, ~quint64(0) });
-    stray.append(ZuProcessorGroupAffinity{ 5, 1 });
-    QCOMPARE(ZuProcessorSet::fromGroupAffinities(stray, wide), ZuProcessorSet::range(64, 79));
+    // A full group is the whole mask, and a range across groups splits.
+    const QVector<ZuProcessorGroupAffinity> across = ZuProcessorSet::range(0, 79).toGroupAffinities();
+    QCOMPARE(across.size(), 2);
+    QCOMPARE(across[0].mask, ~quint64(0));
+    QCOMPARE(across[1].mask, quint64(0xffff));
+    QVERIFY(ZuProcessorSet().toGroupAffinities().isEmpty());
+    QVector<ZuProcessorGroupAffinity> whole;
+    whole.append(ZuProcessorGroupAffinity{ 3, ~quint64(0) });
+    QCOMPARE(ZuProcessorSet::fromGroupAffinities(whole), ZuProcessorSet::range(192, 255));
 }
 
 void TestZuProcessorSet::travelsThroughVariantAndQueuedConnection()
