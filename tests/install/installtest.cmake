@@ -32,6 +32,7 @@ set(expected
     include/zucpuinfo/zucpuinfowidget.h
     include/zucpuinfo/zucpuinfownd.h
     include/zucpuinfo/zucpuinfotranslation.h
+    include/zucpuinfo/zuprocessorset.h
     share/zucpuinfo/translations/zucpuinfo_de.qm
     share/zucpuinfo/translations/zucpuinfo_fr.qm
     share/zucpuinfo/translations/zucpuinfo_ja.qm
@@ -61,7 +62,7 @@ endforeach()
 set(headers ${installed})
 list(FILTER headers INCLUDE REGEX "^include/zucpuinfo/")
 list(LENGTH headers header_count)
-if(NOT header_count EQUAL 5)
+if(NOT header_count EQUAL 6)
     message(FATAL_ERROR "include/zucpuinfo holds other files than the public headers: ${headers}")
 endif()
 

@@ -5,6 +5,7 @@
 #include <zucpuinfotranslation.h>
 #include <zucpuinfowidget.h>
 #include <zucpuinfownd.h>
+#include <zuprocessorset.h>
 
 #include <QtCore/QLocale>
 #include <QtCore/QString>
@@ -46,6 +47,11 @@ int main(int argc, char **argv)
     panel.onCpuEnableStatusChanged(0, 0);
     if (nSignalled != 1 || nSignalledMask != (nExpected & ~1))
         return fail("cpuAffinityChanged did not report the toggle");
+
+    bool bOk = false;
+    const ZuProcessorSet set = ZuProcessorSet::fromListText(QStringLiteral("0-3,8"), &bOk);
+    if (!bOk || set.count() != 5 || set.toListText() != QLatin1String("0-3,8"))
+        return fail("the processor set does not read its list text");
 
     ZuCpuInfoWidget meter;
     if (!zuCpuInfoLoadTranslation(QLocale(QLocale::German, QLocale::Germany)))
