@@ -349,6 +349,14 @@ QSize ZuCpuInfoWidget::sizeHint() const
 void ZuCpuInfoWidget::setEnableShowBt(bool bEnableShowBt)
 {
     m_bEnableShowBt = bEnableShowBt;
+    // A button withdrawn under the pointer takes its glyph with it at once;
+    // left to the next move, the square would go on offering a click that
+    // does nothing. Only a glyph on screen costs a repaint, of its square.
+    if (!bEnableShowBt && m_bHover) {
+        m_bHover = false;
+        if (!m_queCpuInfo.isEmpty())
+            update(QRegion(buttonSquare(width())));
+    }
 }
 
 void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
@@ -461,11 +469,16 @@ void ZuCpuInfoWidget::mouseMoveEvent(QMouseEvent *e)
 
 void ZuCpuInfoWidget::leaveEvent(QEvent *e)
 {
-    if (!m_bEnableShowBt || e->type() != QEvent::Leave)
+    if (e->type() != QEvent::Leave)
         return;
 
+    // The pointer is gone, so is the hover, whatever the button's state;
+    // the square is repainted while the button is offered, or when it still
+    // had a glyph to take away.
+    const bool bRepaint = m_bEnableShowBt || m_bHover;
     m_bHover = false;
-    update(QRegion(buttonSquare(width())));
+    if (bRepaint)
+        update(QRegion(buttonSquare(width())));
 }
 
 void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)
