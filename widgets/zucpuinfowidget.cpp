@@ -1,4 +1,5 @@
 #include "zucpuinfowidget.h"
+#include "zumeterfocusframe.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -14,7 +15,6 @@
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
-#include <QtGui/QPalette>
 #include <QtGui/QPen>
 #include <QtGui/QRegion>
 #include <QtGui/QTransform>
@@ -218,89 +218,6 @@ void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo
         pMeter->setAccessibleDescription(strDescription);
 }
 
-bool isKeyboardFocusReason(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-        || reason == Qt::ShortcutFocusReason;
-}
-
-// The frame round a meter that got the focus from the keyboard, or that
-// has the focus and was sent a key. It is a child widget that takes no
-// input and paints only while shown, so that the meter's own painting, its
-// hover tracking and its tooltips stay as they are; it is made when the
-// keyboard is first used on the meter.
-class FocusFrame : public QWidget
-{
-public:
-    explicit FocusFrame(QWidget *pMeter)
-        : QWidget(pMeter)
-        , m_bKeyboardFocus(false)
-    {
-        setObjectName(QLatin1String("zuFocusFrame"));
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(pMeter->rect());
-        pMeter->installEventFilter(this);
-    }
-
-    static FocusFrame *of(QWidget *pMeter)
-    {
-        return static_cast<FocusFrame *>(
-            pMeter->findChild<QWidget *>(QLatin1String("zuFocusFrame"), Qt::FindDirectChildrenOnly));
-    }
-
-    // The focus came to the meter (bIn) or left it, for the reason given.
-    // A window that is left and activated again, or a popup that closes,
-    // brings back the frame that the meter had before.
-    static void focusChanged(QWidget *pMeter, bool bIn, Qt::FocusReason reason)
-    {
-        FocusFrame *pFrame = of(pMeter);
-        const bool bTransient = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-        if (bIn && isKeyboardFocusReason(reason)) {
-            if (!pFrame)
-                pFrame = new FocusFrame(pMeter);
-            pFrame->m_bKeyboardFocus = true;
-        } else if (!pFrame) {
-            return;
-        } else if (!bTransient) {
-            pFrame->m_bKeyboardFocus = false;
-        }
-        pFrame->setVisible(bIn && pFrame->m_bKeyboardFocus);
-    }
-
-    // A key reached the meter: the user works with the keyboard, so its
-    // focus is to show, whichever way it came (a window that is activated
-    // gives the focus to its first meter without a frame).
-    static void keyPressed(QWidget *pMeter)
-    {
-        if (!pMeter->hasFocus())
-            return;
-        FocusFrame *pFrame = of(pMeter);
-        if (!pFrame)
-            pFrame = new FocusFrame(pMeter);
-        pFrame->m_bKeyboardFocus = true;
-        pFrame->show();
-    }
-
-protected:
-    bool eventFilter(QObject *pObject, QEvent *e) override
-    {
-        if (pObject == parent() && e->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Highlight));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-private:
-    bool m_bKeyboardFocus;
-};
-
 } // namespace
 
 ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
@@ -397,7 +314,7 @@ void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
     // offered). Auto-repeats are taken but toggle nothing, so that a key
     // held down does not flicker the processor on and off. Any other key,
     // and the space bar while no button is offered, goes the usual way.
-    FocusFrame::keyPressed(this);
+    ZuMeterFocusFrame::keyPressed(this);
     const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
     if (!m_bEnableShowBt || e->key() != Qt::Key_Space || modifiers != Qt::NoModifier) {
         QWidget::keyPressEvent(e);
@@ -417,12 +334,12 @@ void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
 // the focus frame is a child widget and shows or hides by itself.
 void ZuCpuInfoWidget::focusInEvent(QFocusEvent *e)
 {
-    FocusFrame::focusChanged(this, true, e->reason());
+    ZuMeterFocusFrame::focusChanged(this, true, e->reason());
 }
 
 void ZuCpuInfoWidget::focusOutEvent(QFocusEvent *e)
 {
-    FocusFrame::focusChanged(this, false, e->reason());
+    ZuMeterFocusFrame::focusChanged(this, false, e->reason());
 }
 
 void ZuCpuInfoWidget::changeEvent(QEvent *e)
