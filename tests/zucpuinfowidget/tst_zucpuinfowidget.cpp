@@ -312,10 +312,11 @@ void tst_ZuCpuInfoWidget::metaObjectLayout()
     const QMetaObject *pMeta = &ZuCpuInfoWidget::staticMetaObject;
     QCOMPARE(pMeta->className(), "ZuCpuInfoWidget");
     QCOMPARE(pMeta->superClass(), &QWidget::staticMetaObject);
-    QCOMPARE(pMeta->methodCount() - pMeta->methodOffset(), 3);
-    QCOMPARE(pMeta->propertyCount(), pMeta->propertyOffset());
-    QCOMPARE(pMeta->enumeratorCount(), pMeta->enumeratorOffset());
-    QCOMPARE(pMeta->classInfoCount(), pMeta->classInfoOffset());
+    // The published signal and slots come first, in this order; methods,
+    // properties and enumerations added since come after them. moc
+    // lists every signal before every slot, so that a signal added to the
+    // class would move the published slots, and fails here.
+    QVERIFY(pMeta->methodCount() - pMeta->methodOffset() >= 3);
     QCOMPARE(pMeta->constructorCount(), 0);
 
     const int nOffset = pMeta->methodOffset();

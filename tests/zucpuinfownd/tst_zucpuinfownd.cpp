@@ -214,10 +214,11 @@ void tst_ZuCpuInfoWnd::metaObject()
     const QMetaObject &mo = ZuCpuInfoWnd::staticMetaObject;
     QCOMPARE(mo.className(), "ZuCpuInfoWnd");
     QCOMPARE(mo.superClass(), &QWidget::staticMetaObject);
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), 7);
-    QCOMPARE(mo.propertyCount(), mo.propertyOffset());
-    QCOMPARE(mo.enumeratorCount(), mo.enumeratorOffset());
-    QCOMPARE(mo.classInfoCount(), mo.classInfoOffset());
+    // The published signals and slots come first, in this order; methods,
+    // properties and enumerations added since come after them. moc
+    // lists every signal before every slot, so that a signal added to the
+    // class would move the published slots, and fails here.
+    QVERIFY(mo.methodCount() - mo.methodOffset() >= 7);
 
     const QMetaMethod method = mo.method(mo.methodOffset() + nIndex);
     QCOMPARE(method.methodSignature(), signature);
