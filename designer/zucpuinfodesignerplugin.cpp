@@ -2,11 +2,11 @@
 
 #include "zucpuinfowidget.h"
 #include "zucpuinfownd.h"
+#include "zumetercolors.h"
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtGui/QBrush>
-#include <QtGui/QColor>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -31,13 +31,14 @@ QWidget *createPanel(QWidget *parent)
     return pPanel;
 }
 
-// A meter in miniature, in the meter's own colours: the checkered
+// A meter in miniature, in the colours of an enabled meter: the checkered
 // background and a few bars of load.
 void paintMiniMeter(QPainter &painter, const QRect &rc, const int *pnBarPercent, int nBars)
 {
-    painter.fillRect(rc, Qt::black);
-    painter.fillRect(rc, QBrush(QColor(22, 118, 0), Qt::Dense4Pattern));
-    painter.setPen(QColor(7, 216, 0));
+    const ZuMeterColors::Look &look = ZuMeterColors::standard().enabledLook;
+    painter.fillRect(rc, look.backgroundColor);
+    painter.fillRect(rc, QBrush(look.patternColor, Qt::Dense4Pattern));
+    painter.setPen(look.barColor);
     for (int x = rc.right(), i = 0; x >= rc.left(); --x, ++i) {
         const int nHeight = rc.height() * pnBarPercent[i % nBars] / 100;
         if (nHeight > 0)
@@ -51,7 +52,7 @@ void paintMeterIcon(QPainter &painter, const QRect &rcIcon)
     const QRect rc(rcIcon.left(), rcIcon.center().y() - 7, rcIcon.width(), 14);
     paintMiniMeter(painter, rc, s_anLoad, int(sizeof(s_anLoad) / sizeof(s_anLoad[0])));
     // The button's cross, as it shows under the pointer.
-    painter.setPen(QPen(QBrush(Qt::red), 1.0));
+    painter.setPen(QPen(QBrush(ZuMeterColors::standard().enabledLook.glyphColor), 1.0));
     painter.drawRect(rc.right() - 9, rc.top() + 2, 8, 8);
     painter.drawLine(rc.right() - 7, rc.top() + 4, rc.right() - 3, rc.top() + 8);
     painter.drawLine(rc.right() - 3, rc.top() + 4, rc.right() - 7, rc.top() + 8);

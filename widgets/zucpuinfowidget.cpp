@@ -1,23 +1,17 @@
 #include "zucpuinfowidget.h"
+#include "zumeterfocusframe.h"
+#include "zumeterpainter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtCore/QLineF>
 #include <QtCore/QtNumeric>
 #include <QtCore/QRect>
-#include <QtGui/QBrush>
-#include <QtGui/QColor>
 #include <QtGui/QFocusEvent>
-#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
-#include <QtGui/QPalette>
-#include <QtGui/QPen>
 #include <QtGui/QRegion>
-#include <QtGui/QTransform>
 #include <QtWidgets/QToolTip>
 
 namespace {
@@ -49,125 +43,6 @@ QPoint globalPosOf(const QMouseEvent *e)
 QRect buttonSquare(int nWidth)
 {
     return QRect(nWidth - kButtonSize, 0, kButtonSize, kButtonSize);
-}
-
-// The checkerboard of a Qt::Dense4Pattern brush as a texture: the
-// pattern's pixels in colour, the others left as they are.
-QImage checkerboard(const QColor &color)
-{
-    QImage image(2, 2, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    image.setPixel(1, 0, color.rgba());
-    image.setPixel(0, 1, color.rgba());
-    return image;
-}
-
-// A line of a one-pixel pen between integer points. Unscaled, the
-// rasteriser puts such a line on the pixels right of and below the points;
-// scaled, the pen is stroked about its centre, so the line is moved to the
-// pixel centres to cover the same pixels, magnified.
-void drawThinLine(QPainter &painter, bool bScaled, int x1, int y1, int x2, int y2)
-{
-    if (!bScaled)
-        painter.drawLine(x1, y1, x2, y2);
-    else
-        painter.drawLine(QLineF(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5));
-}
-
-QPen glyphPen(Qt::GlobalColor color, qreal width)
-{
-    return QPen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
-// The row that a sample's bar starts at, held inside [-1, h] (rows beyond
-// the meter are clipped anyway, and the bound keeps the conversion to int
-// defined for any sample, infinities included); false for a sample that
-// is not a number, which draws no bar.
-bool barTop(float fLoad, int h, int *pnTop)
-{
-    const double dHeight = h;
-    double dTop = dHeight - dHeight * double(fLoad);
-    if (qIsNaN(dTop))
-        return false;
-    if (dTop < -1.0)
-        dTop = -1.0;
-    else if (dTop > dHeight)
-        dTop = dHeight;
-    *pnTop = static_cast<int>(dTop);
-    return true;
-}
-
-bool isOpaque32BitFormat(QImage::Format format)
-{
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-        || format == QImage::Format_ARGB32_Premultiplied;
-}
-
-// Whether the background and the bars of the region rcPaint (widget
-// coordinates) can be composed in memory and copied to the device in one
-// image draw, with exactly the pixels that the fills and the line of each
-// column would give: an unscaled raster pass onto a 32-bit image, opaque
-// and without antialiasing, whose clip keeps to rcPaint. Each bar's line
-// ends one row below the meter, which only such a clip hides.
-bool canComposeGraph(QPainter &painter, const QRect &rcPaint)
-{
-    const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate || painter.hasClipping()
-        || painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || (painter.renderHints() & QPainter::Antialiasing))
-        return false;
-    QPaintEngine *pEngine = painter.paintEngine();
-    if (!pEngine || pEngine->type() != QPaintEngine::Raster)
-        return false;
-    QPaintDevice *pDevice = pEngine->paintDevice();
-    if (!pDevice || pDevice->devType() != QInternal::Image
-        || !isOpaque32BitFormat(static_cast<QImage *>(pDevice)->format()))
-        return false;
-    const QRegion clip = pEngine->systemClip();
-    if (clip.isEmpty())
-        return false;
-    const QRect rcDevice = transform.mapRect(rcPaint);
-    for (const QRect &rc : clip) {
-        if (!rcDevice.contains(rc))
-            return false;
-    }
-    return true;
-}
-
-// A scratch image for composing graphs, reused by every pass; meters are
-// painted on the user-interface thread only.
-QImage &graphScratch(int w, int h)
-{
-    static QImage s_image;
-    if (s_image.width() < w || s_image.height() < h)
-        s_image = QImage(qMax(w, s_image.width()), qMax(h, s_image.height()), QImage::Format_RGB32);
-    return s_image;
-}
-
-// Writes the region rc of the graph into image: the checkerboard of black
-// and the pattern colour that a Qt::Dense4Pattern fill over black gives,
-// and each column's bar from its top row down to the last row.
-void composeGraph(QImage &image, const QRect &rc, const QQueue<float> &queCpuInfo, int w, int h,
-                  QRgb rgbPattern, QRgb rgbBar)
-{
-    const QRgb rgbBlack = 0xff000000u;
-    for (int y = rc.top(); y <= rc.bottom(); ++y) {
-        QRgb *pLine = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = rc.left(); x <= rc.right(); ++x)
-            pLine[x] = ((x + y) & 1) ? rgbPattern : rgbBlack;
-    }
-    const int n = queCpuInfo.size();
-    const int nBytesPerLine = image.bytesPerLine();
-    uchar *pBits = image.bits();
-    for (int x = rc.left(); x <= rc.right(); ++x) {
-        const int i = w - 1 - x;
-        int nTop = 0;
-        if (i >= n || !barTop(queCpuInfo.at(n - 1 - i), h, &nTop))
-            continue;
-        const int yEnd = qMin(rc.bottom(), h - 1);
-        for (int y = qMax(nTop, rc.top()); y <= yEnd; ++y)
-            reinterpret_cast<QRgb *>(pBits + y * nBytesPerLine)[x] = rgbBar;
-    }
 }
 
 // The newest sample as a whole percentage, bounded as its bar is (0 to
@@ -218,89 +93,6 @@ void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo
         pMeter->setAccessibleDescription(strDescription);
 }
 
-bool isKeyboardFocusReason(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-        || reason == Qt::ShortcutFocusReason;
-}
-
-// The frame round a meter that got the focus from the keyboard, or that
-// has the focus and was sent a key. It is a child widget that takes no
-// input and paints only while shown, so that the meter's own painting, its
-// hover tracking and its tooltips stay as they are; it is made when the
-// keyboard is first used on the meter.
-class FocusFrame : public QWidget
-{
-public:
-    explicit FocusFrame(QWidget *pMeter)
-        : QWidget(pMeter)
-        , m_bKeyboardFocus(false)
-    {
-        setObjectName(QLatin1String("zuFocusFrame"));
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(pMeter->rect());
-        pMeter->installEventFilter(this);
-    }
-
-    static FocusFrame *of(QWidget *pMeter)
-    {
-        return static_cast<FocusFrame *>(
-            pMeter->findChild<QWidget *>(QLatin1String("zuFocusFrame"), Qt::FindDirectChildrenOnly));
-    }
-
-    // The focus came to the meter (bIn) or left it, for the reason given.
-    // A window that is left and activated again, or a popup that closes,
-    // brings back the frame that the meter had before.
-    static void focusChanged(QWidget *pMeter, bool bIn, Qt::FocusReason reason)
-    {
-        FocusFrame *pFrame = of(pMeter);
-        const bool bTransient = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-        if (bIn && isKeyboardFocusReason(reason)) {
-            if (!pFrame)
-                pFrame = new FocusFrame(pMeter);
-            pFrame->m_bKeyboardFocus = true;
-        } else if (!pFrame) {
-            return;
-        } else if (!bTransient) {
-            pFrame->m_bKeyboardFocus = false;
-        }
-        pFrame->setVisible(bIn && pFrame->m_bKeyboardFocus);
-    }
-
-    // A key reached the meter: the user works with the keyboard, so its
-    // focus is to show, whichever way it came (a window that is activated
-    // gives the focus to its first meter without a frame).
-    static void keyPressed(QWidget *pMeter)
-    {
-        if (!pMeter->hasFocus())
-            return;
-        FocusFrame *pFrame = of(pMeter);
-        if (!pFrame)
-            pFrame = new FocusFrame(pMeter);
-        pFrame->m_bKeyboardFocus = true;
-        pFrame->show();
-    }
-
-protected:
-    bool eventFilter(QObject *pObject, QEvent *e) override
-    {
-        if (pObject == parent() && e->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Highlight));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-private:
-    bool m_bKeyboardFocus;
-};
-
 } // namespace
 
 ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
@@ -349,6 +141,14 @@ QSize ZuCpuInfoWidget::sizeHint() const
 void ZuCpuInfoWidget::setEnableShowBt(bool bEnableShowBt)
 {
     m_bEnableShowBt = bEnableShowBt;
+    // A button withdrawn under the pointer takes its glyph with it at once;
+    // left to the next move, the square would go on offering a click that
+    // does nothing. Only a glyph on screen costs a repaint, of its square.
+    if (!bEnableShowBt && m_bHover) {
+        m_bHover = false;
+        if (!m_queCpuInfo.isEmpty())
+            update(QRegion(buttonSquare(width())));
+    }
 }
 
 void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
@@ -389,7 +189,7 @@ void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
     // offered). Auto-repeats are taken but toggle nothing, so that a key
     // held down does not flicker the processor on and off. Any other key,
     // and the space bar while no button is offered, goes the usual way.
-    FocusFrame::keyPressed(this);
+    ZuMeterFocusFrame::keyPressed(this);
     const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
     if (!m_bEnableShowBt || e->key() != Qt::Key_Space || modifiers != Qt::NoModifier) {
         QWidget::keyPressEvent(e);
@@ -409,12 +209,12 @@ void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
 // the focus frame is a child widget and shows or hides by itself.
 void ZuCpuInfoWidget::focusInEvent(QFocusEvent *e)
 {
-    FocusFrame::focusChanged(this, true, e->reason());
+    ZuMeterFocusFrame::focusChanged(this, true, e->reason());
 }
 
 void ZuCpuInfoWidget::focusOutEvent(QFocusEvent *e)
 {
-    FocusFrame::focusChanged(this, false, e->reason());
+    ZuMeterFocusFrame::focusChanged(this, false, e->reason());
 }
 
 void ZuCpuInfoWidget::changeEvent(QEvent *e)
@@ -461,77 +261,26 @@ void ZuCpuInfoWidget::mouseMoveEvent(QMouseEvent *e)
 
 void ZuCpuInfoWidget::leaveEvent(QEvent *e)
 {
-    if (!m_bEnableShowBt || e->type() != QEvent::Leave)
+    if (e->type() != QEvent::Leave)
         return;
 
+    // The pointer is gone, so is the hover, whatever the button's state;
+    // the square is repainted while the button is offered, or when it still
+    // had a glyph to take away.
+    const bool bRepaint = m_bEnableShowBt || m_bHover;
     m_bHover = false;
-    update(QRegion(buttonSquare(width())));
+    if (bRepaint)
+        update(QRegion(buttonSquare(width())));
 }
 
 void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)
 {
-    const int w = width();
-    const int h = height();
-    const int n = m_queCpuInfo.size();
-
-    if (n > 0) {
+    if (!m_queCpuInfo.isEmpty()) {
         QPainter painter(this);
-
-        // On a scaled device (a device pixel ratio above 1, a scaled
-        // render) the graph is to look like the unscaled one magnified; not
-        // every Qt version magnifies pattern brushes, so the checkerboard
-        // is a texture there.
-        const bool bScaled = painter.deviceTransform().type() > QTransform::TxTranslate;
-
-        const QRect rcAll = rect();
-        const QColor patternColor = m_bEnabled ? QColor(22, 118, 0, 255) : QColor(Qt::darkGray);
-        const QColor barColor = m_bEnabled ? QColor(7, 216, 0, 255) : QColor(94, 140, 94, 255);
-        const QRect rcPaint = e->rect() & rcAll;
-        if (!bScaled && canComposeGraph(painter, rcPaint)) {
-            // The same pixels as the fills and lines below, without a
-            // rasteriser call per column: only what is to be repainted is
-            // composed, and copied in one draw.
-            QImage &image = graphScratch(w, h);
-            composeGraph(image, rcPaint, m_queCpuInfo, w, h, patternColor.rgba(), barColor.rgba());
-            painter.drawImage(rcPaint.topLeft(), image, rcPaint);
-        } else {
-            painter.fillRect(rcAll, Qt::black);
-            if (!bScaled)
-                painter.fillRect(rcAll, QBrush(patternColor, Qt::Dense4Pattern));
-            else
-                painter.fillRect(rcAll, QBrush(checkerboard(patternColor)));
-
-            painter.setPen(barColor);
-
-            for (int i = 0; i < w && i < n; ++i) {
-                int nTop = 0;
-                if (!barTop(m_queCpuInfo.at(n - 1 - i), h, &nTop))
-                    continue;
-                const int x = w - 1 - i;
-                drawThinLine(painter, bScaled, x, h, x, nTop);
-            }
-        }
-
-        if (m_bHover) {
-            if (m_bEnabled) {
-                painter.setPen(glyphPen(Qt::red, 2.0));
-                painter.drawLine(w - 18, h - 2, w - 18, h - 18);
-                painter.drawLine(w - 18, h - 2, w - 2, h - 2);
-                painter.drawLine(w - 2, h - 2, w - 2, h - 18);
-                painter.drawLine(w - 2, h - 18, w - 18, h - 18);
-                painter.drawLine(w - 14, h - 6, w - 6, h - 14);
-                painter.drawLine(w - 6, h - 6, w - 14, h - 14);
-            } else {
-                painter.setPen(glyphPen(Qt::green, 1.0));
-                drawThinLine(painter, bScaled, w - 18, h - 2, w - 18, h - 18);
-                drawThinLine(painter, bScaled, w - 18, h - 2, w - 2, h - 2);
-                drawThinLine(painter, bScaled, w - 2, h - 2, w - 2, h - 18);
-                drawThinLine(painter, bScaled, w - 2, h - 18, w - 18, h - 18);
-                painter.setPen(glyphPen(Qt::green, 2.0));
-                painter.drawLine(w - 17, h - 8, w - 11, h - 4);
-                painter.drawLine(w - 11, h - 4, w - 3, h - 16);
-            }
-        }
+        ZuMeterPainter meterPainter(painter, size(), ZuMeterColors::standard());
+        meterPainter.paintGraph(m_queCpuInfo, m_bEnabled, e->rect());
+        if (m_bHover)
+            meterPainter.paintButtonGlyph(m_bEnabled);
     }
 
     // After a click the tooltip is asked for again, so that it names the

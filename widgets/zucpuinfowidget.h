@@ -38,7 +38,8 @@ public:
 
     // The setters store their value only; the change shows at the next
     // paint. Of the accessible texts, setQueueIndex renews the name and
-    // setEnabled the description at once.
+    // setEnabled the description at once; setEnableShowBt(false) takes a
+    // glyph that shows away at once (below).
 
     // The processor index sent with enableState and named by the
     // accessible name.
@@ -47,7 +48,9 @@ public:
     // meter itself stays enabled, so that its button keeps working.
     void setEnabled(bool bEnabled);
     virtual QSize sizeHint() const;
-    // Whether the enable/disable button is offered at all.
+    // Whether the enable/disable button is offered at all. Withdrawn while
+    // the pointer is over it, the button's glyph goes at once: its square
+    // is repainted.
     void setEnableShowBt(bool bEnableShowBt);
 
 signals:

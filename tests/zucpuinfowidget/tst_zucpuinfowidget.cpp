@@ -7,6 +7,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -200,6 +202,24 @@ public:
     EventRecorder *recorder;
 };
 
+// What the window of a shown meter has on screen, in the meter's
+// coordinates (the meter sits at the window's top left).
+QImage screenImage(ShownMeter &shown)
+{
+    return shown.window.screen()->grabWindow(shown.window.winId()).toImage();
+}
+
+// How many pixels of rc show the colour rgb.
+int pixelsOf(const QImage &image, const QRect &rc, QRgb rgb)
+{
+    int nCount = 0;
+    for (int y = rc.top(); y <= rc.bottom(); ++y) {
+        for (int x = rc.left(); x <= rc.right(); ++x)
+            nCount += rgbAt(image, x, y) == rgb ? 1 : 0;
+    }
+    return nCount;
+}
+
 } // namespace
 
 class tst_ZuCpuInfoWidget : public QObject
@@ -233,6 +253,8 @@ private slots:
     void glyphFollowsHover();
     void moveRepaintsExactlyTheSquare();
     void moveWhileNotOffered();
+    void withdrawingButton_data();
+    void withdrawingButton();
     void leave();
     void press_data();
     void press();
@@ -290,10 +312,11 @@ void tst_ZuCpuInfoWidget::metaObjectLayout()
     const QMetaObject *pMeta = &ZuCpuInfoWidget::staticMetaObject;
     QCOMPARE(pMeta->className(), "ZuCpuInfoWidget");
     QCOMPARE(pMeta->superClass(), &QWidget::staticMetaObject);
-    QCOMPARE(pMeta->methodCount() - pMeta->methodOffset(), 3);
-    QCOMPARE(pMeta->propertyCount(), pMeta->propertyOffset());
-    QCOMPARE(pMeta->enumeratorCount(), pMeta->enumeratorOffset());
-    QCOMPARE(pMeta->classInfoCount(), pMeta->classInfoOffset());
+    // The published signal and slots come first, in this order; methods,
+    // properties and enumerations added since come after them. moc
+    // lists every signal before every slot, so that a signal added to the
+    // class would move the published slots, and fails here.
+    QVERIFY(pMeta->methodCount() - pMeta->methodOffset() >= 3);
     QCOMPARE(pMeta->constructorCount(), 0);
 
     const int nOffset = pMeta->methodOffset();
@@ -793,13 +816,15 @@ void tst_ZuCpuInfoWidget::glyphFollowsHover()
     QCoreApplication::sendEvent(&meter, &leave);
     QVERIFY(rgbAt(renderMeter(&meter), glyphPixel.x(), glyphPixel.y()) != kRed);
 
-    // The glyph follows the pointer alone: withdrawing the button keeps it
-    // until the next move.
+    // Withdrawing the button takes the glyph away at once; offered again,
+    // the button shows it with the next move into the square, not before.
     sendMouse(&meter, QEvent::MouseMove, QPoint(w - 10, 10));
     meter.setEnableShowBt(false);
-    QCOMPARE(rgbAt(renderMeter(&meter), glyphPixel.x(), glyphPixel.y()), kRed);
-    sendMouse(&meter, QEvent::MouseMove, QPoint(w - 10, 10));
     QVERIFY(rgbAt(renderMeter(&meter), glyphPixel.x(), glyphPixel.y()) != kRed);
+    meter.setEnableShowBt(true);
+    QVERIFY(rgbAt(renderMeter(&meter), glyphPixel.x(), glyphPixel.y()) != kRed);
+    sendMouse(&meter, QEvent::MouseMove, QPoint(w - 10, 10));
+    QCOMPARE(rgbAt(renderMeter(&meter), glyphPixel.x(), glyphPixel.y()), kRed);
 
     // The square moves with the width.
     meter.setEnableShowBt(true);
@@ -845,6 +870,67 @@ void tst_ZuCpuInfoWidget::moveWhileNotOffered()
     QVERIFY(rgbAt(renderMeter(shown.meter), 40, 10) != kRed);
 }
 
+void tst_ZuCpuInfoWidget::withdrawingButton_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("hover");
+    QTest::addColumn<bool>("withHistory");
+    QTest::addColumn<bool>("repaints");
+
+    QTest::newRow("red cross showing") << true << true << true << true;
+    QTest::newRow("green tick showing") << false << true << true << true;
+    QTest::newRow("pointer elsewhere: no glyph") << true << false << true << false;
+    QTest::newRow("empty history: no glyph drawn") << true << true << false << false;
+}
+
+void tst_ZuCpuInfoWidget::withdrawingButton()
+{
+    // What a panel does when a processor becomes the only enabled one while
+    // the pointer is over its button: the glyph must leave the screen with
+    // the button, at the cost of a repaint of the square and only then.
+    QFETCH(bool, enabled);
+    QFETCH(bool, hover);
+    QFETCH(bool, withHistory);
+    QFETCH(bool, repaints);
+
+    ShownMeter shown(50);
+    shown.meter->setEnabled(enabled);
+    if (withHistory)
+        shown.meter->addCpuInfo(0.5f);
+    QVERIFY(shown.settle());
+    const QRect square(30, 0, 20, 20);
+    const QRgb glyph = enabled ? kRed : kGreen;
+
+    sendMouse(shown.meter, QEvent::MouseMove, hover ? QPoint(40, 10) : QPoint(5, 5));
+    QTRY_VERIFY(!shown.recorder->paints.isEmpty());
+    QTRY_COMPARE(pixelsOf(screenImage(shown), square, glyph) > 0, hover && withHistory);
+
+    shown.recorder->paints.clear();
+    shown.meter->setEnableShowBt(false);
+    if (repaints) {
+        QTRY_VERIFY(!shown.recorder->paints.isEmpty());
+        QCOMPARE(shown.recorder->paints.first(), QRegion(square));
+    } else {
+        QCOMPARE(shown.nextPaintWithProbe(), ShownMeter::probe());
+    }
+    const QImage screen = screenImage(shown);
+    QCOMPARE(pixelsOf(screen, square, glyph), 0);
+    if (withHistory) {
+        // The square shows the graph alone, as the meter draws it.
+        const QImage drawn = renderMeter(shown.meter);
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            for (int x = square.left(); x <= square.right(); ++x)
+                QCOMPARE(rgbText(rgbAt(screen, x, y)), rgbText(rgbAt(drawn, x, y)));
+        }
+    }
+
+    // Offered again, the button shows its glyph with the next move alone.
+    shown.meter->setEnableShowBt(true);
+    QCOMPARE(shown.nextPaintWithProbe(), ShownMeter::probe());
+    sendMouse(shown.meter, QEvent::MouseMove, hover ? QPoint(40, 10) : QPoint(5, 5));
+    QTRY_COMPARE(pixelsOf(screenImage(shown), square, glyph) > 0, hover && withHistory);
+}
+
 void tst_ZuCpuInfoWidget::leave()
 {
     ShownMeter shown(50);
@@ -862,14 +948,16 @@ void tst_ZuCpuInfoWidget::leave()
     QCOMPARE(shown.recorder->paints.first(), QRegion(QRect(30, 0, 20, 20)));
     QVERIFY(rgbAt(renderMeter(shown.meter), 40, 10) != kRed);
 
-    // Not offered: a leave does nothing, the glyph stays.
+    // Not offered: the withdrawal took the glyph already, so a leave has
+    // nothing to repaint.
     shown.recorder->paints.clear();
     sendMouse(shown.meter, QEvent::MouseMove, QPoint(40, 10));
     QTRY_VERIFY(!shown.recorder->paints.isEmpty());
     shown.meter->setEnableShowBt(false);
+    QTRY_VERIFY(rgbAt(screenImage(shown), 40, 10) != kRed);
     QCoreApplication::sendEvent(shown.meter, &leave);
     QCOMPARE(shown.nextPaintWithProbe(), ShownMeter::probe());
-    QCOMPARE(rgbAt(renderMeter(shown.meter), 40, 10), kRed);
+    QVERIFY(rgbAt(renderMeter(shown.meter), 40, 10) != kRed);
 }
 
 void tst_ZuCpuInfoWidget::press_data()

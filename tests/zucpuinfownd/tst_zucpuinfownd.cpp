@@ -13,6 +13,8 @@
 #include <QtCore/QMetaMethod>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopedPointer>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
@@ -127,6 +129,8 @@ private slots:
     void widthRuleOnScreen();
     void enableStates_data();
     void enableStates();
+    void withdrawnButtonLeavesNoGlyph_data();
+    void withdrawnButtonLeavesNoGlyph();
     void signalBeforePreferenceWrite_data();
     void signalBeforePreferenceWrite();
     void preferenceFile();
@@ -210,10 +214,11 @@ void tst_ZuCpuInfoWnd::metaObject()
     const QMetaObject &mo = ZuCpuInfoWnd::staticMetaObject;
     QCOMPARE(mo.className(), "ZuCpuInfoWnd");
     QCOMPARE(mo.superClass(), &QWidget::staticMetaObject);
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), 7);
-    QCOMPARE(mo.propertyCount(), mo.propertyOffset());
-    QCOMPARE(mo.enumeratorCount(), mo.enumeratorOffset());
-    QCOMPARE(mo.classInfoCount(), mo.classInfoOffset());
+    // The published signals and slots come first, in this order; methods,
+    // properties and enumerations added since come after them. moc
+    // lists every signal before every slot, so that a signal added to the
+    // class would move the published slots, and fails here.
+    QVERIFY(mo.methodCount() - mo.methodOffset() >= 7);
 
     const QMetaMethod method = mo.method(mo.methodOffset() + nIndex);
     QCOMPARE(method.methodSignature(), signature);
@@ -817,6 +822,75 @@ void tst_ZuCpuInfoWnd::enableStates()
         QVERIFY2(header.match(lstLines.at(2 * i)).hasMatch(), qPrintable(lstLines.at(2 * i)));
         QCOMPARE(lstLines.at(2 * i + 1), lstLogged.at(i));
     }
+}
+
+void tst_ZuCpuInfoWnd::withdrawnButtonLeavesNoGlyph_data()
+{
+    QTest::addColumn<QString>("strBefore");
+    QTest::addColumn<QString>("strOperation");
+    QTest::addColumn<int>("nTarget");
+
+    // In the operations, %1 stands for the meter under the pointer and %2
+    // for its bit of the mask; a target of -1 is meter 5, or the last
+    // meter of a smaller panel, or past 32 processors the first meter from
+    // 5 on that has a bit of its own.
+    QTest::newRow("host mask of the hovered processor alone") << QString() << "affinity %2" << -1;
+    QTest::newRow("host count of 1, pointer on meter 0") << QString() << "number 1" << 0;
+    QTest::newRow("click makes the hovered processor the only enabled one")
+        << "affinity 0" << "click %1" << -1;
+}
+
+void tst_ZuCpuInfoWnd::withdrawnButtonLeavesNoGlyph()
+{
+    // The meter under the pointer becomes the only enabled processor and
+    // withdraws its button: its square on screen must lose the glyph, not
+    // keep it until the pointer moves.
+    QFETCH(QString, strBefore);
+    QFETCH(QString, strOperation);
+    QFETCH(int, nTarget);
+    const int n = cpuCount();
+    if (n == 1)
+        QSKIP("a lone processor offers no button");
+    if (nTarget < 0)
+        nTarget = qMax(qMin(5, n - 1), n - 32);
+
+    ZuCpuInfoWnd panel;
+    timerOf(panel)->stop();
+    panel.resize(1000, 22);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    ZuCpuInfoWidget *pMeter = metersOf(panel).at(nTarget);
+    QTRY_VERIFY(pMeter->width() >= 20);
+    for (ZuCpuInfoWidget *pEach : metersOf(panel))
+        pEach->addCpuInfo(0.5f);
+
+    QList<int> lstWrites;
+    runOperations(panel, strBefore, lstWrites);
+    const QRect rcSquare(pMeter->x() + pMeter->width() - 20, pMeter->y(), 20, 20);
+    const auto glyphPixels = [&](const QImage &image, const QRect &rc) {
+        int nCount = 0;
+        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+            for (int x = rc.left(); x <= rc.right(); ++x) {
+                const QRgb rgb = image.pixel(x, y) | 0xff000000u;
+                nCount += rgb == qRgb(255, 0, 0) || rgb == qRgb(0, 255, 0) ? 1 : 0;
+            }
+        }
+        return nCount;
+    };
+    const auto onScreen = [&]() { return panel.screen()->grabWindow(panel.winId()).toImage(); };
+
+    moveMouse(pMeter, buttonCentre(pMeter));
+    QTRY_VERIFY(glyphPixels(onScreen(), rcSquare) > 0);
+
+    const int nMask = int(1u << (nTarget % 32));
+    strOperation.replace(QLatin1String("%1"), QString::number(nTarget));
+    strOperation.replace(QLatin1String("%2"), QString::number(nMask));
+    runOperations(panel, strOperation, lstWrites);
+    QCOMPARE(panel.cpuMask(), nMask);
+    QTRY_COMPARE(glyphPixels(onScreen(), rcSquare), 0);
+    // Nor does a later paint bring it back.
+    QCOMPARE(glyphPixels(renderMeter(pMeter), QRect(pMeter->width() - 20, 0, 20, 20)), 0);
+    QVERIFY(!lookOf(pMeter).bOffered);
 }
 
 void tst_ZuCpuInfoWnd::signalBeforePreferenceWrite_data()

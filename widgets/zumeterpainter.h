@@ -1,0 +1,43 @@
+#ifndef ZUMETERPAINTER_H
+#define ZUMETERPAINTER_H
+
+#include "zumetercolors.h"
+
+#include <QtCore/QQueue>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+
+class QPainter;
+
+// Draws a load meter of the given size on an open painter, whose origin is
+// the meter's top-left corner: the graph of a history of load fractions
+// (oldest first), one column per sample with the newest at the right, and
+// the enable/disable button's glyph in the bottom-right corner. Made for
+// one paint pass; it keeps nothing of the meter.
+//
+// On a scaled device (a device pixel ratio above 1, a scaled render) the
+// meter looks like the unscaled one magnified.
+class ZuMeterPainter
+{
+public:
+    ZuMeterPainter(QPainter &painter, const QSize &size, const ZuMeterColors &colors);
+
+    // The background over the whole meter and a bar for each of the newest
+    // samples, as many as there are columns. A bar fills its column from
+    // the row h - h * sample (in double precision, truncated) down to the
+    // bottom; a sample that is not a number draws none. Only what lies in
+    // rcPaint has to be drawn; the painter's clip decides what changes.
+    void paintGraph(const QQueue<float> &queCpuInfo, bool bEnabled, const QRect &rcPaint);
+
+    // The button's glyph over the graph: a square with a cross in the
+    // enabled look, a square with a tick in the disabled look.
+    void paintButtonGlyph(bool bEnabled);
+
+private:
+    QPainter &m_painter;
+    const QSize m_size;
+    const ZuMeterColors &m_colors;
+    const bool m_bScaled;
+};
+
+#endif // ZUMETERPAINTER_H
