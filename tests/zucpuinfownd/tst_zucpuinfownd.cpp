@@ -668,6 +668,8 @@ void tst_ZuCpuInfoWnd::enableStates_data()
         QTest::newRow("number 2") << "number 0; number 2" << L() << L() << 3 << "11" << "11" << lstNone;
         QTest::newRow("number 3 refused") << "number 1; number 3" << L() << L() << 1 << "10" << "01" << lstBadNumber;
         QTest::newRow("affinity 2") << "affinity 2" << L() << L() << 2 << "01" << "10" << lstNone;
+        QTest::newRow("affinity moves the withdrawn button") << "affinity 1; affinity 2"
+            << L() << L() << 2 << "01" << "10" << lstNone;
         break;
     case 4:
         QTest::newRow("construction") << "" << L() << L() << 15 << "1111" << "1111" << lstNone;
@@ -693,8 +695,15 @@ void tst_ZuCpuInfoWnd::enableStates_data()
             << (L() << 13) << (L() << 3) << 13 << "1111" << "1111" << lstBadNumber;
         QTest::newRow("affinity 4") << "affinity 4" << L() << L() << 4 << "0010" << "1101" << lstNone;
         QTest::newRow("affinity 0") << "affinity 0" << L() << L() << 0 << "0000" << "1111" << lstNone;
-        QTest::newRow("affinity keeps a withdrawn button") << "number 0; affinity 6"
-            << L() << L() << 6 << "0110" << "0111" << lstNone;
+        // A button withdrawn from the processor left alone comes back once
+        // another is enabled, whoever enabled it: the user can enable the
+        // processor again.
+        QTest::newRow("affinity gives back a withdrawn button") << "number 0; affinity 6"
+            << L() << L() << 6 << "0110" << "1111" << lstNone;
+        QTest::newRow("no stranded processor") << "affinity 1; affinity 6"
+            << L() << L() << 6 << "0110" << "1111" << lstNone;
+        QTest::newRow("user enables the processor left out") << "affinity 1; affinity 6; click 0"
+            << (L() << 7) << (L() << 3) << 7 << "1110" << "1111" << lstNone;
         QTest::newRow("affinity of missing processors") << "affinity 0xFFFFFFF0"
             << L() << L() << 0 << "0000" << "1111" << lstNone;
         QTest::newRow("affinity all") << "affinity 0; affinity -1" << L() << L() << 15 << "1111" << "1111" << lstNone;
