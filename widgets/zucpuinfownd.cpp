@@ -147,6 +147,14 @@ void ZuCpuInfoWnd::setCpuAffinity(int mask)
     showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
 }
 
+QSize ZuCpuInfoWnd::minimumSizeHint() const
+{
+    // The layout's minimum is the sum of the meters' fixed widths, which
+    // resizeEvent() sets from the panel's width: as a minimum it would keep
+    // a host from ever making the panel narrower than it is.
+    return QSize(0, QWidget::minimumSizeHint().height());
+}
+
 void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 {
     const int nCpuNumber = m_lstCpuWidget.size();

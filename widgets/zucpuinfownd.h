@@ -26,6 +26,10 @@ class ZuEnableStates;
 // (setCpuEnableNumber(), setCpuAffinity()) change the states silently.
 // After every change, whoever made it, each meter offers its button but
 // that of the last enabled processor, so the user cannot disable it.
+//
+// The meters take their width from the panel's (at most 50 pixels each),
+// so the panel asks its host for no minimum width: a host's layout may
+// make it as narrow as it likes, and the meters narrow with it.
 class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
 {
     Q_OBJECT
@@ -38,6 +42,9 @@ public:
     // Qt Designer forms calls.
     explicit ZuCpuInfoWnd(QWidget *parent);
     virtual ~ZuCpuInfoWnd();
+
+    // The height that the meters need, and no width (see above).
+    virtual QSize minimumSizeHint() const;
 
 signals:
     // The mean load of every refresh, as "CPU:%5.2f%" (a full stop as

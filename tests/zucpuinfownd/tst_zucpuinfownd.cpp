@@ -125,6 +125,8 @@ private slots:
     void widthRule_data();
     void widthRule();
     void widthRuleOnScreen();
+    void hostLayoutShrinksPanel_data();
+    void hostLayoutShrinksPanel();
     void enableStates_data();
     void enableStates();
     void signalBeforePreferenceWrite_data();
@@ -618,6 +620,48 @@ void tst_ZuCpuInfoWnd::widthRuleOnScreen()
     const int nWide = qMin(50, (1000 - 2 * (n - 1) - 2) / n);
     for (int i = 0; i < n; ++i)
         QTRY_COMPARE(lstMeters.at(i)->geometry(), QRect(1 + i * (nWide + 2), 1, nWide, 20));
+}
+
+void tst_ZuCpuInfoWnd::hostLayoutShrinksPanel_data()
+{
+    QTest::addColumn<int>("nFirstWidth");
+    QTest::addColumn<int>("nSecondWidth");
+    QTest::newRow("wide, then 10") << 1000 << 10;
+    QTest::newRow("wide, then 1") << 1000 << 1;
+    QTest::newRow("100, then 60") << 100 << 60;
+    QTest::newRow("10, then wide") << 10 << 1000;
+}
+
+// A host window that holds the panel in its layout takes any width, and
+// the meters follow the width rule at each.
+void tst_ZuCpuInfoWnd::hostLayoutShrinksPanel()
+{
+    QFETCH(int, nFirstWidth);
+    QFETCH(int, nSecondWidth);
+    const int n = cpuCount();
+
+    QWidget host;
+    QVBoxLayout *pLayout = new QVBoxLayout(&host);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    ZuCpuInfoWnd *pPanel = new ZuCpuInfoWnd;
+    pLayout->addWidget(pPanel);
+    QCOMPARE(pPanel->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    host.resize(nFirstWidth, 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QList<ZuCpuInfoWidget *> lstMeters = metersOf(*pPanel);
+
+    const int anWidths[] = {nFirstWidth, nSecondWidth};
+    for (int nWidth : anWidths) {
+        host.resize(nWidth, 40);
+        QCOMPARE(host.width(), nWidth);
+        QTRY_COMPARE(pPanel->width(), nWidth);
+        const int nMeter = qMax(0, qMin(50, (nWidth - 2 * (n - 1) - 2) / n));
+        for (int i = 0; i < n; ++i)
+            QTRY_COMPARE(lstMeters.at(i)->width(), nMeter);
+        // No minimum width, but the height that the meters need.
+        QCOMPARE(pPanel->minimumSizeHint(), QSize(0, 22));
+    }
 }
 
 void tst_ZuCpuInfoWnd::enableStates_data()
