@@ -3,9 +3,11 @@
 // in a hundred refused, resizes between 0 and 4000 pixels, clicks on the
 // meters' buttons and host calls with valid and invalid arguments. It
 // keeps its own account of the enable states from what it did and what
-// the panel emitted, and compares every mask with it; it measures the
-// process's memory, checks what the meters draw and that the log stays
-// bounded, and prints its figures.
+// the panel emitted, and compares every mask with it; after every click
+// and host call it checks the invariants of the enable states against what
+// the meters show (panelinvariants.h); it measures the process's memory,
+// checks what the meters draw and that the log stays bounded, and prints
+// its figures.
 //
 //   zucpuinfo-soak [--refreshes N] [--seed S] [--rss-limit MIB]
 //
