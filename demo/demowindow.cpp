@@ -54,11 +54,6 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
 {
     setWindowTitle(tr("ZuCpuInfo demo"));
 
-    // The panel fixes its meters' widths from its own width, so what the
-    // meters ask for must not hold the window open: the panel takes the
-    // width it is given.
-    m_pPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-
     m_pLoadSpin->setRange(0, MaxLoadThreads);
     m_pLoadSpin->setToolTip(tr("Busy threads, run on the enabled processors only"));
     QLabel *pLoadLabel = new QLabel(tr("&Load"));
@@ -92,11 +87,14 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
     connect(m_pPanel, SIGNAL(cpuAffinityChanged(int)), this, SLOT(onCpuAffinityChanged(int)));
     connect(m_pLoadSpin, SIGNAL(valueChanged(int)), this, SLOT(onLoadChanged(int)));
 
-    // Wide enough for every meter at its full 50 pixels.
+    // Wide enough for every meter at its full 50 pixels and for the
+    // controls. Not the panel's size hint: before its first resize that
+    // counts each meter at the 80 pixels a meter asks for, more than the
+    // panel ever gives one.
     const int nPanelWidth = 2 + 50 * m_nCpuNumber + 2 * (m_nCpuNumber - 1);
     const QMargins margins = pColumn->contentsMargins();
-    resize(qMax(sizeHint().width(), nPanelWidth + margins.left() + margins.right()),
-           sizeHint().height());
+    const int nColumnWidth = qMax(nPanelWidth, pControls->sizeHint().width()) + margins.left() + margins.right();
+    resize(qMax(nColumnWidth, statusBar()->sizeHint().width()), sizeHint().height());
 
     applyMask(m_pPanel->cpuMask());
 }

@@ -1,5 +1,6 @@
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
+#include "zuenablestates.h"
 #include "zulog.h"
 
 #include "zuapplication.h"
@@ -21,11 +22,19 @@ const char *s_pszUsageFormat = "CPU:%5.2f%";
 
 const int s_nMaxMeterWidth = 50;
 
-// Processor i owns bit i of the mask; with more than 32 processors the bits
-// wrap round, so processor 32 shares bit 0 with processor 0.
-inline unsigned int processorBit(int nIndex)
+enum MeterParts { ButtonsOnly, LooksAndButtons };
+
+// Shows the states on the meters: which of them offer their button and,
+// for LooksAndButtons, which show the enabled look. A toggle leaves the
+// looks alone: the clicked meter has switched its own, and a direct call
+// by the host changes no look.
+void showStates(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuEnableStates &states, MeterParts parts)
 {
-    return 1u << (unsigned(nIndex) % 32u);
+    for (int i = 0; i < lstMeters.size(); ++i) {
+        if (parts == LooksAndButtons)
+            lstMeters.at(i)->setEnabled(states.isEnabled(i));
+        lstMeters.at(i)->setEnableShowBt(states.offersButton(i));
+    }
 }
 
 } // namespace
@@ -43,19 +52,20 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
         ZuCpuInfoWidget *pWidget = new ZuCpuInfoWidget(this);
         pLayout->addWidget(pWidget, 0);
         m_lstCpuWidget.append(pWidget);
-        m_lstEnableState.append(1);
         pWidget->setQueueIndex(i);
     }
     if (nCpuNumber >= 1)
         pLayout->addStretch(0);
+    // Every processor starts enabled.
+    m_pEnableStates.reset(new ZuEnableStates(m_lstCpuWidget.size()));
 
     for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
         connect(m_lstCpuWidget.at(i), SIGNAL(enableState(int,int)),
                 this, SLOT(onCpuEnableStatusChanged(int,int)));
     }
-    // The user must not be able to switch off the only processor there is.
-    if (m_lstCpuWidget.size() == 1)
-        m_lstCpuWidget.at(0)->setEnableShowBt(false);
+    // A lone processor offers no button: the user must not be able to
+    // switch off the only processor there is.
+    showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
 
     setLayout(pLayout);
 
@@ -98,30 +108,9 @@ void ZuCpuInfoWnd::showCpuUsage()
 
 void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
 {
-    const int nCpuNumber = m_lstCpuWidget.size();
-    if (nIndex < 0 || nIndex >= nCpuNumber)
+    if (!m_pEnableStates->setState(nIndex, nEnableState))
         return;
-
-    int nCount = 0;
-    m_lstEnableState[nIndex] = nEnableState;
-
-    if (nCpuNumber > 1) {
-        // States other than 0 and 1 can come from the host; a wide sum keeps
-        // any mix of them from overflowing.
-        qint64 nSum = 0;
-        int nLast = 0;
-        for (int i = 0; i < nCpuNumber; ++i) {
-            nSum += m_lstEnableState.at(i);
-            m_lstCpuWidget.at(i)->setEnableShowBt(true);
-            if (m_lstEnableState.at(i) == 1) {
-                ++nCount;
-                nLast = i;
-            }
-        }
-        // The last enabled processor offers no button to switch it off.
-        if (nSum == 1)
-            m_lstCpuWidget.at(nLast)->setEnableShowBt(false);
-    }
+    showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
 
     emit cpuAffinityChanged(cpuMask());
 
@@ -129,71 +118,41 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
     ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
     ZuPref *pPref = pApplication ? pApplication->pref() : 0;
     if (pPref)
-        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(nCount), false);
+        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(m_pEnableStates->enabledCount()), false);
 }
 
 void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)
 {
-    const int nCpuNumber = m_lstCpuWidget.size();
-    if (nCpuNumber < 2) {
+    switch (m_pEnableStates->setEnableNumber(cpuNumber)) {
+    case ZuEnableStates::TooFewProcessors:
         LOG_FAILURE("");
         return;
-    }
-
-    int nCount = 0;
-    if (cpuNumber == -1) {
-        nCount = nCpuNumber;
-    } else if (cpuNumber == 0) {
-        nCount = 1;
-    } else if (cpuNumber >= 1 && cpuNumber <= nCpuNumber) {
-        nCount = cpuNumber;
-    } else {
+    case ZuEnableStates::NumberOutOfRange:
         LOG_FAILURE("cpuNumber");
         return;
+    case ZuEnableStates::NumberSet:
+        break;
     }
-
-    for (int i = 0; i < nCpuNumber; ++i)
-        m_lstEnableState[i] = i < nCount ? 1 : 0;
-
-    for (int i = 0; i < nCount; ++i) {
-        m_lstCpuWidget.at(i)->setEnabled(true);
-        m_lstCpuWidget.at(i)->setEnableShowBt(nCount > 1);
-    }
-    for (int i = nCount; i < nCpuNumber; ++i) {
-        m_lstCpuWidget.at(i)->setEnabled(false);
-        m_lstCpuWidget.at(i)->setEnableShowBt(true);
-    }
+    showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
 }
 
 int ZuCpuInfoWnd::cpuMask()
 {
-    // Built with OR: adding the bits would carry into the neighbouring bit
-    // once two processors share one (more than 32 processors).
-    unsigned int nMask = 0;
-    for (int i = 0; i < m_lstEnableState.size(); ++i) {
-        if (m_lstEnableState.at(i) != 0)
-            nMask |= processorBit(i);
-    }
-    return int(nMask);
+    return int(m_pEnableStates->mask());
 }
 
 void ZuCpuInfoWnd::setCpuAffinity(int mask)
 {
-    const unsigned int nMask = unsigned(mask);
-    int nOnly = -1;
-    for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
-        if (nMask & processorBit(i)) {
-            m_lstEnableState[i] = 1;
-            nOnly = nOnly == -1 ? i : -2;
-        } else {
-            m_lstEnableState[i] = 0;
-        }
-        m_lstCpuWidget.at(i)->setEnabled(m_lstEnableState.at(i) != 0);
-    }
-    // A button withdrawn earlier stays withdrawn: this only ever takes one
-    // away, from a processor that ends up the only one enabled.
-    if (nOnly >= 0)
-        m_lstCpuWidget.at(nOnly)->setEnableShowBt(false);
+    m_pEnableStates->setAffinity(uint32_t(mask));
+    showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
+}
+
+QSize ZuCpuInfoWnd::minimumSizeHint() const
+{
+    // The layout's minimum is the sum of the meters' fixed widths, which
+    // resizeEvent() sets from the panel's width: as a minimum it would keep
+    // a host from ever making the panel narrower than it is.
+    return QSize(0, QWidget::minimumSizeHint().height());
 }
 
 void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)

@@ -8,9 +8,12 @@
 #include <QtCore/QQueue>
 #include <QtWidgets/QWidget>
 
+#include <memory>
+
 class QResizeEvent;
 class QTimer;
 class ZuCpuInfoWidget;
+class ZuEnableStates;
 
 // The processor panel: a row of meters, one per logical processor, fed
 // from its own sampler once a second, each with a button that enables or
@@ -20,8 +23,13 @@ class ZuCpuInfoWidget;
 // processors). After every toggle by the user the panel emits
 // cpuAffinityChanged() and writes the number of enabled processors to the
 // host's preference store under "SettingCpuCoreCount"; the host's own calls
-// (setCpuEnableNumber(), setCpuAffinity()) change the states silently. The
-// last enabled processor offers no button, so the user cannot disable it.
+// (setCpuEnableNumber(), setCpuAffinity()) change the states silently.
+// After every change, whoever made it, each meter offers its button but
+// that of the last enabled processor, so the user cannot disable it.
+//
+// The meters take their width from the panel's (at most 50 pixels each),
+// so the panel asks its host for no minimum width: a host's layout may
+// make it as narrow as it likes, and the meters narrow with it.
 class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
 {
     Q_OBJECT
@@ -34,6 +42,9 @@ public:
     // Qt Designer forms calls.
     explicit ZuCpuInfoWnd(QWidget *parent);
     virtual ~ZuCpuInfoWnd();
+
+    // The height that the meters need, and no width (see above).
+    virtual QSize minimumSizeHint() const;
 
 signals:
     // The mean load of every refresh, as "CPU:%5.2f%" (a full stop as
@@ -48,7 +59,8 @@ public slots:
     // every second; a host call is an extra refresh).
     void showCpuUsage();
     // Sets processor nIndex's state (1 enabled, 0 disabled), updates the
-    // buttons, emits cpuAffinityChanged() and writes the preference. An
+    // buttons, emits cpuAffinityChanged() and writes the preference. The
+    // meters' looks are left alone: a clicked meter has switched its own. An
     // index outside the processors is ignored.
     void onCpuEnableStatusChanged(int nEnableState, int nIndex);
     // Enables processors 0 to cpuNumber - 1 and disables the rest; -1
@@ -66,7 +78,7 @@ protected:
 private:
     QTimer *m_pTimer;
     QList<ZuCpuInfoWidget *> m_lstCpuWidget;
-    QList<int> m_lstEnableState;
+    std::unique_ptr<ZuEnableStates> m_pEnableStates;
     QQueue<float> m_queCpuUsage;
     CZuCpuInfoEx m_cpuInfo;
 };

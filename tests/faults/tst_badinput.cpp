@@ -6,6 +6,7 @@
 // shows any write outside the panel's lists.
 
 #include "faultsupport.h"
+#include "../zucpuinfownd/panelinvariants.h"
 #include "../zucpuinfownd/panelmodel.h"
 #include "../zucpuinfownd/paneltestsupport.h"
 
@@ -41,24 +42,38 @@ int cpuCount()
     return CZuCpuInfoEx::GetCpuNumber();
 }
 
-// The panel as the documented rules have it, with the signal and the
-// preference write that the latest call gave.
-struct Expected : PanelModel
+// What the panel shows after the call: the mask, the meters' looks and
+// buttons ('1' for the enabled look or an offered button), the signal and
+// the preference write that the call gave, and how many bar pixels meter
+// 0's newest sample draws (-1 when not checked).
+struct Expected
 {
-    explicit Expected(int nCount = 0)
-        : PanelModel(nCount), nSignal(NoSignal), nWrite(NoWrite), nPixels(-1)
+    Expected() : nMask(0), nSignal(NoSignal), nWrite(NoWrite), nPixels(-1) {}
+    Expected(int nMaskAfter, const char *pszLooks, const char *pszOffered, int nSignalled = NoSignal,
+             int nWritten = NoWrite)
+        : nMask(nMaskAfter), strLooks(QLatin1String(pszLooks)), strOffered(QLatin1String(pszOffered)),
+          nSignal(nSignalled), nWrite(nWritten), nPixels(-1)
     {
     }
 
-    void statusChanged(int nState, int nIndex)
+    // What the model shows, with the signal and the write of a toggle that
+    // gave nCount (NoWrite for none).
+    static Expected of(const PanelModel &model, int nCount = NoWrite)
     {
-        const int nCount = PanelModel::statusChanged(nState, nIndex);
-        if (nCount == NoWrite)
-            return;
-        nSignal = mask();
-        nWrite = nCount;
+        Expected expected;
+        expected.nMask = model.mask();
+        expected.strLooks = model.looks();
+        expected.strOffered = model.offered();
+        if (nCount != NoWrite) {
+            expected.nSignal = model.mask();
+            expected.nWrite = nCount;
+        }
+        return expected;
     }
 
+    int nMask;
+    QString strLooks;
+    QString strOffered;
     int nSignal;
     int nWrite;
     int nPixels;
@@ -73,11 +88,11 @@ int startMask(int n)
     return int(nMask);
 }
 
-Expected startState(int n)
+PanelModel startState(int n)
 {
-    Expected expected(n);
-    expected.setAffinity(startMask(n));
-    return expected;
+    PanelModel model(n);
+    model.setAffinity(startMask(n));
+    return model;
 }
 
 QStringList reportMessages()
@@ -154,27 +169,28 @@ void tst_BadInput::hostArguments_data()
     // Small counts make some of the values below the same; each is a row once.
     const std::set<int> setNumbers = {INT_MIN, -2, -1, 0, 1, n - 1, n, n + 1, INT_MAX};
     for (int nNumber : setNumbers) {
-        Expected expected = startState(n);
-        const bool bDone = expected.setEnableNumber(nNumber);
+        PanelModel model = startState(n);
+        const bool bDone = model.setEnableNumber(nNumber);
         QTest::addRow("setCpuEnableNumber(%d)", nNumber)
-            << int(EnableNumber) << nNumber << 0 << 0.0f << expected << (bDone ? QStringList() : lstRefused);
+            << int(EnableNumber) << nNumber << 0 << 0.0f << Expected::of(model) << (bDone ? QStringList() : lstRefused);
     }
 
     const std::set<int> setMasks = {0, -1, INT_MIN, INT_MAX, 1, 2, int(bitOf(n)), int(bitOf(n - 1))};
     for (int nMask : setMasks) {
-        Expected expected = startState(n);
-        expected.setAffinity(nMask);
-        QTest::addRow("setCpuAffinity(%d)", nMask) << int(Affinity) << nMask << 0 << 0.0f << expected << QStringList();
+        PanelModel model = startState(n);
+        model.setAffinity(nMask);
+        QTest::addRow("setCpuAffinity(%d)", nMask)
+            << int(Affinity) << nMask << 0 << 0.0f << Expected::of(model) << QStringList();
     }
 
     const std::set<int> setIndices = {-1, n, INT_MAX, INT_MIN, 0, n - 1};
     const int anStates[] = {-5, 0, 1, 2};
     for (int nIndex : setIndices) {
         for (int nState : anStates) {
-            Expected expected = startState(n);
-            expected.statusChanged(nState, nIndex);
+            PanelModel model = startState(n);
+            const int nCount = model.statusChanged(nState, nIndex);
             QTest::addRow("onCpuEnableStatusChanged(%d, %d)", nState, nIndex)
-                << int(StatusChanged) << nState << nIndex << 0.0f << expected << QStringList();
+                << int(StatusChanged) << nState << nIndex << 0.0f << Expected::of(model, nCount) << QStringList();
         }
     }
 
@@ -195,10 +211,49 @@ void tst_BadInput::hostArguments_data()
         {"0.5", 0.5f, 10},
     };
     for (const auto &sample : aSamples) {
-        Expected expected = startState(n);
+        Expected expected = Expected::of(startState(n));
         expected.nPixels = sample.nPixels;
         QTest::addRow("addCpuInfo(%s)", sample.pszName)
             << int(AddCpuInfo) << 0 << 0 << sample.fValue << expected << QStringList();
+    }
+
+    // A few cases worked out by hand, from the even processors enabled.
+    // A direct call of onCpuEnableStatusChanged() leaves the looks; a
+    // host-given state is enabled for the mask, counted only when 1, and
+    // added up for the buttons.
+    const QStringList lstNumber = QStringList() << QStringLiteral("cpuNumber");
+    switch (n) {
+    case 1:
+        QTest::newRow("by hand: number refused") << int(EnableNumber) << 1 << 0 << 0.0f
+            << Expected(1, "1", "0") << (QStringList() << QString());
+        QTest::newRow("by hand: host disables") << int(StatusChanged) << 0 << 0 << 0.0f
+            << Expected(0, "1", "0", 0, 0) << QStringList();
+        QTest::newRow("by hand: mask of no processor") << int(Affinity) << 2 << 0 << 0.0f
+            << Expected(0, "0", "0") << QStringList();
+        break;
+    case 4:
+        QTest::newRow("by hand: number -1") << int(EnableNumber) << -1 << 0 << 0.0f
+            << Expected(15, "1111", "1111") << QStringList();
+        QTest::newRow("by hand: number 5 refused") << int(EnableNumber) << 5 << 0 << 0.0f
+            << Expected(5, "1010", "1111") << lstNumber;
+        QTest::newRow("by hand: mask INT_MIN") << int(Affinity) << INT_MIN << 0 << 0.0f
+            << Expected(0, "0000", "1111") << QStringList();
+        QTest::newRow("by hand: host leaves processor 0 alone") << int(StatusChanged) << 0 << 2 << 0.0f
+            << Expected(1, "1010", "0111", 1, 1) << QStringList();
+        QTest::newRow("by hand: host state 2") << int(StatusChanged) << 2 << 1 << 0.0f
+            << Expected(7, "1010", "1111", 7, 2) << QStringList();
+        QTest::newRow("by hand: host state -5") << int(StatusChanged) << -5 << 2 << 0.0f
+            << Expected(5, "1010", "1111", 5, 1) << QStringList();
+        break;
+    case 40:
+        // Processors 32 to 39 share bits 0 to 7 with processors 0 to 7.
+        QTest::newRow("by hand: host disables 32, bit 0 stays") << int(StatusChanged) << 0 << 32 << 0.0f
+            << Expected(0x55555555, "1010101010101010101010101010101010101010",
+                        "1111111111111111111111111111111111111111", 0x55555555, 19) << QStringList();
+        QTest::newRow("by hand: mask 2") << int(Affinity) << 2 << 0 << 0.0f
+            << Expected(2, "0100000000000000000000000000000001000000",
+                        "1111111111111111111111111111111111111111") << QStringList();
+        break;
     }
 }
 
@@ -221,6 +276,8 @@ void tst_BadInput::hostArguments()
         pMeter->addCpuInfo(0.25f);
     panel.setCpuAffinity(startMask(n));
     QCOMPARE(panel.cpuMask(), startState(n).mask());
+    PanelInvariants invariants(n);
+    QCOMPARE(invariants.check(lookString(panel, true), lookString(panel, false), panel.cpuMask()), QString());
     m_pPref->setValue(QLatin1String(s_szKey), NoWrite, false);
     QSignalSpy spy(&panel, SIGNAL(cpuAffinityChanged(int)));
 
@@ -230,18 +287,31 @@ void tst_BadInput::hostArguments()
     case StatusChanged: panel.onCpuEnableStatusChanged(a, b); break;
     case AddCpuInfo: lstMeters.at(0)->addCpuInfo(value); break;
     }
+    const QString strLooks = lookString(panel, true);
+    const QString strOffered = lookString(panel, false);
+    const int nWritten = m_pPref->value(QLatin1String(s_szKey)).toInt();
 
-    QCOMPARE(panel.cpuMask(), expected.mask());
+    // What holds whatever the rules' details.
+    if ((operation == EnableNumber && reportMessages().isEmpty()) || operation == Affinity)
+        invariants.hostSetAll();
+    else if (operation == StatusChanged)
+        invariants.hostSetState(b);
+    QCOMPARE(invariants.check(strLooks, strOffered, panel.cpuMask(), spy.count() == 1,
+                              spy.count() == 1 ? spy.at(0).at(0).toInt() : 0, nWritten),
+             QString());
+
+    // What the rules give.
+    QCOMPARE(panel.cpuMask(), expected.nMask);
     if (expected.nSignal == NoSignal) {
         QCOMPARE(spy.count(), 0);
     } else {
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), expected.nSignal);
     }
-    QCOMPARE(m_pPref->value(QLatin1String(s_szKey)).toInt(), expected.nWrite);
+    QCOMPARE(nWritten, expected.nWrite);
     QCOMPARE(reportMessages(), reports);
-    QCOMPARE(lookString(panel, true), expected.looks());
-    QCOMPARE(lookString(panel, false), expected.offered());
+    QCOMPARE(strLooks, expected.strLooks);
+    QCOMPARE(strOffered, expected.strOffered);
     if (expected.nPixels >= 0)
         QCOMPARE(barPixelsAtRight(lstMeters.at(0)), expected.nPixels);
 

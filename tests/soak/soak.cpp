@@ -3,9 +3,11 @@
 // in a hundred refused, resizes between 0 and 4000 pixels, clicks on the
 // meters' buttons and host calls with valid and invalid arguments. It
 // keeps its own account of the enable states from what it did and what
-// the panel emitted, and compares every mask with it; it measures the
-// process's memory, checks what the meters draw and that the log stays
-// bounded, and prints its figures.
+// the panel emitted, and compares every mask with it; after every click
+// and host call it checks the invariants of the enable states against what
+// the meters show (panelinvariants.h); it measures the process's memory,
+// checks what the meters draw and that the log stays bounded, and prints
+// its figures.
 //
 //   zucpuinfo-soak [--refreshes N] [--seed S] [--rss-limit MIB]
 //
@@ -14,6 +16,7 @@
 // for runs under valgrind or the address sanitizer, which hold memory of
 // their own). Exit code 0 when every check held, 1 otherwise.
 
+#include "../zucpuinfownd/panelinvariants.h"
 #include "../zucpuinfownd/panelmodel.h"
 #include "../zucpuinfownd/paneltestsupport.h"
 
@@ -115,6 +118,23 @@ double mib(long nKiB)
 
 // The soak's own account of the panel, by the documented rules.
 typedef PanelModel Model;
+
+// Every meter's look and button, one character each ('1' for the enabled
+// look or an offered button); false when the meters are too narrow to show
+// their buttons.
+bool seeMeters(const QList<ZuCpuInfoWidget *> &lstMeters, QString &strLooks, QString &strOffered)
+{
+    if (lstMeters.isEmpty() || lstMeters.at(0)->width() < 21)
+        return false;
+    strLooks.clear();
+    strOffered.clear();
+    for (ZuCpuInfoWidget *pMeter : lstMeters) {
+        const MeterLook look = lookOf(pMeter);
+        strLooks += QLatin1Char(look.bEnabledLook ? '1' : '0');
+        strOffered += QLatin1Char(look.bOffered ? '1' : '0');
+    }
+    return true;
+}
 
 // The width rule, for comparison with what the panel did.
 int meterWidthFor(int nPanelWidth, int n)
@@ -244,6 +264,7 @@ int main(int argc, char *argv[])
     const int n = CZuCpuInfoEx::GetCpuNumber();
     Random random(nSeed);
     Model model(n);
+    PanelInvariants invariants(n);
 
     // The panel inside a host window, as a host places it: a child widget,
     // which the host sizes as it likes (a window of its own could not be
@@ -291,6 +312,7 @@ int main(int argc, char *argv[])
 
     long nRefused = 0, nResizes = 0, nClicks = 0, nToggles = 0, nHostCalls = 0, nInvalidCalls = 0;
     long nMasksCompared = 0, nLookChecks = 0, nBarChecks = 0, nSkippedClicks = 0;
+    long nInvariantChecks = 0;
     QVector<long> vecHistory(n, 0);
     vecHistory[0] = 1;
     int nPanelWidth = 1000;
@@ -302,6 +324,18 @@ int main(int argc, char *argv[])
         ++nMasksCompared;
         if (panel.cpuMask() != model.mask())
             fail("after %s: cpuMask %#x, expected %#x", pszAfter, unsigned(panel.cpuMask()), unsigned(model.mask()));
+    };
+    // The invariants after a step, wherever the meters are wide enough to
+    // show their buttons; bToggled for a step that emitted and wrote.
+    const auto checkInvariants = [&](bool bToggled, const char *pszAfter) {
+        QString strLooks, strOffered;
+        if (!seeMeters(lstMeters, strLooks, strOffered))
+            return;
+        ++nInvariantChecks;
+        const QString strWhy = invariants.check(strLooks, strOffered, panel.cpuMask(), bToggled, nLastSignal,
+                                                pref.value(QLatin1String(s_szKey)).toInt());
+        if (!strWhy.isEmpty())
+            fail("after %s: %s", pszAfter, qPrintable(strWhy));
     };
     const auto expectSignal = [&](long nBefore, int nWrite, const char *pszAfter) {
         if (nWrite == NoWrite) {
@@ -376,6 +410,9 @@ int main(int argc, char *argv[])
                 QTest::mouseClick(pMeter, Qt::LeftButton, Qt::NoModifier, buttonCentre(pMeter));
                 expectSignal(nBefore, nWrite, "a click");
                 compareMask("a click");
+                if (nSignals != nBefore)
+                    invariants.userSwitched(i);
+                checkInvariants(nSignals != nBefore, "a click");
             }
         }
 
@@ -386,20 +423,25 @@ int main(int argc, char *argv[])
             switch (random.below(3)) {
             case 0: {
                 const int nNumber = random.below(4) == 0 ? anOddInts[random.below(6)] : random.below(n + 1);
-                if (!model.setEnableNumber(nNumber))
+                if (model.setEnableNumber(nNumber))
+                    invariants.hostSetAll();
+                else
                     ++nInvalidCalls;
                 panel.setCpuEnableNumber(nNumber);
                 expectSignal(nBefore, NoWrite, "setCpuEnableNumber");
                 compareMask("setCpuEnableNumber");
+                checkInvariants(false, "setCpuEnableNumber");
                 break;
             }
             case 1: {
                 const int anMasks[] = {0, -1, INT_MIN, int(random.next()), int(bitOf(random.below(n)))};
                 const int nMask = anMasks[random.below(5)];
                 model.setAffinity(nMask);
+                invariants.hostSetAll();
                 panel.setCpuAffinity(nMask);
                 expectSignal(nBefore, NoWrite, "setCpuAffinity");
                 compareMask("setCpuAffinity");
+                checkInvariants(false, "setCpuAffinity");
                 break;
             }
             default: {
@@ -410,9 +452,11 @@ int main(int argc, char *argv[])
                 const int nWrite = model.statusChanged(nState, nIndex);
                 if (nWrite == NoWrite)
                     ++nInvalidCalls;
+                invariants.hostSetState(nIndex);
                 panel.onCpuEnableStatusChanged(nState, nIndex);
                 expectSignal(nBefore, nWrite, "onCpuEnableStatusChanged");
                 compareMask("onCpuEnableStatusChanged");
+                checkInvariants(nSignals != nBefore, "onCpuEnableStatusChanged");
                 break;
             }
             }
@@ -475,6 +519,8 @@ int main(int argc, char *argv[])
                 nRefused, nResizes, nClicks, nToggles, nSkippedClicks, nHostCalls, nInvalidCalls);
     std::printf("soak: %ld masks compared with the soak's own account, %ld signals, %ld look checks of "
                 "all meters, %ld bar checks\n", nMasksCompared, nSignals, nLookChecks, nBarChecks);
+    std::printf("soak: %ld steps checked against the invariants (the others had meters too narrow for "
+                "their buttons)\n", nInvariantChecks);
     std::printf("soak: VmRSS %.1f MiB after %ld refreshes, %.1f MiB at the end (%+.2f MiB); "
                 "VmHWM %.1f MiB then, %.1f MiB at the end\n",
                 mib(nRssWarm), nWarmUp, mib(nRssEnd), mib(nRssEnd - nRssWarm), mib(nHwmWarm), mib(nHwmEnd));

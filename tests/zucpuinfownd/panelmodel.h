@@ -88,18 +88,21 @@ struct PanelModel
         return true;
     }
 
+    // setCpuAffinity(): afterwards every meter offers its button but that
+    // of the one processor left enabled, as after a toggle.
     void setAffinity(int nMask)
     {
+        const int n = vecState.size();
         int nOnly = -1;
-        for (int i = 0; i < vecState.size(); ++i) {
+        for (int i = 0; i < n; ++i) {
             const bool bSet = (unsigned(nMask) & bitOf(i)) != 0;
             vecState[i] = bSet ? 1 : 0;
             vecLook[i] = bSet;
             if (bSet)
                 nOnly = nOnly == -1 ? i : -2;
         }
-        if (nOnly >= 0)
-            vecOffered[nOnly] = false;
+        for (int i = 0; i < n; ++i)
+            vecOffered[i] = n > 1 && i != nOnly;
     }
 
     // One character a meter, '1' for the enabled look / an offered button.

@@ -127,6 +127,8 @@ private slots:
     void widthRule_data();
     void widthRule();
     void widthRuleOnScreen();
+    void hostLayoutShrinksPanel_data();
+    void hostLayoutShrinksPanel();
     void enableStates_data();
     void enableStates();
     void withdrawnButtonLeavesNoGlyph_data();
@@ -625,6 +627,48 @@ void tst_ZuCpuInfoWnd::widthRuleOnScreen()
         QTRY_COMPARE(lstMeters.at(i)->geometry(), QRect(1 + i * (nWide + 2), 1, nWide, 20));
 }
 
+void tst_ZuCpuInfoWnd::hostLayoutShrinksPanel_data()
+{
+    QTest::addColumn<int>("nFirstWidth");
+    QTest::addColumn<int>("nSecondWidth");
+    QTest::newRow("wide, then 10") << 1000 << 10;
+    QTest::newRow("wide, then 1") << 1000 << 1;
+    QTest::newRow("100, then 60") << 100 << 60;
+    QTest::newRow("10, then wide") << 10 << 1000;
+}
+
+// A host window that holds the panel in its layout takes any width, and
+// the meters follow the width rule at each.
+void tst_ZuCpuInfoWnd::hostLayoutShrinksPanel()
+{
+    QFETCH(int, nFirstWidth);
+    QFETCH(int, nSecondWidth);
+    const int n = cpuCount();
+
+    QWidget host;
+    QVBoxLayout *pLayout = new QVBoxLayout(&host);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    ZuCpuInfoWnd *pPanel = new ZuCpuInfoWnd;
+    pLayout->addWidget(pPanel);
+    QCOMPARE(pPanel->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    host.resize(nFirstWidth, 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QList<ZuCpuInfoWidget *> lstMeters = metersOf(*pPanel);
+
+    const int anWidths[] = {nFirstWidth, nSecondWidth};
+    for (int nWidth : anWidths) {
+        host.resize(nWidth, 40);
+        QCOMPARE(host.width(), nWidth);
+        QTRY_COMPARE(pPanel->width(), nWidth);
+        const int nMeter = qMax(0, qMin(50, (nWidth - 2 * (n - 1) - 2) / n));
+        for (int i = 0; i < n; ++i)
+            QTRY_COMPARE(lstMeters.at(i)->width(), nMeter);
+        // No minimum width, but the height that the meters need.
+        QCOMPARE(pPanel->minimumSizeHint(), QSize(0, 22));
+    }
+}
+
 void tst_ZuCpuInfoWnd::enableStates_data()
 {
     QTest::addColumn<QString>("strOperations");
@@ -673,6 +717,8 @@ void tst_ZuCpuInfoWnd::enableStates_data()
         QTest::newRow("number 2") << "number 0; number 2" << L() << L() << 3 << "11" << "11" << lstNone;
         QTest::newRow("number 3 refused") << "number 1; number 3" << L() << L() << 1 << "10" << "01" << lstBadNumber;
         QTest::newRow("affinity 2") << "affinity 2" << L() << L() << 2 << "01" << "10" << lstNone;
+        QTest::newRow("affinity moves the withdrawn button") << "affinity 1; affinity 2"
+            << L() << L() << 2 << "01" << "10" << lstNone;
         break;
     case 4:
         QTest::newRow("construction") << "" << L() << L() << 15 << "1111" << "1111" << lstNone;
@@ -698,8 +744,15 @@ void tst_ZuCpuInfoWnd::enableStates_data()
             << (L() << 13) << (L() << 3) << 13 << "1111" << "1111" << lstBadNumber;
         QTest::newRow("affinity 4") << "affinity 4" << L() << L() << 4 << "0010" << "1101" << lstNone;
         QTest::newRow("affinity 0") << "affinity 0" << L() << L() << 0 << "0000" << "1111" << lstNone;
-        QTest::newRow("affinity keeps a withdrawn button") << "number 0; affinity 6"
-            << L() << L() << 6 << "0110" << "0111" << lstNone;
+        // A button withdrawn from the processor left alone comes back once
+        // another is enabled, whoever enabled it: the user can enable the
+        // processor again.
+        QTest::newRow("affinity gives back a withdrawn button") << "number 0; affinity 6"
+            << L() << L() << 6 << "0110" << "1111" << lstNone;
+        QTest::newRow("no stranded processor") << "affinity 1; affinity 6"
+            << L() << L() << 6 << "0110" << "1111" << lstNone;
+        QTest::newRow("user enables the processor left out") << "affinity 1; affinity 6; click 0"
+            << (L() << 7) << (L() << 3) << 7 << "1110" << "1111" << lstNone;
         QTest::newRow("affinity of missing processors") << "affinity 0xFFFFFFF0"
             << L() << L() << 0 << "0000" << "1111" << lstNone;
         QTest::newRow("affinity all") << "affinity 0; affinity -1" << L() << L() << 15 << "1111" << "1111" << lstNone;
