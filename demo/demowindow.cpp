@@ -1,5 +1,6 @@
 #include "demowindow.h"
 #include "loadworkers.h"
+#include "programoptions.h"
 
 #include "zuapplication.h"
 #include "zucpuinfoex.h"
@@ -24,12 +25,13 @@
 namespace {
 
 // One line on standard output, flushed at once so that a script reading
-// through a pipe sees it immediately.
+// through a pipe sees it immediately. A line that cannot be written is
+// reported at once, and fails the run when the demo ends.
 void printLine(const QString &strLine)
 {
     std::fputs(strLine.toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    ZuProgram::flushStandardOutput();
 }
 
 QString hexMask(int mask)
@@ -121,7 +123,7 @@ bool DemoWindow::restoreEnabledCount(const QVariant &storedCount)
     const int nCount = storedCount.toString().trimmed().toInt(&bOk);
     if (!bOk || nCount < 1 || nCount > m_nCpuNumber) {
         std::fprintf(stderr,
-                     "zucpuinfo-demo: ignoring the stored SettingCpuCoreCount \"%s\": "
+                     "zucpuinfo-demo: ignoring the stored SettingCpuCoreCount '%s': "
                      "expected a number from 1 to %d\n",
                      storedCount.toString().toLocal8Bit().constData(), m_nCpuNumber);
         return false;
@@ -191,7 +193,7 @@ void DemoWindow::closeEvent(QCloseEvent *e)
         if (grab().save(m_strScreenshotPath, "PNG")) {
             printLine(QString::fromLatin1("screenshot ") + m_strScreenshotPath);
         } else {
-            std::fprintf(stderr, "zucpuinfo-demo: cannot save the screenshot to %s\n",
+            std::fprintf(stderr, "zucpuinfo-demo: cannot save the screenshot to '%s'\n",
                          m_strScreenshotPath.toLocal8Bit().constData());
             m_bScreenshotFailed = true;
         }

@@ -1,5 +1,7 @@
 #include "demowindow.h"
+#include "displaycheck.h"
 #include "loadworkers.h"
+#include "programoptions.h"
 
 #include "zuapplication.h"
 #include "zucpuinfoex.h"
@@ -7,6 +9,7 @@
 
 #include <QtCore/QCommandLineOption>
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtCore/QtMath>
@@ -16,15 +19,7 @@
 
 namespace {
 
-const int ExitBadArguments = 2;
 const double MaxQuitAfterSeconds = 7 * 24 * 3600.0;
-
-int badArguments(const QString &strMessage)
-{
-    std::fprintf(stderr, "zucpuinfo-demo: %s\nRun 'zucpuinfo-demo --help' for the options.\n",
-                 strMessage.toLocal8Bit().constData());
-    return ExitBadArguments;
-}
 
 // The demo's own options, checked.
 struct DemoOptions
@@ -48,15 +43,12 @@ bool parseWholeNumber(const QString &strText, int nMax, int *pValue)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Reads the application's arguments into *pOptions. Returns
+// ZuProgram::Continue when the demo is to start, or the exit code when
+// it is done (after the help, or a message on what is wrong).
+int readOptions(DemoOptions *pOptions)
 {
-    // Declared before the application so that the store outlives it.
-    std::unique_ptr<ZuPref> pPrefs;
-
-    ZuApplication app(argc, argv);
-    ZuApplication::setApplicationName(QString::fromLatin1("zucpuinfo-demo"));
+    using ZuProgram::badArguments;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(
@@ -64,8 +56,9 @@ int main(int argc, char **argv)
         "each meter that enables or disables its processor. Busy threads (--load) run only\n"
         "on the enabled processors. Every change of the enabled set prints a line\n"
         "\"mask 0x<hex> count <n>\" on standard output, and \"ready ...\" comes once the\n"
-        "window is shown and the first sample is in."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+        "window is shown and the first sample is in. The window needs a display;\n"
+        "QT_QPA_PLATFORM=offscreen runs the demo without one."));
+    const QCommandLineOption helpOption = ZuProgram::addHelpOption(parser);
     const QCommandLineOption prefsOption(QStringList() << QString::fromLatin1("prefs"),
         QString::fromLatin1("Keep the preferences in the INI file <file> instead of the user's store."),
         QString::fromLatin1("file"));
@@ -95,32 +88,25 @@ int main(int argc, char **argv)
     parser.addOption(printGeometryOption);
     parser.addOption(printUsageOption);
 
-    if (!parser.parse(ZuApplication::arguments()))
-        return badArguments(parser.errorText());
-    if (parser.isSet(helpOption) || parser.isSet(QString::fromLatin1("help-all"))) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return badArguments(QString::fromLatin1("unexpected argument \"%1\"")
-                                .arg(parser.positionalArguments().first()));
-
+    const int nParsed = ZuProgram::parse(parser, helpOption);
+    if (nParsed != ZuProgram::Continue)
+        return nParsed;
+    DemoOptions &options = *pOptions;
     const int nCpuNumber = CZuCpuInfoEx::GetCpuNumber();
-    DemoOptions options;
     if (parser.isSet(prefsOption)) {
         options.strPrefsFile = parser.value(prefsOption);
         if (options.strPrefsFile.isEmpty())
             return badArguments(QString::fromLatin1("--prefs needs a file name"));
     }
     if (parser.isSet(loadOption) && !parseWholeNumber(parser.value(loadOption), DemoWindow::MaxLoadThreads, &options.nLoad))
-        return badArguments(QString::fromLatin1("--load needs a whole number from 0 to %1, not \"%2\"")
+        return badArguments(QString::fromLatin1("--load needs a whole number from 0 to %1, not '%2'")
                                 .arg(DemoWindow::MaxLoadThreads).arg(parser.value(loadOption)));
     if (parser.isSet(quitAfterOption)) {
         bool bOk = false;
         options.dQuitAfter = parser.value(quitAfterOption).toDouble(&bOk);
         if (!bOk || !qIsFinite(options.dQuitAfter) || options.dQuitAfter < 0
             || options.dQuitAfter > MaxQuitAfterSeconds)
-            return badArguments(QString::fromLatin1("--quit-after needs a number of seconds from 0 to %1, not \"%2\"")
+            return badArguments(QString::fromLatin1("--quit-after needs a number of seconds from 0 to %1, not '%2'")
                                     .arg(MaxQuitAfterSeconds).arg(parser.value(quitAfterOption)));
     }
     if (parser.isSet(screenshotOption)) {
@@ -133,7 +119,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < lstItems.size(); ++i) {
             int nProcessor = 0;
             if (!parseWholeNumber(lstItems[i].trimmed(), nCpuNumber - 1, &nProcessor))
-                return badArguments(QString::fromLatin1("--disable needs processor indexes from 0 to %1, not \"%2\"")
+                return badArguments(QString::fromLatin1("--disable needs processor indexes from 0 to %1, not '%2'")
                                         .arg(nCpuNumber - 1).arg(lstItems[i]));
             if (!options.lstDisabled.contains(nProcessor))
                 options.lstDisabled.append(nProcessor);
@@ -143,6 +129,42 @@ int main(int argc, char **argv)
     }
     options.bPrintGeometry = parser.isSet(printGeometryOption);
     options.bPrintUsage = parser.isSet(printUsageOption);
+
+    return ZuProgram::Continue;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ZuApplication::setApplicationName(QString::fromLatin1("zucpuinfo-demo"));
+
+    // The command line is read under a plain application object, which
+    // needs no display, so that --help and every argument error work
+    // anywhere. It decodes the arguments as the system does, and Qt 5
+    // names the program in the help through it. The window's application
+    // object is made after it has gone.
+    DemoOptions options;
+    {
+        QCoreApplication commandLine(argc, argv);
+        const int nRead = readOptions(&options);
+        if (nRead != ZuProgram::Continue)
+            return nRead;
+    }
+    // Qt ends the process with an abort when its platform plugin finds no
+    // display: say so in a line of our own instead.
+    const QString strMissingDisplay = missingDisplay();
+    if (!strMissingDisplay.isEmpty()) {
+        std::fprintf(stderr,
+                     "zucpuinfo-demo: no display to show the window on (%s); "
+                     "QT_QPA_PLATFORM=offscreen runs the demo without one\n",
+                     strMissingDisplay.toLocal8Bit().constData());
+        return ZuProgram::ExitFailure;
+    }
+
+    // Declared before the application so that the store outlives it.
+    std::unique_ptr<ZuPref> pPrefs;
+    ZuApplication app(argc, argv);
 
     if (!options.strPrefsFile.isEmpty()) {
         pPrefs.reset(new ZuPref(options.strPrefsFile));
@@ -168,7 +190,10 @@ int main(int argc, char **argv)
         nExitCode = app.exec();
         load.stopAll();
         if (window.screenshotFailed() && nExitCode == 0)
-            nExitCode = 1;
+            nExitCode = ZuProgram::ExitFailure;
     }
+    // The lines for scripts (ready, mask, ...) must not be lost unnoticed.
+    if (!ZuProgram::closeStandardOutput())
+        nExitCode = ZuProgram::ExitFailure;
     return nExitCode;
 }

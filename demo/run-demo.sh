@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # demo/run-demo.sh <build-dir> [demo options...]
-# Starts the demo host from a build folder. Without a display it runs the
-# demo off screen for a few seconds with some load and saves a screenshot.
+# Starts the demo host from a build folder, with the options given. Without
+# a display it runs the demo off screen for a few seconds with some load and
+# saves a screenshot; options given then come after these, and the last
+# value given for an option counts.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -14,6 +16,11 @@ if [ ! -x "$DEMO" ]; then
     echo "run-demo: $DEMO is missing; build first (./run demo, or cmake --build $BUILD)" >&2
     exit 1
 fi
+
+# The help needs no window, and comes alone.
+for arg in "$@"; do
+    case $arg in -h|--help) exec "$DEMO" "$@" ;; esac
+done
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     printf '\n==> Starting the demo (close its window or press Ctrl+Q to quit)\n'

@@ -9,16 +9,22 @@
 set -uo pipefail
 BUILD=${1:?usage: run-fuzzers.sh <build dir> <seconds>}
 SECONDS_EACH=${2:-60}
-# libFuzzer takes 0 for no limit at all.
-case "$SECONDS_EACH" in
-    ''|*[!0-9]*|0) echo "run-fuzzers: the time must be a positive number of seconds" >&2; exit 2 ;;
-esac
+# libFuzzer takes 0 (also written 00) for no limit at all.
+if ! [[ $SECONDS_EACH =~ ^[0-9]{1,9}$ ]] || [ $(( 10#$SECONDS_EACH )) -lt 1 ]; then
+    echo "run-fuzzers: the time must be a whole number of seconds from 1 to 999999999, not '$SECONDS_EACH'" >&2
+    exit 2
+fi
 HERE=$(cd "$(dirname "$0")" && pwd)
 TARGETS="fuzz_procstat fuzz_logwriter"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:print_stacktrace=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
+for target in $TARGETS; do
+    [ -x "$BUILD/fuzz/$target" ] || { echo "run-fuzzers: $BUILD/fuzz/$target is not built" >&2; exit 1; }
+done
+# The targets run in a folder of their own.
+BUILD=$(cd "$BUILD" && pwd)
 mkdir -p "$BUILD/fuzz/artifacts"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zucpuinfo-fuzz.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -26,7 +32,6 @@ trap 'rm -rf "$WORK"' EXIT
 pids=()
 for target in $TARGETS; do
     exe="$BUILD/fuzz/$target"
-    [ -x "$exe" ] || { echo "run-fuzzers: $exe is not built" >&2; exit 1; }
     corpus="$BUILD/fuzz/corpus-$target"
     mkdir -p "$corpus" "$WORK/$target-tmp"
     (

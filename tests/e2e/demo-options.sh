@@ -2,9 +2,11 @@
 # tests/e2e/demo-options.sh <demo executable>
 #
 # The demo's command line, off screen: help, refusal of bad arguments with
-# exit code 2, the restored choice from the store, --disable, the
-# screenshot, and a clean exit with load threads running. Meant for the
-# demo linked with the fake platform layer and ZU_FAKE_CPUS=4.
+# exit code 2 (also with no display and no platform chosen at all), the
+# line that says there is no display, output that cannot be written, the
+# restored choice from the store, --disable, the screenshot, and a clean
+# exit with load threads running. Meant for the demo linked with the fake
+# platform layer and ZU_FAKE_CPUS=4.
 set -uo pipefail
 
 DEMO=${1:?usage: demo-options.sh <demo executable>}
@@ -31,42 +33,66 @@ check() {   # check <description> <command...>
 }
 
 # run <args...>: runs the demo, leaving STATUS, $WORK/out and $WORK/err.
+# RUN_ENV holds env(1) arguments for the run (e.g. -u QT_QPA_PLATFORM), and
+# OUT_FILE, when set, takes the standard output instead of $WORK/out.
+RUN_ENV=()
 run() {
-    LAST=("$@")
+    LAST=(${RUN_ENV[@]+"${RUN_ENV[@]}"} "$@")
     STATUS=0
-    timeout 60 "$DEMO" "$@" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+    : >"$WORK/out"
+    timeout 60 env ${RUN_ENV[@]+"${RUN_ENV[@]}"} "$DEMO" "$@" >"${OUT_FILE:-$WORK/out}" 2>"$WORK/err" || STATUS=$?
 }
 status_is() { [ "$STATUS" -eq "$1" ]; }
 out_has() { grep -q -e "$1" "$WORK/out"; }
 err_has() { grep -q -e "$1" "$WORK/err"; }
+err_is() { [ "$(cat "$WORK/err")" = "$1" ]; }
+err_lines() { [ "$(wc -l <"$WORK/err")" -eq "$1" ]; }
 ready_is() { grep -qx "ready cpus 4 mask $1 count $2 window [0-9]*" "$WORK/out"; }
 is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ]; }
 prefs_with() { printf '[General]\nSettingCpuCoreCount=%s\n' "$1" >"$WORK/prefs.ini"; }
 
-# Help.
-run --help
-check "--help exits 0" status_is 0
-for option in --prefs --load --disable --quit-after --screenshot --print-geometry --print-usage --help; do
-    check "--help lists $option" out_has "$option"
-done
-run --help-all
-check "--help-all exits 0" status_is 0
-check "--help-all lists the demo's options" out_has "--disable"
-
-# Bad arguments: a message, exit code 2, and no window.
+# Help and bad arguments work anywhere: off screen, and with neither a
+# display nor a platform (Qt's platform plugin would abort there).
+TRY="Try 'zucpuinfo-demo --help' for more information."
 bad_arguments=(
     "--load abc" "--load -1" "--load 1.5" "--load 257" "--load"
     "--quit-after soon" "--quit-after -1" "--quit-after nan" "--quit-after inf"
     "--disable 4" "--disable -1" "--disable x" "--disable 1,,2" "--disable 0,1,2,3" "--disable 3,2,1,0,1"
-    "--bogus" "-x" "extra"
+    "--bogus" "-x" "extra" "--help-all" "-platform offscreen"
 )
-for args in "${bad_arguments[@]}"; do
-    # shellcheck disable=SC2086  # the words of one case
-    run --quit-after 5 $args
-    check "\"$args\" exits 2" status_is 2
-    check "\"$args\" says what is wrong" err_has "zucpuinfo-demo: "
-    check "\"$args\" opens no window" eval '! out_has "^ready"'
+for where in "off screen" "with no display"; do
+    if [ "$where" = "with no display" ]; then RUN_ENV=(-u QT_QPA_PLATFORM); else RUN_ENV=(); fi
+    for help in --help -h; do
+        run $help
+        check "$help $where exits 0" status_is 0
+        check "$help $where writes no errors" err_is ""
+        for option in --prefs --load --disable --quit-after --screenshot --print-geometry --print-usage --help; do
+            check "$help $where lists $option" out_has "^ *\(-h, \)\?$option"
+        done
+        check "$help $where names QT_QPA_PLATFORM=offscreen" out_has "QT_QPA_PLATFORM=offscreen"
+    done
+
+    # A message, exit code 2, and no window.
+    for args in "${bad_arguments[@]}"; do
+        # shellcheck disable=SC2086  # the words of one case
+        run --quit-after 5 $args
+        check "\"$args\" $where exits 2" status_is 2
+        check "\"$args\" $where says what is wrong" err_has "^zucpuinfo-demo: [^A-Z].*[^.]\$"
+        check "\"$args\" $where points to --help" err_has "^$TRY\$"
+        check "\"$args\" $where writes two lines" err_lines 2
+        check "\"$args\" $where opens no window" eval '! out_has "^ready"'
+    done
 done
+RUN_ENV=()
+run --bogus
+check "an unknown option is named" err_is "zucpuinfo-demo: unknown option 'bogus'
+$TRY"
+run --load abc
+check "a bad value is quoted" err_is "zucpuinfo-demo: --load needs a whole number from 0 to 256, not 'abc'
+$TRY"
+run --load
+check "a missing value is named" err_is "zucpuinfo-demo: missing value after '--load'
+$TRY"
 run --quit-after 5 --prefs ""
 check "an empty --prefs exits 2" status_is 2
 run --quit-after 5 --screenshot ""
@@ -113,6 +139,43 @@ check "--disable may be repeated" ready_is 0x3 2
 run --prefs "$WORK/fresh.ini" --load 3 --quit-after 1.5
 check "a run with 3 load threads exits 0" status_is 0
 check "a run with 3 load threads gets ready" ready_is 0xf 4
+
+# No display: one line that says so and how to run without one, exit
+# code 1, no abort. The X display named here has no server (and "unix:"
+# lets the connection try nothing but the local socket).
+no_display_cases=(
+    "-u QT_QPA_PLATFORM"
+    "QT_QPA_PLATFORM=xcb"
+    "QT_QPA_PLATFORM=xcb:nograb"
+)
+[ -e /tmp/.X11-unix/X59999 ] || no_display_cases+=("-u QT_QPA_PLATFORM DISPLAY=unix:59999" "QT_QPA_PLATFORM=xcb DISPLAY=unix:59999")
+for case in "${no_display_cases[@]}"; do
+    # shellcheck disable=SC2206  # the words of one case
+    RUN_ENV=($case)
+    run --prefs "$WORK/fresh.ini" --quit-after 1
+    check "no display ($case) exits 1" status_is 1
+    check "no display ($case) is said in one line" err_lines 1
+    check "no display ($case) is said" err_has "^zucpuinfo-demo: no display to show the window on (.*); QT_QPA_PLATFORM=offscreen runs the demo without one\$"
+    check "no display ($case) opens no window" eval '! out_has "^ready"'
+done
+RUN_ENV=(-u QT_QPA_PLATFORM DISPLAY=unix:59999)
+[ -e /tmp/.X11-unix/X59999 ] || { run --quit-after 1; check "an X server that does not answer is named" err_has "DISPLAY 'unix:59999' does not answer"; }
+# A platform that needs no display is left to Qt.
+RUN_ENV=(QT_QPA_PLATFORM=minimal)
+run --prefs "$WORK/fresh.ini" --quit-after 1.5
+check "the minimal platform runs without a display" status_is 0
+check "the minimal platform gets ready" ready_is 0xf 4
+RUN_ENV=()
+
+# Output that cannot be written fails the run, with a message.
+if [ -w /dev/full ]; then
+    for args in "--help" "--prefs $WORK/fresh.ini --quit-after 1.5"; do
+        # shellcheck disable=SC2086  # the words of one case
+        OUT_FILE=/dev/full run $args
+        check "\"$args\" into a full disk exits 1" status_is 1
+        check "\"$args\" into a full disk is reported" err_has "^zucpuinfo-demo: cannot write to standard output: "
+    done
+fi
 
 # A screenshot that cannot be written fails the run.
 run --prefs "$WORK/fresh.ini" --quit-after 1.5 --screenshot "$WORK/missing/folder/shot.png"

@@ -2,10 +2,14 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -20,11 +24,16 @@ struct Run
     QByteArray baErr;
 };
 
+// Runs the tool to its end; strOutputFile, when given, takes its standard
+// output instead of the test.
 Run runTool(const QStringList &arguments,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+            const QString &strOutputFile = QString())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!strOutputFile.isEmpty())
+        process.setStandardOutputFile(strOutputFile);
     process.start(ToolPath, arguments);
     Run run = {-1, QByteArray(), QByteArray()};
     if (!process.waitForFinished(60000)) {
@@ -60,6 +69,8 @@ private slots:
     void help();
     void badArguments_data();
     void badArguments();
+    void unwritableOutput_data();
+    void unwritableOutput();
 };
 
 void TestZuCpuLoad::printsTheGivenNumberOfSamples()
@@ -148,8 +159,9 @@ void TestZuCpuLoad::badArguments_data()
     QTest::newRow("count without value") << (QStringList() << "--count") << QByteArray("count");
     QTest::newRow("interval zero") << (QStringList() << "--interval-ms" << "0") << QByteArray("--interval-ms");
     QTest::newRow("interval empty") << (QStringList() << "--interval-ms" << "") << QByteArray("--interval-ms");
-    QTest::newRow("unknown option") << (QStringList() << "--bogus") << QByteArray("bogus");
-    QTest::newRow("stray argument") << (QStringList() << "5") << QByteArray("'5'");
+    QTest::newRow("unknown option") << (QStringList() << "--bogus") << QByteArray("unknown option 'bogus'");
+    QTest::newRow("unknown short option") << (QStringList() << "-x") << QByteArray("unknown option 'x'");
+    QTest::newRow("stray argument") << (QStringList() << "5") << QByteArray("unexpected argument '5'");
 }
 
 void TestZuCpuLoad::badArguments()
@@ -160,9 +172,40 @@ void TestZuCpuLoad::badArguments()
     const Run run = runTool(arguments);
     QCOMPARE(run.nExitCode, 2);
     QCOMPARE(run.baOut, QByteArray());
-    QVERIFY2(run.baErr.startsWith("zucpuload: "), run.baErr.constData());
-    QVERIFY2(run.baErr.contains(message), run.baErr.constData());
-    QVERIFY2(run.baErr.contains("--help"), run.baErr.constData());
+    // The form that the project's programs share: what is wrong, in lower
+    // case and without a full stop, then where to look.
+    const QList<QByteArray> lines = run.baErr.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith("zucpuload: "), run.baErr.constData());
+    QVERIFY2(lines.at(0).contains(message), run.baErr.constData());
+    QVERIFY2(!lines.at(0).endsWith('.'), run.baErr.constData());
+    const char chFirst = lines.at(0).at(int(qstrlen("zucpuload: ")));
+    QVERIFY2(!(chFirst >= 'A' && chFirst <= 'Z'), run.baErr.constData());
+    QCOMPARE(lines.at(1), QByteArray("Try 'zucpuload --help' for more information."));
+    QCOMPARE(lines.at(2), QByteArray());
+}
+
+// Output that cannot be written is an error, at once: with --count 0 the
+// tool must not go on sampling into a full disk.
+void TestZuCpuLoad::unwritableOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("one sample") << (QStringList() << "--count" << "1" << "--interval-ms" << "10");
+    QTest::newRow("until stopped") << (QStringList() << "--count" << "0" << "--interval-ms" << "10");
+    QTest::newRow("help") << (QStringList() << "--help");
+}
+
+void TestZuCpuLoad::unwritableOutput()
+{
+    QFETCH(QStringList, arguments);
+
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        QSKIP("no writable /dev/full here");
+    const Run run = runTool(arguments, QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev/full"));
+    QCOMPARE(run.nExitCode, 1);
+    QCOMPARE(run.baErr, QByteArray("zucpuload: cannot write to standard output: ")
+                            + QByteArray(std::strerror(ENOSPC)) + '\n');
 }
 
 QTEST_GUILESS_MAIN(TestZuCpuLoad)

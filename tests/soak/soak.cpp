@@ -14,19 +14,25 @@
 // --rss-limit is the growth of the resident set between the end of the
 // warm-up and the end that still counts as noise (4 MiB; 0 judges none,
 // for runs under valgrind or the address sanitizer, which hold memory of
-// their own). Exit code 0 when every check held, 1 otherwise.
+// their own). --help lists the options. Exit code 0 when every check
+// held, 1 otherwise (also when its report could not be written), 2 for
+// bad arguments.
 
 #include "../zucpuinfownd/panelinvariants.h"
 #include "../zucpuinfownd/panelmodel.h"
 #include "../zucpuinfownd/paneltestsupport.h"
 
 #include "fakeplatform.h"
+#include "programoptions.h"
 #include "zuapplication.h"
 #include "zucpuinfoex.h"
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
 #include "zupref.h"
 
+#include <QtCore/QCommandLineOption>
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -41,8 +47,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #  define ZU_SOAK_ASAN 1
@@ -212,9 +216,8 @@ double usageIn(const QString &strText)
     return match.captured(1).trimmed().toDouble();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The soak's options, checked.
+struct SoakOptions
 {
     long nRefreshes = 1000000;
     quint64 nSeed = 1;
@@ -224,24 +227,89 @@ int main(int argc, char *argv[])
     // Allocator pools and Qt's caches settle within this.
     double dRssLimitMiB = 4.0;
 #endif
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--refreshes") == 0)
-            nRefreshes = std::atol(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seed") == 0)
-            nSeed = quint64(std::atoll(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--rss-limit") == 0)
-            dRssLimitMiB = std::atof(argv[i + 1]);
+};
+
+// Reads the application's arguments into *pOptions. Returns
+// ZuProgram::Continue when the soak is to run, or the exit code when it is
+// done (after the help, or a message on what is wrong).
+int readOptions(SoakOptions *pOptions)
+{
+    using ZuProgram::badArguments;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Soaks one panel of many processors (64 unless ZU_FAKE_CPUS says otherwise) on the\n"
+        "fake platform: refreshes, resizes, clicks and host calls, every mask compared with\n"
+        "the soak's own account, memory and the log measured. Exit code 0 when every check\n"
+        "held, 1 otherwise."));
+    const QCommandLineOption helpOption = ZuProgram::addHelpOption(parser);
+    const QCommandLineOption refreshesOption(QStringList() << QStringLiteral("refreshes"),
+        QStringLiteral("Number of refreshes, 1 or more. Default: %1.").arg(pOptions->nRefreshes),
+        QStringLiteral("N"));
+    const QCommandLineOption seedOption(QStringList() << QStringLiteral("seed"),
+        QStringLiteral("Seed of the random choices, a whole number from 0. Default: %1.").arg(pOptions->nSeed),
+        QStringLiteral("S"));
+    const QCommandLineOption rssLimitOption(QStringList() << QStringLiteral("rss-limit"),
+        QStringLiteral("Growth of the resident set between the end of the warm-up and the end that "
+                       "still counts as noise, in MiB; 0 judges none (for runs under valgrind or "
+                       "the address sanitizer). Default: %1.").arg(pOptions->dRssLimitMiB),
+        QStringLiteral("MIB"));
+    parser.addOption(refreshesOption);
+    parser.addOption(seedOption);
+    parser.addOption(rssLimitOption);
+
+    const int nParsed = ZuProgram::parse(parser, helpOption);
+    if (nParsed != ZuProgram::Continue)
+        return nParsed;
+    bool bOk = true;
+    if (parser.isSet(refreshesOption)) {
+        const qlonglong nRefreshes = parser.value(refreshesOption).toLongLong(&bOk, 10);
+        if (!bOk || nRefreshes < 1 || nRefreshes > LONG_MAX)
+            return badArguments(QStringLiteral("--refreshes needs a whole number, 1 or more, not '%1'")
+                                    .arg(parser.value(refreshesOption)));
+        pOptions->nRefreshes = long(nRefreshes);
     }
-    if (nRefreshes < 1) {
-        std::fprintf(stderr, "usage: zucpuinfo-soak [--refreshes N] [--seed S] [--rss-limit MIB]\n");
-        return 2;
+    if (parser.isSet(seedOption)) {
+        pOptions->nSeed = parser.value(seedOption).toULongLong(&bOk, 10);
+        if (!bOk)
+            return badArguments(QStringLiteral("--seed needs a whole number, 0 or more, not '%1'")
+                                    .arg(parser.value(seedOption)));
     }
+    if (parser.isSet(rssLimitOption)) {
+        pOptions->dRssLimitMiB = parser.value(rssLimitOption).toDouble(&bOk);
+        if (!bOk || !std::isfinite(pOptions->dRssLimitMiB) || pOptions->dRssLimitMiB < 0)
+            return badArguments(QStringLiteral("--rss-limit needs a number of MiB, 0 or more, not '%1'")
+                                    .arg(parser.value(rssLimitOption)));
+    }
+    return ZuProgram::Continue;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("zucpuinfo-soak"));
+    // The options are read under a plain application object, before the
+    // soak sets up its folders and its platform.
+    SoakOptions options;
+    {
+        QCoreApplication commandLine(argc, argv);
+        const int nRead = readOptions(&options);
+        if (nRead != ZuProgram::Continue)
+            return nRead;
+    }
+    long nRefreshes = options.nRefreshes;
+    const quint64 nSeed = options.nSeed;
+    const double dRssLimitMiB = options.dRssLimitMiB;
 
     // A folder of its own: the log in tmp/, the preferences beside it, and
     // Qt's runtime folder out of the way of the log check.
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zucpuinfo-soak-XXXXXX"));
-    if (!work.isValid())
-        return 2;
+    if (!work.isValid()) {
+        std::fprintf(stderr, "zucpuinfo-soak: cannot make a working folder in '%s': %s\n",
+                     qPrintable(QDir::tempPath()), qPrintable(work.errorString()));
+        return ZuProgram::ExitFailure;
+    }
     const QString strTemp = work.path() + QStringLiteral("/tmp");
     const QString strRuntime = work.path() + QStringLiteral("/runtime");
     QDir().mkpath(strTemp);
@@ -533,5 +601,8 @@ int main(int argc, char *argv[])
         fail("the resident set grew by %.2f MiB, more than %.1f MiB", mib(nRssEnd - nRssWarm), dRssLimitMiB);
     std::printf("soak: %s\n", g_bFailed ? "FAILED" : "passed");
     app.setPref(0);
+    // A report that could not be written is no pass.
+    if (!ZuProgram::closeStandardOutput())
+        return ZuProgram::ExitFailure;
     return g_bFailed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // zucpuload: prints the mean processor load and every processor's load
 // fraction, once per interval, as the component's sampler measures them.
 
+#include "programoptions.h"
 #include "zucpuinfoex.h"
 
 #include <QtCore/QCommandLineOption>
@@ -15,22 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-const int ExitBadArguments = 2;
-
-void writeLine(FILE *pStream, const QString &strLine)
-{
-    std::fputs(strLine.toLocal8Bit().constData(), pStream);
-    std::fputc('\n', pStream);
-    std::fflush(pStream);
-}
-
-int badArguments(const QString &strProblem)
-{
-    writeLine(stderr, QStringLiteral("zucpuload: ") + strProblem);
-    writeLine(stderr, QStringLiteral("Try 'zucpuload --help' for the options."));
-    return ExitBadArguments;
-}
 
 // A whole decimal number from nMinimum up; false for anything else.
 bool parseNumber(const QString &strText, int nMinimum, int &nValue)
@@ -68,9 +53,7 @@ int main(int argc, char **argv)
         "Prints, once per interval, the mean load of all logical processors as\n"
         "\"CPU:<percent>%\" followed by the load fraction of each processor\n"
         "(0.000 idle throughout, 1.000 never idle), in processor order."));
-    const QCommandLineOption helpOption(QStringList() << QStringLiteral("h") << QStringLiteral("help"),
-                                        QStringLiteral("Shows this help."));
-    parser.addOption(helpOption);
+    const QCommandLineOption helpOption = ZuProgram::addHelpOption(parser);
     const QCommandLineOption countOption(
         QStringList() << QStringLiteral("count"),
         QStringLiteral("Number of samples to print; 0 prints until stopped. Default: 10."),
@@ -82,37 +65,37 @@ int main(int argc, char **argv)
     parser.addOption(countOption);
     parser.addOption(intervalOption);
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return badArguments(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return badArguments(QStringLiteral("unexpected argument '%1'")
-                                .arg(parser.positionalArguments().first()));
+    const int nParsed = ZuProgram::parse(parser, helpOption);
+    if (nParsed != ZuProgram::Continue)
+        return nParsed;
     int nCount = 0;
     if (!parseNumber(parser.value(countOption), 0, nCount))
-        return badArguments(QStringLiteral("--count needs a whole number, 0 or more, not '%1'")
-                                .arg(parser.value(countOption)));
+        return ZuProgram::badArguments(QStringLiteral("--count needs a whole number, 0 or more, not '%1'")
+                                           .arg(parser.value(countOption)));
     int nIntervalMs = 0;
     if (!parseNumber(parser.value(intervalOption), 1, nIntervalMs))
-        return badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not '%1'")
-                                .arg(parser.value(intervalOption)));
+        return ZuProgram::badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not '%1'")
+                                           .arg(parser.value(intervalOption)));
 
-    // The first reading is taken here; each line covers one interval.
+    // The first reading is taken here; each line covers one interval. A
+    // line that cannot be written ends the run at once, --count 0 too.
     CZuCpuInfoEx sampler;
     int nPrinted = 0;
     QTimer timer;
     timer.setInterval(nIntervalMs);
     QObject::connect(&timer, &QTimer::timeout, [&]() {
-        writeLine(stdout, sampleLine(sampler));
+        const QByteArray baLine = sampleLine(sampler).toLocal8Bit() + '\n';
+        std::fputs(baLine.constData(), stdout);
         ++nPrinted;
-        if (nCount != 0 && nPrinted >= nCount) {
+        if (!ZuProgram::flushStandardOutput()) {
+            timer.stop();
+            QCoreApplication::exit(ZuProgram::ExitFailure);
+        } else if (nCount != 0 && nPrinted >= nCount) {
             timer.stop();
             QCoreApplication::quit();
         }
     });
     timer.start();
-    return app.exec();
+    const int nExitCode = app.exec();
+    return ZuProgram::closeStandardOutput() ? nExitCode : ZuProgram::ExitFailure;
 }

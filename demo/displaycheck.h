@@ -1,0 +1,14 @@
+#ifndef DISPLAYCHECK_H
+#define DISPLAYCHECK_H
+
+#include <QtCore/QString>
+
+// Why Qt could not show the demo's window here, in a few words, or an
+// empty text when it can try: a display is at hand, or the platform
+// chosen through QT_QPA_PLATFORM needs none (offscreen, minimal) or is one
+// that Qt itself reports on. Asked before the application object is made,
+// which Qt 5 and Qt 6 end with an abort when their platform plugin finds
+// no display.
+QString missingDisplay();
+
+#endif // DISPLAYCHECK_H
