@@ -37,4 +37,12 @@
         <translation>CPU aktivieren</translation>
     </message>
 </context>
+<context>
+    <name>ZuCpuInfoWnd</name>
+    <message>
+        <source>Processors</source>
+        <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
+        <translation>Prozessoren</translation>
+    </message>
+</context>
 </TS>

@@ -37,4 +37,12 @@
         <translation>Activer le processeur</translation>
     </message>
 </context>
+<context>
+    <name>ZuCpuInfoWnd</name>
+    <message>
+        <source>Processors</source>
+        <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
+        <translation>Processeurs</translation>
+    </message>
+</context>
 </TS>

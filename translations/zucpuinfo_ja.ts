@@ -37,4 +37,12 @@
         <translation>CPU を有効にする</translation>
     </message>
 </context>
+<context>
+    <name>ZuCpuInfoWnd</name>
+    <message>
+        <source>Processors</source>
+        <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
+        <translation>プロセッサ</translation>
+    </message>
+</context>
 </TS>

@@ -37,4 +37,12 @@
         <translation>启用 CPU</translation>
     </message>
 </context>
+<context>
+    <name>ZuCpuInfoWnd</name>
+    <message>
+        <source>Processors</source>
+        <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
+        <translation>处理器</translation>
+    </message>
+</context>
 </TS>

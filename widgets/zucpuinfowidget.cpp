@@ -1,10 +1,10 @@
 #include "zucpuinfowidget.h"
+#include "zucpuinfoaccessible.h"
 #include "zumeterfocusframe.h"
 #include "zumeterpainter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtCore/QtNumeric>
 #include <QtCore/QRect>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
@@ -45,23 +45,6 @@ QRect buttonSquare(int nWidth)
     return QRect(nWidth - kButtonSize, 0, kButtonSize, kButtonSize);
 }
 
-// The newest sample as a whole percentage, bounded as its bar is (0 to
-// 100); -1 while there is no sample, or when it is not a number and so
-// draws no bar.
-int newestLoadPercent(const QQueue<float> &queCpuInfo)
-{
-    if (queCpuInfo.isEmpty())
-        return -1;
-    const float v = queCpuInfo.last();
-    if (qIsNaN(v))
-        return -1;
-    if (v <= 0.0f)
-        return 0;
-    if (v >= 1.0f)
-        return 100;
-    return qRound(v * 100.0f);
-}
-
 void renewAccessibleName(QWidget *pMeter, int nQueueIndex)
 {
     //: Accessible name of a load meter; %1 is its processor's index, counted from 0.
@@ -74,7 +57,7 @@ void renewAccessibleName(QWidget *pMeter, int nQueueIndex)
 // only when it differs, so that screen readers hear of real changes only.
 void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo, bool bEnabled)
 {
-    const int nPercent = newestLoadPercent(queCpuInfo);
+    const int nPercent = ZuCpuInfoAccessible::loadPercent(queCpuInfo);
     QString strDescription;
     if (nPercent < 0 && bEnabled) {
         //: Accessible description of a load meter that has no load figure yet.
@@ -106,6 +89,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     , m_bTipPending(false)
     , m_nQueueIndex(0)
 {
+    ZuCpuInfoAccessible::installFactory();
     setAttribute(Qt::WA_MouseTracking, true);
     setFixedHeight(20);
     // Reached by Tab, not by a click: a click in the square must not take
@@ -155,10 +139,12 @@ void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
 {
     const int nCount = m_queCpuInfo.size();
     const int nWidth = width();
+    const int nPercentBefore = ZuCpuInfoAccessible::loadPercent(m_queCpuInfo);
     m_queCpuInfo.enqueue(cupInfo);
     if (nCount > nWidth)
         m_queCpuInfo.dequeue();
     renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+    ZuCpuInfoAccessible::announceLoad(this, nPercentBefore, ZuCpuInfoAccessible::loadPercent(m_queCpuInfo));
     update();
 }
 
@@ -198,10 +184,7 @@ void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
     if (e->isAutoRepeat())
         return;
 
-    m_bEnabled = !m_bEnabled;
-    update();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
-    emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
+    toggleByUser();
 }
 
 // Nothing the meter itself paints depends on the focus, so the base
@@ -231,6 +214,11 @@ void ZuCpuInfoWidget::mousePressEvent(QMouseEvent *e)
     if (!m_bEnableShowBt || !buttonSquare(width()).contains(localPosOf(e), false))
         return;
 
+    toggleByUser();
+}
+
+void ZuCpuInfoWidget::toggleByUser()
+{
     m_bEnabled = !m_bEnabled;
     update();
     renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);

@@ -76,6 +76,11 @@ protected:
     virtual void paintEvent(QPaintEvent *e);
 
 private:
+    // The toggle of a press in the button square, of the space bar and of
+    // the accessible action alike.
+    void toggleByUser();
+    friend class ZuCpuInfoWidgetAccessible;
+
     QQueue<float> m_queCpuInfo;
     QPoint m_ptTip;
     QPoint m_ptTipGlobal;

@@ -1,5 +1,6 @@
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
+#include "zucpuinfoaccessible.h"
 #include "zuenablestates.h"
 #include "zulog.h"
 
@@ -68,6 +69,8 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
     showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
 
     setLayout(pLayout);
+    // For screen readers, a group named "Processors" of the meters.
+    ZuCpuInfoAccessible::initPanel(this);
 
     m_pTimer = new QTimer(this);
     connect(m_pTimer, SIGNAL(timeout()), this, SLOT(showCpuUsage()));
