@@ -2,6 +2,7 @@
 // fraction, once per interval, as the component's sampler measures them.
 
 #include "zucpuinfoex.h"
+#include "zuprocessoravailability.h"
 
 #include <QtCore/QCommandLineOption>
 #include <QtCore/QCommandLineParser>
@@ -43,16 +44,37 @@ bool parseNumber(const QString &strText, int nMinimum, int &nValue)
     return true;
 }
 
+// What follows the load fraction of a processor the process cannot use.
+const char *availabilityMarker(ZuProcessorAvailability::State state)
+{
+    switch (state) {
+    case ZuProcessorAvailability::Offline:
+        return "o";
+    case ZuProcessorAvailability::NotAllowed:
+        return "x";
+    case ZuProcessorAvailability::Available:
+        break;
+    }
+    return "";
+}
+
 // One line: the mean load, then each processor's load fraction in
-// processor order. QString::asprintf formats numbers in the C locale, so
-// the decimal separator is a full stop whatever the user's locale.
-QString sampleLine(CZuCpuInfoEx &sampler)
+// processor order, marked when the processor is not available.
+// QString::asprintf formats numbers in the C locale, so the decimal
+// separator is a full stop whatever the user's locale.
+QString sampleLine(CZuCpuInfoEx &sampler, ZuProcessorAvailability &availability)
 {
     QQueue<float> queCpuUsage;
     const float fMean = sampler.GetCpuUsage(queCpuUsage);
+    availability.refresh();
+    // A refused sample holds a single value, which is no processor's.
+    const bool bPerProcessor = queCpuUsage.size() == availability.count();
     QString strLine = QString::asprintf("CPU:%5.2f%%", double(fMean));
-    for (int i = 0; i < queCpuUsage.size(); ++i)
+    for (int i = 0; i < queCpuUsage.size(); ++i) {
         strLine += QString::asprintf(" %.3f", double(queCpuUsage.at(i)));
+        if (bPerProcessor)
+            strLine += QLatin1String(availabilityMarker(availability.state(i)));
+    }
     return strLine;
 }
 
@@ -67,7 +89,10 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "Prints, once per interval, the mean load of all logical processors as\n"
         "\"CPU:<percent>%\" followed by the load fraction of each processor\n"
-        "(0.000 idle throughout, 1.000 never idle), in processor order."));
+        "(0.000 idle throughout, 1.000 never idle), in processor order.\n"
+        "A fraction followed by \"o\" is that of a processor that is offline; one\n"
+        "followed by \"x\" that of a processor this process may not run on (its\n"
+        "affinity, as taskset or a container's cpuset sets it, leaves it out)."));
     const QCommandLineOption helpOption(QStringList() << QStringLiteral("h") << QStringLiteral("help"),
                                         QStringLiteral("Shows this help."));
     parser.addOption(helpOption);
@@ -102,11 +127,12 @@ int main(int argc, char **argv)
 
     // The first reading is taken here; each line covers one interval.
     CZuCpuInfoEx sampler;
+    ZuProcessorAvailability availability;
     int nPrinted = 0;
     QTimer timer;
     timer.setInterval(nIntervalMs);
     QObject::connect(&timer, &QTimer::timeout, [&]() {
-        writeLine(stdout, sampleLine(sampler));
+        writeLine(stdout, sampleLine(sampler, availability));
         ++nPrinted;
         if (nCount != 0 && nPrinted >= nCount) {
             timer.stop();
