@@ -5,6 +5,7 @@
 #include "benchsupport.h"
 #include "procstat.h"
 #include "zucpuinfoex.h"
+#include "zuprocessoravailability.h"
 
 #include <QtCore/QQueue>
 
@@ -167,6 +168,46 @@ void BM_ProcStatParse(benchmark::State &state)
         state.SkipWithError("not every processor has a line");
 }
 
+// One availability refresh on a steady machine: one pread of the online
+// list, one sched_getaffinity, a pass over the processors.
+void BM_Availability(benchmark::State &state)
+{
+    ZuProcessorAvailability availability;
+    availability.refresh();
+    bool bChanged = false;
+    const AllocCount::Counts start = AllocCount::now();
+    for (auto _ : state) {
+        bChanged = availability.refresh() || bChanged;
+        benchmark::DoNotOptimize(bChanged);
+    }
+    reportCounters(state, start, 0.0);
+    if (bChanged)
+        state.SkipWithError("the availability changed while measured");
+}
+
+// A sample and an availability refresh, as a refresh of the panel takes
+// them.
+void BM_GetCpuUsageAndAvailability(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    CZuCpuInfoEx sampler;
+    ZuProcessorAvailability availability;
+    availability.refresh();
+    QQueue<float> que;
+    que.reserve(nCpus);
+    float fMean = 0.0f;
+    const AllocCount::Counts start = AllocCount::now();
+    for (auto _ : state) {
+        BenchSupport::emptyKeepingCapacity(que);
+        fMean = sampler.GetCpuUsage(que);
+        benchmark::DoNotOptimize(fMean);
+        benchmark::DoNotOptimize(availability.refresh());
+    }
+    reportCounters(state, start, 0.0);
+    if (que.size() != nCpus)
+        state.SkipWithError("the sample did not hold one value per processor");
+}
+
 } // namespace
 
 BENCHMARK(BM_ProcStatFloor);
@@ -174,5 +215,7 @@ BENCHMARK(BM_ProcStatFloorAndEnd);
 BENCHMARK(BM_GetCpuUsage);
 BENCHMARK(BM_ProcStatParse);
 BENCHMARK(BM_SamplerAgainstFloor);
+BENCHMARK(BM_Availability);
+BENCHMARK(BM_GetCpuUsageAndAvailability);
 
 BENCHMARK_MAIN();
