@@ -77,22 +77,34 @@ void BM_ProcStatFloorAndEnd(benchmark::State &state)
         state.SkipWithError("pread of /proc/stat did not read the whole text");
 }
 
-void BM_GetCpuUsage(benchmark::State &state)
+// GetCpuUsage in a loop, each time followed by a refresh of pAvailability
+// when there is one, as a refresh of the panel takes them.
+void measureSamples(benchmark::State &state, ZuProcessorAvailability *pAvailability)
 {
     const int nCpus = CZuCpuInfoEx::GetCpuNumber();
     CZuCpuInfoEx sampler;
     QQueue<float> que;
     que.reserve(nCpus);
     float fMean = 0.0f;
+    bool bChanged = false;
     const AllocCount::Counts start = AllocCount::now();
     for (auto _ : state) {
         BenchSupport::emptyKeepingCapacity(que);
         fMean = sampler.GetCpuUsage(que);
         benchmark::DoNotOptimize(fMean);
+        if (pAvailability)
+            bChanged = pAvailability->refresh() || bChanged;
     }
     reportCounters(state, start, 0.0);
     if (que.size() != nCpus)
         state.SkipWithError("the sample did not hold one value per processor");
+    if (bChanged)
+        state.SkipWithError("the availability changed while measured");
+}
+
+void BM_GetCpuUsage(benchmark::State &state)
+{
+    measureSamples(state, 0);
 }
 
 // The floor and GetCpuUsage in turn, in one loop, each timed on its own:
@@ -176,36 +188,18 @@ void BM_Availability(benchmark::State &state)
     availability.refresh();
     bool bChanged = false;
     const AllocCount::Counts start = AllocCount::now();
-    for (auto _ : state) {
+    for (auto _ : state)
         bChanged = availability.refresh() || bChanged;
-        benchmark::DoNotOptimize(bChanged);
-    }
     reportCounters(state, start, 0.0);
     if (bChanged)
         state.SkipWithError("the availability changed while measured");
 }
 
-// A sample and an availability refresh, as a refresh of the panel takes
-// them.
 void BM_GetCpuUsageAndAvailability(benchmark::State &state)
 {
-    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
-    CZuCpuInfoEx sampler;
     ZuProcessorAvailability availability;
     availability.refresh();
-    QQueue<float> que;
-    que.reserve(nCpus);
-    float fMean = 0.0f;
-    const AllocCount::Counts start = AllocCount::now();
-    for (auto _ : state) {
-        BenchSupport::emptyKeepingCapacity(que);
-        fMean = sampler.GetCpuUsage(que);
-        benchmark::DoNotOptimize(fMean);
-        benchmark::DoNotOptimize(availability.refresh());
-    }
-    reportCounters(state, start, 0.0);
-    if (que.size() != nCpus)
-        state.SkipWithError("the sample did not hold one value per processor");
+    measureSamples(state, &availability);
 }
 
 } // namespace
