@@ -6,11 +6,12 @@
 // the process's. Where the system has several groups and every entry point
 // that reads them is there (GetLogicalProcessorInformationEx,
 // GetActiveProcessorCount, NtQuerySystemInformationEx; all from Windows 7
-// on, looked up at run time), the backend lists the active processors of
-// every group, group 0's first, and fills the times records group by
-// group. Everywhere else, a single group among them, it keeps to the one
-// group those older calls see, as it always has: GetSystemInfo's count,
-// NtQuerySystemInformation's records, ids equal to indexes.
+// on, looked up at run time, the last of them answering for group 0), the
+// backend lists the active processors of every group, group 0's first, and
+// fills the times records group by group. Everywhere else, one group
+// included, it keeps to the one group those older calls see, as it always
+// has: GetSystemInfo's count, NtQuerySystemInformation's records, ids equal
+// to indexes.
 //
 // Availability. Windows never stops a processor it has started, so every
 // listed processor is online. Which of them the process may use comes from
@@ -212,7 +213,6 @@ AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount)
     USHORT aGroups[64] = {0};
     USHORT nGroups = 1;
     if (state.bGroups) {
-        nGroups = 0;
         // Without an answer (more groups than the array holds, or no
         // such call) the process is not known to run in one group, and so
         // not known to be confined.
