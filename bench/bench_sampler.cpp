@@ -5,6 +5,7 @@
 #include "benchsupport.h"
 #include "procstat.h"
 #include "zucpuinfoex.h"
+#include "zuprocessoravailability.h"
 
 #include <QtCore/QQueue>
 
@@ -76,22 +77,34 @@ void BM_ProcStatFloorAndEnd(benchmark::State &state)
         state.SkipWithError("pread of /proc/stat did not read the whole text");
 }
 
-void BM_GetCpuUsage(benchmark::State &state)
+// GetCpuUsage in a loop, each time followed by a refresh of pAvailability
+// when there is one, as a refresh of the panel takes them.
+void measureSamples(benchmark::State &state, ZuProcessorAvailability *pAvailability)
 {
     const int nCpus = CZuCpuInfoEx::GetCpuNumber();
     CZuCpuInfoEx sampler;
     QQueue<float> que;
     que.reserve(nCpus);
     float fMean = 0.0f;
+    bool bChanged = false;
     const AllocCount::Counts start = AllocCount::now();
     for (auto _ : state) {
         BenchSupport::emptyKeepingCapacity(que);
         fMean = sampler.GetCpuUsage(que);
         benchmark::DoNotOptimize(fMean);
+        if (pAvailability)
+            bChanged = pAvailability->refresh() || bChanged;
     }
     reportCounters(state, start, 0.0);
     if (que.size() != nCpus)
         state.SkipWithError("the sample did not hold one value per processor");
+    if (bChanged)
+        state.SkipWithError("the availability changed while measured");
+}
+
+void BM_GetCpuUsage(benchmark::State &state)
+{
+    measureSamples(state, 0);
 }
 
 // The floor and GetCpuUsage in turn, in one loop, each timed on its own:
@@ -167,6 +180,28 @@ void BM_ProcStatParse(benchmark::State &state)
         state.SkipWithError("not every processor has a line");
 }
 
+// One availability refresh on a steady machine: one pread of the online
+// list, one sched_getaffinity, a pass over the processors.
+void BM_Availability(benchmark::State &state)
+{
+    ZuProcessorAvailability availability;
+    availability.refresh();
+    bool bChanged = false;
+    const AllocCount::Counts start = AllocCount::now();
+    for (auto _ : state)
+        bChanged = availability.refresh() || bChanged;
+    reportCounters(state, start, 0.0);
+    if (bChanged)
+        state.SkipWithError("the availability changed while measured");
+}
+
+void BM_GetCpuUsageAndAvailability(benchmark::State &state)
+{
+    ZuProcessorAvailability availability;
+    availability.refresh();
+    measureSamples(state, &availability);
+}
+
 } // namespace
 
 BENCHMARK(BM_ProcStatFloor);
@@ -174,5 +209,7 @@ BENCHMARK(BM_ProcStatFloorAndEnd);
 BENCHMARK(BM_GetCpuUsage);
 BENCHMARK(BM_ProcStatParse);
 BENCHMARK(BM_SamplerAgainstFloor);
+BENCHMARK(BM_Availability);
+BENCHMARK(BM_GetCpuUsageAndAvailability);
 
 BENCHMARK_MAIN();

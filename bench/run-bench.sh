@@ -62,7 +62,7 @@ fmt() { awk -v v="$1" -v d="${2:-0}" 'BEGIN { if (v == "" || v == "error") print
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "n/a"; else printf "%.3f", a / b }'; }
 
 printf '==> Sampler on the real backend\n' >&2
-bench "$OUT/sampler.csv" "$SAMPLER" --benchmark_filter='^BM_(ProcStatFloor|ProcStatFloorAndEnd|GetCpuUsage|ProcStatParse)$' \
+bench "$OUT/sampler.csv" "$SAMPLER" --benchmark_filter='^BM_(ProcStatFloor|ProcStatFloorAndEnd|GetCpuUsage|ProcStatParse|Availability|GetCpuUsageAndAvailability)$' \
     --benchmark_repetitions=7
 bench "$OUT/against.csv" "$SAMPLER" --benchmark_filter='^BM_SamplerAgainstFloor$' --benchmark_repetitions=9
 AGAINST_FLOOR=$(value "$OUT/against.csv" BM_SamplerAgainstFloor floor_ns)
@@ -75,6 +75,10 @@ SAMPLE=$(value "$OUT/sampler.csv" BM_GetCpuUsage cpu_time)
 PARSE=$(value "$OUT/sampler.csv" BM_ProcStatParse cpu_time)
 SAMPLE_ALLOCS=$(value "$OUT/sampler.csv" BM_GetCpuUsage allocs)
 BYTES=$(value "$OUT/sampler.csv" BM_ProcStatFloor bytes)
+AVAILABILITY=$(value "$OUT/sampler.csv" BM_Availability cpu_time)
+AVAILABILITY_ALLOCS=$(value "$OUT/sampler.csv" BM_Availability allocs)
+WITH_AVAILABILITY=$(value "$OUT/sampler.csv" BM_GetCpuUsageAndAvailability cpu_time)
+WITH_AVAILABILITY_ALLOCS=$(value "$OUT/sampler.csv" BM_GetCpuUsageAndAvailability allocs)
 
 GROWTH_COUNTS="1 4 16 64 256 1024"
 PANEL_COUNTS="4 16 64 256"
@@ -106,6 +110,8 @@ echo "| alone: floor | $(fmt "$FLOOR") | 1.000 |"
 echo "| alone: floor + the pread that finds the end of the file | $(fmt "$FLOOR_END") | $(ratio "$FLOOR_END" "$FLOOR") |"
 echo "| alone: GetCpuUsage, allocations per call $(fmt "$SAMPLE_ALLOCS" 2) | $(fmt "$SAMPLE") | $(ratio "$SAMPLE" "$FLOOR") |"
 echo "| alone: parsing the text and writing the records, no I/O | $(fmt "$PARSE") | $(ratio "$PARSE" "$FLOOR") |"
+echo "| alone: availability refresh (pread of the online list, sched_getaffinity), allocations per call $(fmt "$AVAILABILITY_ALLOCS" 2) | $(fmt "$AVAILABILITY") | $(ratio "$AVAILABILITY" "$FLOOR") |"
+echo "| alone: GetCpuUsage and an availability refresh, allocations per call $(fmt "$WITH_AVAILABILITY_ALLOCS" 2) | $(fmt "$WITH_AVAILABILITY") | $(ratio "$WITH_AVAILABILITY" "$FLOOR") |"
 echo
 echo "Sampler growth with the processor count (fake platform, counters steady; allocations with a reused queue)"
 echo

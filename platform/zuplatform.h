@@ -34,7 +34,9 @@ typedef int32_t (ZU_SYSTEM_API *SystemQueryFunction)(uint32_t infoClass, void *b
                                                      uint32_t length, uint32_t *returnLength);
 
 // The number of logical processors the system reports (configured, not the
-// process's affinity set). Not positive when the system gives no count.
+// process's affinity set; on Windows those of every processor group the
+// backend lists, see processorId). Not positive when the system gives no
+// count.
 int processorCount();
 
 // The per-processor times query, looked up at run time; null when missing.
@@ -49,14 +51,69 @@ SystemQueryFunction findSystemQuery();
 //   - Linux: the kernel's number, N of "cpuN" in /proc/stat and of
 //     /sys/devices/system/cpu/cpuN, the bit of a cpu_set_t;
 //   - Windows: group x ProcessorsPerGroup + the number within the group
-//     (the two halves of a PROCESSOR_NUMBER). The backend sees one group
-//     today, the one the process runs in, counted as group 0: the id is the
-//     processor's bit in a thread's affinity mask.
+//     (the two halves of a PROCESSOR_NUMBER). On a system of several
+//     processor groups that has the per-group form of the times query, the
+//     backend lists the active processors of every group, group 0's first;
+//     elsewhere it sees one group, the one the process runs in, counted as
+//     group 0, so that the id is the processor's bit in a thread's
+//     affinity mask.
 // Ids grow with the index and may skip numbers. Everything that hands a
 // processor to the system (pinning a thread, for one) goes from the index
 // to the id through this function, never through an order of its own.
 // -1 for a negative index and for one beyond any the backend can list.
 int processorId(int nIndex);
+
+// Processor availability: one byte per processor index, a combination of
+// these bits.
+enum ProcessorAvailabilityFlag {
+    // The system runs the processor. Linux: its id is in
+    // /sys/devices/system/cpu/online. Windows: the processor is active
+    // (Windows starts processors but never stops them, so every processor
+    // the backend lists is online).
+    ProcessorOnline = 0x01,
+    // This process may run on the processor. Linux: the processor is in
+    // the affinity of the process's main thread (sched_getaffinity of its
+    // pid, what `taskset -p PID` shows), into which the kernel has already
+    // folded the cgroup cpuset and from which it leaves offline processors
+    // out. Windows: see zuplatform_win32.cpp; in short the process affinity
+    // mask where the process runs in one group and that mask leaves out
+    // part of it, every processor otherwise.
+    ProcessorAllowed = 0x02,
+    // Both: a processor the application can use.
+    ProcessorAvailable = ProcessorOnline | ProcessorAllowed
+};
+
+// What readProcessorAvailability() found.
+enum AvailabilityResult {
+    AvailabilityUnchanged = 0, // every byte already held the answer
+    AvailabilityChanged = 1,   // at least one byte was rewritten
+    AvailabilityFailed = -1    // nothing was written; see lastErrorCode()
+};
+
+// Reads which processors are online and which this process may run on,
+// and writes processor i's ProcessorAvailabilityFlag bits into pFlags[i]
+// for every index i from 0 to nCount - 1 (processor i is the one of
+// processorId(i)). The caller owns the bytes and hands the same ones in at
+// every call: the answer is compared with what they hold, so the result
+// tells whether anything changed since the caller's previous call (start
+// them at ProcessorAvailable, say, for "nothing unavailable so far").
+// Indexes that name no processor the backend lists get 0.
+//
+// Cheap enough for every refresh: Linux does one pread of the online list
+// (kept open) and one sched_getaffinity; Windows two calls that ask the
+// process's group affinity and its affinity mask, no I/O. Nothing is
+// allocated while the answer keeps its size. Safe to call from any thread.
+//
+// On a failure (the online list unreadable or not a list, the affinity not
+// readable) pFlags is left as it was, AvailabilityFailed is returned and
+// lastErrorCode() tells why. A missing online list (no sysfs) means every
+// processor is online.
+//
+// Note for hosts: the answer follows the process's own affinity, so a host
+// that narrows the affinity read here (Linux: its main thread's;
+// Windows: the process's) to the processors the user enabled makes the
+// others not allowed. Pin worker threads instead.
+AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount);
 
 // The calling thread's last system error code. Call it before anything
 // else can change that code.

@@ -3,13 +3,17 @@
 
 #include "zuplatform.h"
 
+#include "cpulist.h"
 #include "procstat.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <vector>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +79,95 @@ int32_t ZU_SYSTEM_API queryProcessorTimes(uint32_t infoClass, void *buffer, uint
     return 0;
 }
 
+// State of the availability reading, shared by every caller in the
+// process: the online list is kept open, and the parsed ranges and the
+// affinity set are reused, so that a steady machine costs no allocation.
+struct AvailabilityState
+{
+    AvailabilityState()
+        : reader("/sys/devices/system/cpu/online", 256)
+        , pAffinity(0)
+        , nAffinityCount(0)
+    {
+    }
+
+    ~AvailabilityState()
+    {
+        if (pAffinity)
+            CPU_FREE(pAffinity);
+    }
+
+    std::mutex mutex;
+    ProcStat::FileReader reader;
+    std::vector<ZuCpuList::Range> vecOnline;
+    cpu_set_t *pAffinity;
+    // The number of processors pAffinity was made for (CPU_ALLOC).
+    int nAffinityCount;
+};
+
+AvailabilityState &availabilityState()
+{
+    static AvailabilityState state;
+    return state;
+}
+
+// Larger affinity sets than this are not tried: no kernel has that many
+// processors, and a kernel that keeps refusing must not make the set grow
+// without bound.
+const int MaxAffinityCount = 1 << 20;
+
+// Reads the online list into state.vecOnline, sorted. bAllOnline is set
+// when the system has no such list (no sysfs): then every processor is
+// online. False, with errno set, when the list is there but cannot be read
+// or is not a processor list.
+bool readOnline(AvailabilityState &state, bool &bAllOnline)
+{
+    bAllOnline = false;
+    if (!state.reader.read()) {
+        if (errno != ENOENT)
+            return false;
+        bAllOnline = true;
+        return true;
+    }
+    ZuCpuList::Error error;
+    if (!ZuCpuList::parse(state.reader.data(), state.reader.size(), INT_MAX, state.vecOnline, error)
+        || state.vecOnline.empty()) {
+        // No processor at all online is no answer either: this one runs.
+        errno = EINVAL;
+        return false;
+    }
+    std::sort(state.vecOnline.begin(), state.vecOnline.end());
+    return true;
+}
+
+// Reads the affinity of the process's main thread into state.pAffinity,
+// made for at least nCount processors and larger while the kernel's own
+// set is larger (it refuses smaller ones with EINVAL). False, with errno
+// set, on any other refusal.
+bool readAffinity(AvailabilityState &state, int nCount)
+{
+    int nWanted = std::max(nCount, std::max(state.nAffinityCount, 1));
+    for (;;) {
+        if (nWanted != state.nAffinityCount) {
+            cpu_set_t *pSet = CPU_ALLOC(nWanted);
+            if (!pSet) {
+                errno = ENOMEM;
+                return false;
+            }
+            if (state.pAffinity)
+                CPU_FREE(state.pAffinity);
+            state.pAffinity = pSet;
+            state.nAffinityCount = nWanted;
+        }
+        const std::size_t nSize = CPU_ALLOC_SIZE(state.nAffinityCount);
+        if (sched_getaffinity(getpid(), nSize, state.pAffinity) == 0)
+            return true;
+        if (errno != EINVAL || nWanted >= MaxAffinityCount)
+            return false;
+        nWanted = std::min(nWanted * 2, MaxAffinityCount);
+    }
+}
+
 // Its address identifies this library to dladdr.
 const char s_cModuleAnchor = 0;
 
@@ -106,6 +199,41 @@ int processorId(int nIndex)
     if (nIndex < 0 || nIndex >= ProcStat::MaxProcessors)
         return -1;
     return nIndex;
+}
+
+AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount)
+{
+    if (nCount <= 0)
+        return AvailabilityUnchanged;
+    if (!pFlags) {
+        errno = EFAULT;
+        return AvailabilityFailed;
+    }
+    AvailabilityState &state = availabilityState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    bool bAllOnline = false;
+    if (!readOnline(state, bAllOnline) || !readAffinity(state, nCount))
+        return AvailabilityFailed;
+
+    // The index is the kernel's number (see processorId), so processor i is
+    // bit i of the affinity set and id i of the online list.
+    const std::size_t nSetSize = CPU_ALLOC_SIZE(state.nAffinityCount);
+    std::vector<ZuCpuList::Range>::const_iterator itRange = state.vecOnline.begin();
+    const std::vector<ZuCpuList::Range>::const_iterator itEnd = state.vecOnline.end();
+    bool bChanged = false;
+    for (int i = 0; i < nCount; ++i) {
+        while (!bAllOnline && itRange != itEnd && itRange->second < i)
+            ++itRange;
+        const bool bOnline = bAllOnline || (itRange != itEnd && itRange->first <= i);
+        const bool bAllowed = i < state.nAffinityCount && CPU_ISSET_S(i, nSetSize, state.pAffinity);
+        const unsigned char nFlags = (unsigned char)((bOnline ? ProcessorOnline : 0)
+                                                     | (bAllowed ? ProcessorAllowed : 0));
+        if (pFlags[i] != nFlags) {
+            pFlags[i] = nFlags;
+            bChanged = true;
+        }
+    }
+    return bChanged ? AvailabilityChanged : AvailabilityUnchanged;
 }
 
 unsigned long lastErrorCode()

@@ -38,9 +38,11 @@ public:
     //   /sys/devices/system/cpu/cpuN and the bit of a cpu_set_t
     //   (sched_setaffinity, pthread_setaffinity_np). A processor that is
     //   offline keeps its index and its number.
-    // - Windows: group x 64 + the number within the group. Today one group
-    //   is seen, the one the process runs in, so the id is the processor's
-    //   bit in SetThreadAffinityMask's mask.
+    // - Windows: group x 64 + the number within the group. On a machine of
+    //   several processor groups the sampler covers every group, group 0's
+    //   processors first (where the system has the per-group times query);
+    //   on one group, the one the process runs in, the id is the
+    //   processor's bit in SetThreadAffinityMask's mask.
     // Ids grow with the index and may skip numbers, so an index is not an
     // id: go from one to the other through this function only. Returns -1
     // for an index outside 0 to GetCpuNumber() - 1.

@@ -13,8 +13,9 @@
 namespace FakePlatform {
 
 // Back to the start: processor count from ZU_FAKE_CPUS (4 if unset),
-// processor ids from ZU_FAKE_CPU_IDS (see setProcessorIds), all counters
-// 0, query present and succeeding, error code 0, component path
+// processor ids from ZU_FAKE_CPU_IDS (see setProcessorIds), availability
+// from ZU_FAKE_OFFLINE and ZU_FAKE_ALLOWED (see setOfflineIds), all
+// counters 0, query present and succeeding, error code 0, component path
 // "/tmp/fakecomponent/libzucpuinfo.so", call counters 0.
 void reset();
 
@@ -30,6 +31,22 @@ int processorCountCalls();                  // calls of processorCount() so far
 // ends the process with a message: no test should run on a machine other
 // than the one it asked for.
 void setProcessorIds(const std::vector<int> &vecIds);
+
+// Availability, as readProcessorAvailability() reports it, by processor id
+// (as the kernel's lists name processors): a processor is online unless its
+// id is in the offline list, and allowed when its id is in the allowed list,
+// or always while there is none. The two are independent: the Linux backend
+// never reports an offline processor as allowed, but the fake does when
+// told to, so that callers can be tried on both. In ZU_FAKE_OFFLINE and
+// ZU_FAKE_ALLOWED the lists are written like ZU_FAKE_CPU_IDS ("5,7",
+// "0-3"); unset or empty means none offline and every processor allowed.
+void setOfflineIds(const std::vector<int> &vecIds);
+void setAllowedIds(const std::vector<int> &vecIds);
+void allowAllIds();
+// Every following readProcessorAvailability() fails with this error code
+// and writes nothing; 0 makes it succeed again.
+void setAvailabilityError(unsigned long nCode);
+int availabilityCalls();
 
 void setQueryAvailable(bool bAvailable);    // findSystemQuery() returns null when false
 void setQueryStatus(int32_t nStatus);       // status of every following query (0 = success)

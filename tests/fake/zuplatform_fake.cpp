@@ -1,6 +1,7 @@
 #include "fakeplatform.h"
 #include "zuplatform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,18 +56,33 @@ bool parseIdList(const char *p, std::vector<int> &vecIds)
     }
 }
 
-std::vector<int> idsFromEnvironment()
+// The list in the environment variable pszName; empty when it is unset or
+// empty; *pSet (when given) tells which.
+std::vector<int> idsFromEnvironment(const char *pszName, bool *pSet = 0)
 {
     std::vector<int> vecIds;
-    const char *pszIds = std::getenv("ZU_FAKE_CPU_IDS");
+    const char *pszIds = std::getenv(pszName);
+    if (pSet)
+        *pSet = pszIds && *pszIds;
     if (!pszIds || !*pszIds)
         return vecIds;
     if (!parseIdList(pszIds, vecIds)) {
-        std::fprintf(stderr, "fake platform: ZU_FAKE_CPU_IDS=\"%s\" is not an increasing list "
+        std::fprintf(stderr, "fake platform: %s=\"%s\" is not an increasing list "
                              "of processor ids below %d such as 0,2-3,5\n",
-                     pszIds, MaxProcessorId);
+                     pszName, pszIds, MaxProcessorId);
         std::exit(EXIT_FAILURE);
     }
+    return vecIds;
+}
+
+bool listed(const std::vector<int> &vecSorted, int nId)
+{
+    return std::binary_search(vecSorted.begin(), vecSorted.end(), nId);
+}
+
+std::vector<int> sorted(std::vector<int> vecIds)
+{
+    std::sort(vecIds.begin(), vecIds.end());
     return vecIds;
 }
 
@@ -86,7 +102,11 @@ struct State
         const char *pszCpus = std::getenv("ZU_FAKE_CPUS");
         nProcessorCount = pszCpus ? std::atoi(pszCpus) : 4;
         nProcessorCountCalls = 0;
-        vecIds = idsFromEnvironment();
+        vecIds = idsFromEnvironment("ZU_FAKE_CPU_IDS");
+        vecOfflineIds = idsFromEnvironment("ZU_FAKE_OFFLINE");
+        vecAllowedIds = idsFromEnvironment("ZU_FAKE_ALLOWED", &bAllowedList);
+        nAvailabilityError = 0;
+        nAvailabilityCalls = 0;
         bQueryAvailable = true;
         nQueryStatus = 0;
         statusFunction = std::function<int32_t(int)>();
@@ -102,6 +122,12 @@ struct State
     int nProcessorCount;
     int nProcessorCountCalls;
     std::vector<int> vecIds;
+    // Sorted, for binary searches that allocate nothing.
+    std::vector<int> vecOfflineIds;
+    std::vector<int> vecAllowedIds;
+    bool bAllowedList;
+    unsigned long nAvailabilityError;
+    int nAvailabilityCalls;
     bool bQueryAvailable;
     int32_t nQueryStatus;
     std::function<int32_t(int)> statusFunction;
@@ -167,6 +193,22 @@ void reset() { state().reset(); }
 void setProcessorCount(int nCount) { state().nProcessorCount = nCount; }
 int processorCountCalls() { return state().nProcessorCountCalls; }
 void setProcessorIds(const std::vector<int> &vecIds) { state().vecIds = vecIds; }
+void setOfflineIds(const std::vector<int> &vecIds) { state().vecOfflineIds = sorted(vecIds); }
+
+void setAllowedIds(const std::vector<int> &vecIds)
+{
+    state().vecAllowedIds = sorted(vecIds);
+    state().bAllowedList = true;
+}
+
+void allowAllIds()
+{
+    state().vecAllowedIds.clear();
+    state().bAllowedList = false;
+}
+
+void setAvailabilityError(unsigned long nCode) { state().nAvailabilityError = nCode; }
+int availabilityCalls() { return state().nAvailabilityCalls; }
 void setQueryAvailable(bool bAvailable) { state().bQueryAvailable = bAvailable; }
 void setQueryStatus(int32_t nStatus) { state().nQueryStatus = nStatus; }
 void setQueryStatusFunction(const std::function<int32_t(int)> &function) { state().statusFunction = function; }
@@ -216,6 +258,32 @@ int processorId(int nIndex)
     if (vecIds.empty())
         return nIndex;
     return vecIds.back() + 1 + (nIndex - int(vecIds.size()));
+}
+
+AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount)
+{
+    State &s = state();
+    ++s.nAvailabilityCalls;
+    if (s.nAvailabilityError != 0) {
+        s.nLastErrorCode = s.nAvailabilityError;
+        return AvailabilityFailed;
+    }
+    bool bChanged = false;
+    for (int i = 0; i < nCount; ++i) {
+        const int nId = processorId(i);
+        unsigned char nFlags = 0;
+        if (nId >= 0) {
+            if (!listed(s.vecOfflineIds, nId))
+                nFlags |= ProcessorOnline;
+            if (!s.bAllowedList || listed(s.vecAllowedIds, nId))
+                nFlags |= ProcessorAllowed;
+        }
+        if (pFlags[i] != nFlags) {
+            pFlags[i] = nFlags;
+            bChanged = true;
+        }
+    }
+    return bChanged ? AvailabilityChanged : AvailabilityUnchanged;
 }
 
 unsigned long lastErrorCode() { return state().nLastErrorCode; }

@@ -3,15 +3,22 @@
 #include "zuplatform.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtTest/QtTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 // Counts the allocations of the process while g_bCountAllocations is set.
@@ -64,6 +71,133 @@ int32_t query(std::vector<unsigned char> &vecBuffer, uint32_t nLength, uint32_t 
                                          &vecBuffer[0], nLength, pReturned);
 }
 
+const char OnlineListPath[] = "/sys/devices/system/cpu/online";
+// Bytes that hold no answer readProcessorAvailability can give.
+const unsigned char NoAnswer = 7;
+
+// One digit per processor: its availability bits.
+QByteArray digits(const std::vector<unsigned char> &vecFlags)
+{
+    QByteArray baDigits;
+    for (unsigned char c : vecFlags)
+        baDigits += char('0' + c);
+    return baDigits;
+}
+
+// "changed 3333", "unchanged 3333" or "failed 7777": what one call
+// answered, then the bytes after it.
+QByteArray availabilityLine(std::vector<unsigned char> &vecFlags)
+{
+    const ZuPlatform::AvailabilityResult result =
+        ZuPlatform::readProcessorAvailability(vecFlags.data(), int(vecFlags.size()));
+    const char *pszResult = result == ZuPlatform::AvailabilityChanged     ? "changed "
+                            : result == ZuPlatform::AvailabilityUnchanged ? "unchanged "
+                                                                          : "failed ";
+    return pszResult + digits(vecFlags);
+}
+
+// Writes the online list of a private mount namespace's stand-in sysfs
+// folder, and only there: the folder must be a tmpfs.
+bool writeStandInOnlineList(const char *pszList)
+{
+    struct statfs info;
+    const long TmpfsMagic = 0x01021994;
+    if (statfs("/sys/devices/system/cpu", &info) != 0 || long(info.f_type) != TmpfsMagic) {
+        std::fprintf(stderr, "the processor folder is no stand-in; not writing it\n");
+        return false;
+    }
+    const QByteArray baText = QByteArray(pszList) + '\n';
+    const int nFile = ::open(OnlineListPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool bWritten = nFile >= 0 && ::write(nFile, baText.constData(), size_t(baText.size()))
+                                            == ssize_t(baText.size());
+    if (nFile >= 0)
+        ::close(nFile);
+    return bWritten;
+}
+
+// The test program run as a child: prints one availability line, or, given
+// online lists, writes each into the stand-in sysfs folder in turn and
+// prints a line after each. The bytes start as NoAnswer.
+int printAvailability(int argc, char **argv)
+{
+    std::vector<unsigned char> vecFlags(std::size_t(ZuPlatform::processorCount()), NoAnswer);
+    if (argc <= 2) {
+        std::printf("%s\n", availabilityLine(vecFlags).constData());
+        return 0;
+    }
+    for (int i = 2; i < argc; ++i) {
+        if (!writeStandInOnlineList(argv[i]))
+            return 2;
+        std::printf("%s\n", availabilityLine(vecFlags).constData());
+    }
+    return 0;
+}
+
+// The availability lines of this program run as a child under the given
+// command prefix; empty when it did not finish normally.
+QByteArrayList childLines(const QString &strProgram, const QStringList &prefixArguments,
+                          const QStringList &lists = QStringList(), int *pExitCode = 0)
+{
+    QProcess process;
+    process.start(strProgram, QStringList(prefixArguments)
+                                  << QCoreApplication::applicationFilePath()
+                                  << QStringLiteral("--print-availability") << lists);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return QByteArrayList();
+    }
+    if (pExitCode)
+        *pExitCode = process.exitCode();
+    return process.readAllStandardOutput().trimmed().split('\n');
+}
+
+// The processors in the kernel's online list, read without the backend's
+// parser; empty when there is no list.
+QVector<bool> onlineProcessors(int nCount)
+{
+    QVector<bool> vecOnline(nCount, false);
+    QFile file(QString::fromLatin1(OnlineListPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return QVector<bool>();
+    const QList<QByteArray> elements = file.readAll().trimmed().split(',');
+    for (const QByteArray &element : elements) {
+        const QList<QByteArray> ends = element.split('-');
+        const int nFirst = ends.first().toInt();
+        const int nLast = ends.last().toInt();
+        for (int i = nFirst; i <= nLast && i < nCount; ++i)
+            vecOnline[i] = true;
+    }
+    return vecOnline;
+}
+
+// Whether a private mount namespace can be made here (root, and unshare).
+bool canMakePrivateMounts()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        return false;
+    QProcess process;
+    process.start(QStringLiteral("unshare"), QStringList() << QStringLiteral("--mount")
+                                                           << QStringLiteral("--propagation")
+                                                           << QStringLiteral("private")
+                                                           << QStringLiteral("true"));
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+// The prefix that runs the child in a private mount namespace whose
+// /sys/devices/system/cpu is an empty tmpfs: there the online list is
+// missing until the child writes one. Nothing of it reaches the machine.
+QStringList standInSysfsPrefix()
+{
+    return QStringList() << QStringLiteral("--mount") << QStringLiteral("--propagation")
+                         << QStringLiteral("private") << QStringLiteral("sh")
+                         << QStringLiteral("-c")
+                         << QStringLiteral("mount -t tmpfs zu-stand-in /sys/devices/system/cpu "
+                                           "|| exit 97; exec \"$@\"")
+                         << QStringLiteral("sh");
+}
+
 } // namespace
 
 class TestLinuxBackend : public QObject
@@ -81,6 +215,11 @@ private slots:
     void steadyQueryingAllocatesNothing();
     void componentIsTheModuleHoldingTheBackend();
     void lastErrorCodeIsErrno();
+    void availabilityFollowsTheSystem();
+    void availabilityUnderTaskset();
+    void availabilityFollowsTheOnlineList();
+    void missingOnlineListMeansAllOnline();
+    void steadyAvailabilityAllocatesNothing();
 };
 
 void TestLinuxBackend::processorCountIsConfiguredCount()
@@ -232,6 +371,143 @@ void TestLinuxBackend::lastErrorCodeIsErrno()
     QCOMPARE(ZuPlatform::lastErrorCode(), 0ul);
 }
 
-QTEST_GUILESS_MAIN(TestLinuxBackend)
+void TestLinuxBackend::availabilityFollowsTheSystem()
+{
+    const int nCpus = ZuPlatform::processorCount();
+    const QVector<bool> vecOnline = onlineProcessors(nCpus);
+    if (vecOnline.isEmpty())
+        QSKIP("this system has no online list");
+    cpu_set_t *pAffinity = CPU_ALLOC(4096);
+    QVERIFY(pAffinity);
+    const bool bAffinity = sched_getaffinity(0, CPU_ALLOC_SIZE(4096), pAffinity) == 0;
+
+    // Two bytes past the processors, which the backend answers for too:
+    // processor N is the kernel's number N.
+    std::vector<unsigned char> vecFlags(std::size_t(nCpus) + 2, NoAnswer);
+    QCOMPARE(ZuPlatform::readProcessorAvailability(vecFlags.data(), int(vecFlags.size())),
+             ZuPlatform::AvailabilityChanged);
+    for (int i = 0; i < nCpus; ++i) {
+        const int nExpected = (vecOnline[i] ? ZuPlatform::ProcessorOnline : 0)
+                              | (CPU_ISSET_S(i, CPU_ALLOC_SIZE(4096), pAffinity)
+                                     ? ZuPlatform::ProcessorAllowed
+                                     : 0);
+        QVERIFY2(int(vecFlags[std::size_t(i)]) == nExpected, digits(vecFlags).constData());
+    }
+    CPU_FREE(pAffinity);
+    QVERIFY(bAffinity);
+    QCOMPARE(ZuPlatform::readProcessorAvailability(vecFlags.data(), int(vecFlags.size())),
+             ZuPlatform::AvailabilityUnchanged);
+    QCOMPARE(ZuPlatform::readProcessorAvailability(vecFlags.data(), 0),
+             ZuPlatform::AvailabilityUnchanged);
+}
+
+void TestLinuxBackend::availabilityUnderTaskset()
+{
+    const int nCpus = ZuPlatform::processorCount();
+    const QVector<bool> vecOnline = onlineProcessors(nCpus);
+    if (nCpus < 3 || vecOnline.size() < 3 || !vecOnline[0] || !vecOnline[2])
+        QSKIP("needs processors 0 and 2 online");
+    if (QStandardPaths::findExecutable(QStringLiteral("taskset")).isEmpty())
+        QSKIP("taskset is not installed");
+    const QByteArrayList lines = childLines(
+        QStringLiteral("taskset"), QStringList() << QStringLiteral("-c") << QStringLiteral("0,2"));
+    QCOMPARE(lines.size(), 1);
+    QByteArray baExpected = "changed ";
+    for (int i = 0; i < nCpus; ++i)
+        baExpected += !vecOnline[i] ? '0' : (i == 0 || i == 2) ? '3' : '1';
+    QCOMPARE(lines.first(), baExpected);
+}
+
+void TestLinuxBackend::availabilityFollowsTheOnlineList()
+{
+    // In a child whose processor folder is a stand-in, the online list is
+    // rewritten between reads through the descriptor the backend keeps
+    // open: a processor goes offline (the kernel, which knows better,
+    // still lets the process run there), comes back, and a list that is
+    // no list changes nothing.
+    const int nCpus = ZuPlatform::processorCount();
+    if (nCpus < 3)
+        QSKIP("needs at least 3 processors");
+    if (!canMakePrivateMounts())
+        QSKIP("cannot make a private mount namespace here (needs root and unshare)");
+    const QString strAll = QStringLiteral("0-%1").arg(nCpus - 1);
+    const QString strWithout2 = nCpus == 3   ? QStringLiteral("0-1")
+                                : nCpus == 4 ? QStringLiteral("0-1,3")
+                                             : QStringLiteral("0-1,3-%1").arg(nCpus - 1);
+    int nExitCode = -1;
+    const QByteArrayList lines =
+        childLines(QStringLiteral("unshare"), standInSysfsPrefix(),
+                   QStringList() << strAll << strWithout2 << strWithout2 << strAll
+                                 << QStringLiteral("0-x") << QStringLiteral("") << strAll,
+                   &nExitCode);
+    if (nExitCode == 97)
+        QSKIP("cannot mount a tmpfs in a private mount namespace here");
+    QCOMPARE(nExitCode, 0);
+
+    // The child runs with this process's affinity.
+    cpu_set_t *pAffinity = CPU_ALLOC(4096);
+    QVERIFY(pAffinity);
+    QVERIFY(sched_getaffinity(0, CPU_ALLOC_SIZE(4096), pAffinity) == 0);
+    QByteArray baAll;
+    QByteArray baWithout2;
+    for (int i = 0; i < nCpus; ++i) {
+        const bool bAllowed = CPU_ISSET_S(i, CPU_ALLOC_SIZE(4096), pAffinity);
+        baAll += bAllowed ? '3' : '1';
+        baWithout2 += i == 2 ? (bAllowed ? '2' : '0') : (bAllowed ? '3' : '1');
+    }
+    CPU_FREE(pAffinity);
+    const QByteArrayList expected = QByteArrayList()
+                                    << "changed " + baAll << "changed " + baWithout2
+                                    << "unchanged " + baWithout2 << "changed " + baAll
+                                    << "failed " + baAll << "failed " + baAll
+                                    << "unchanged " + baAll;
+    QCOMPARE(lines, expected);
+}
+
+void TestLinuxBackend::missingOnlineListMeansAllOnline()
+{
+    if (!canMakePrivateMounts())
+        QSKIP("cannot make a private mount namespace here (needs root and unshare)");
+    int nExitCode = -1;
+    const QByteArrayList lines =
+        childLines(QStringLiteral("unshare"), standInSysfsPrefix(), QStringList(), &nExitCode);
+    if (nExitCode == 97)
+        QSKIP("cannot mount a tmpfs in a private mount namespace here");
+    QCOMPARE(nExitCode, 0);
+    QCOMPARE(lines.size(), 1);
+    // Every processor online; allowed as this process's affinity says.
+    const QByteArray &baLine = lines.first();
+    QVERIFY2(baLine.startsWith("changed ") && !baLine.contains('0') && !baLine.contains('2')
+                 && !baLine.contains('7'),
+             baLine.constData());
+}
+
+void TestLinuxBackend::steadyAvailabilityAllocatesNothing()
+{
+    const int nCpus = ZuPlatform::processorCount();
+    std::vector<unsigned char> vecFlags(std::size_t(nCpus), NoAnswer);
+    QVERIFY(ZuPlatform::readProcessorAvailability(vecFlags.data(), nCpus)
+            != ZuPlatform::AvailabilityFailed);
+    for (int nRead = 0; nRead < 20; ++nRead) {
+        g_nAllocations = 0;
+        g_bCountAllocations = true;
+        const ZuPlatform::AvailabilityResult result =
+            ZuPlatform::readProcessorAvailability(vecFlags.data(), nCpus);
+        g_bCountAllocations = false;
+        QCOMPARE(result, ZuPlatform::AvailabilityUnchanged);
+        QCOMPARE(g_nAllocations, 0);
+    }
+}
+
+// The test program, or with --print-availability the child that some
+// tests run under taskset or in a private mount namespace.
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--print-availability") == 0)
+        return printAvailability(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestLinuxBackend test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_linuxbackend.moc"

@@ -48,12 +48,30 @@ Run runTool(const QStringList &arguments,
 }
 
 // "CPU:" with the mean in "%5.2f", a percent sign, then one fraction for
-// each processor.
+// each processor, marked "o" when the processor is offline and "x" when
+// this process may not run on it.
 QRegularExpression sampleLinePattern()
 {
     const long nCpus = sysconf(_SC_NPROCESSORS_CONF);
-    return QRegularExpression(QStringLiteral("^CPU:( [0-9]|[0-9]{2,3})\\.[0-9]{2}%( [0-9]\\.[0-9]{3}){%1}$")
+    return QRegularExpression(QStringLiteral("^CPU:( [0-9]|[0-9]{2,3})\\.[0-9]{2}%( [0-9]\\.[0-9]{3}[ox]?){%1}$")
                                   .arg(nCpus));
+}
+
+// The processors the kernel runs, from its online list; empty when the
+// list cannot be read.
+QVector<bool> onlineProcessors(int nCount)
+{
+    QVector<bool> vecOnline(nCount, false);
+    QFile file(QStringLiteral("/sys/devices/system/cpu/online"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QVector<bool>();
+    const QList<QByteArray> elements = file.readAll().trimmed().split(',');
+    for (const QByteArray &element : elements) {
+        const QList<QByteArray> ends = element.split('-');
+        for (int i = ends.first().toInt(); i <= ends.last().toInt() && i < nCount; ++i)
+            vecOnline[i] = true;
+    }
+    return vecOnline;
 }
 
 } // namespace
@@ -66,6 +84,7 @@ private slots:
     void printsTheGivenNumberOfSamples();
     void fullStopWhateverTheLocale();
     void countZeroRunsUntilStopped();
+    void marksProcessorsOutsideTheAffinity();
     void help();
     void badArguments_data();
     void badArguments();
@@ -135,12 +154,49 @@ void TestZuCpuLoad::countZeroRunsUntilStopped()
     QVERIFY(process.waitForFinished());
 }
 
+void TestZuCpuLoad::marksProcessorsOutsideTheAffinity()
+{
+    const int nCpus = int(sysconf(_SC_NPROCESSORS_CONF));
+    const QVector<bool> vecOnline = onlineProcessors(nCpus);
+    if (nCpus < 3 || vecOnline.size() < 3 || !vecOnline[0] || !vecOnline[2])
+        QSKIP("needs at least 3 processors, 0 and 2 of them online");
+    if (QStandardPaths::findExecutable(QStringLiteral("taskset")).isEmpty())
+        QSKIP("taskset is not installed");
+
+    QProcess process;
+    process.start(QStringLiteral("taskset"),
+                  QStringList() << QStringLiteral("-c") << QStringLiteral("0,2") << ToolPath
+                                << QStringLiteral("--count") << QStringLiteral("2")
+                                << QStringLiteral("--interval-ms") << QStringLiteral("30"));
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList lines =
+        QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    const QRegularExpression pattern = sampleLinePattern();
+    for (const QString &line : lines) {
+        QVERIFY2(pattern.match(line).hasMatch(), qPrintable(line));
+        const QStringList fractions = line.split(QLatin1Char(' ')).mid(1);
+        QCOMPARE(fractions.size(), nCpus);
+        for (int i = 0; i < nCpus; ++i) {
+            const QString strMarker = fractions.at(i).mid(5);
+            const QString strExpected = !vecOnline[i] ? QStringLiteral("o")
+                                        : (i == 0 || i == 2) ? QString()
+                                                             : QStringLiteral("x");
+            QVERIFY2(strMarker == strExpected,
+                     qPrintable(QStringLiteral("processor %1 in %2").arg(i).arg(line)));
+        }
+    }
+}
+
 void TestZuCpuLoad::help()
 {
     const Run run = runTool(QStringList() << QStringLiteral("--help"));
     QCOMPARE(run.nExitCode, 0);
     QVERIFY(run.baOut.contains("--count"));
     QVERIFY(run.baOut.contains("--interval-ms"));
+    QVERIFY(run.baOut.contains("\"o\" is that of a processor that is offline"));
+    QVERIFY(run.baOut.contains("\"x\" that of a processor this process may not run on"));
     const QRegularExpression pattern = sampleLinePattern();
     const QStringList lines = QString::fromLatin1(run.baOut).split(QLatin1Char('\n'));
     for (const QString &line : lines)

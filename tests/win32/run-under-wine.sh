@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # tests/win32/run-under-wine.sh <build-dir>
 # Runs the cross-built Windows tests (the platform backend, the log file
-# layer, the demo's thread pinning) under wine, in a private wine prefix
-# kept inside the build directory (made on first use), and exits with
-# status 0 only when every test program passed.
+# layer, the demo's thread pinning, the processor groups) under wine, in a
+# private wine prefix kept inside the build directory (made on first use),
+# and exits with status 0 only when every test program passed.
 set -euo pipefail
 
 step() { printf '[win32] %s\n' "$*"; }
@@ -12,7 +12,7 @@ fail() { printf '[win32] error: %s\n' "$*" >&2; exit 1; }
 [ $# -eq 1 ] || { echo "usage: $0 <build-dir>" >&2; exit 2; }
 BUILD_DIR=$(cd "$1" 2>/dev/null && pwd) || fail "no build directory at $1; build tests/win32 first"
 TEST_EXES=("$BUILD_DIR/tst_zuplatformwin32.exe" "$BUILD_DIR/tst_zulogfilewin32.exe"
-           "$BUILD_DIR/tst_threadaffinitywin32.exe")
+           "$BUILD_DIR/tst_threadaffinitywin32.exe" "$BUILD_DIR/tst_processorgroupswin32.exe")
 for exe in "${TEST_EXES[@]}"; do
     [ -f "$exe" ] || fail "$exe is missing; build tests/win32 first"
 done

@@ -214,6 +214,65 @@ void checkSystemQuery()
     }
 }
 
+// The flags as a text, one digit per processor, for the log.
+std::string flagText(const std::vector<unsigned char> &flags)
+{
+    std::string strText;
+    for (unsigned char c : flags)
+        strText += char('0' + c);
+    return strText;
+}
+
+// Online 1, allowed 2: every processor is online, and allowed when its bit
+// is in the process affinity mask.
+bool flagsFollowMask(const std::vector<unsigned char> &flags, int nCount, DWORD_PTR nMask)
+{
+    for (int i = 0; i < int(flags.size()); ++i) {
+        const bool bAllowed = i < nCount && i < int(sizeof(DWORD_PTR) * 8) && ((nMask >> i) & 1u);
+        const unsigned char nExpected = (unsigned char)(i < nCount ? (bAllowed ? 3 : 1) : 0);
+        if (flags[std::size_t(i)] != nExpected)
+            return false;
+    }
+    return true;
+}
+
+void checkAvailability()
+{
+    const int nCount = zuTestProcessorCount();
+    DWORD_PTR nProcessMask = 0;
+    DWORD_PTR nSystemMask = 0;
+    if (nCount <= 0 || !GetProcessAffinityMask(GetCurrentProcess(), &nProcessMask, &nSystemMask)) {
+        check("availability: set-up", false, "no processor count or no affinity mask");
+        return;
+    }
+    // Two bytes past the processors, which name none.
+    std::vector<unsigned char> flags(std::size_t(nCount) + 2, 0xff);
+    int nResult = zuTestReadProcessorAvailability(&flags[0], int(flags.size()));
+    check("availability: every processor online, allowed as the process mask says",
+          nResult == 1 && flagsFollowMask(flags, nCount, nProcessMask),
+          format("result %d, flags %s, mask 0x%lx", nResult, flagText(flags).c_str(),
+                 static_cast<unsigned long>(nProcessMask)));
+    nResult = zuTestReadProcessorAvailability(&flags[0], int(flags.size()));
+    check("availability: the same answer again is no change", nResult == 0, format("result %d", nResult));
+
+    // Confined to processors 0 and 2 (or 0 alone), as "start /affinity 5" does.
+    const DWORD_PTR nConfined = nCount >= 3 ? 0x5 : 0x1;
+    if (nCount < 2 || !SetProcessAffinityMask(GetCurrentProcess(), nConfined)) {
+        check("availability: confining the process", nCount < 2,
+              format("SetProcessAffinityMask failed, error %lu", GetLastError()));
+        return;
+    }
+    nResult = zuTestReadProcessorAvailability(&flags[0], int(flags.size()));
+    check("availability: a confined process may use the processors of its mask only",
+          nResult == 1 && flagsFollowMask(flags, nCount, nConfined),
+          format("result %d, flags %s", nResult, flagText(flags).c_str()));
+    SetProcessAffinityMask(GetCurrentProcess(), nProcessMask);
+    nResult = zuTestReadProcessorAvailability(&flags[0], int(flags.size()));
+    check("availability: back to its whole mask, every processor again",
+          nResult == 1 && flagsFollowMask(flags, nCount, nProcessMask),
+          format("result %d, flags %s", nResult, flagText(flags).c_str()));
+}
+
 void checkLastErrorCode()
 {
     const unsigned long codes[] = { 0, 1234, ERROR_ACCESS_DENIED, 0xc0000004ul, 0xfffffffful };
@@ -294,6 +353,7 @@ int main()
     checkProcessorCount();
     checkProcessorIds();
     checkSystemQuery();
+    checkAvailability();
     checkLastErrorCode();
     checkComponentPath();
     checkComponentPathEncoding();

@@ -41,3 +41,8 @@ char zuTestPathSeparator(void)
 {
     return ZuPlatform::pathSeparator();
 }
+
+int zuTestReadProcessorAvailability(unsigned char *flags, int count)
+{
+    return ZuPlatform::readProcessorAvailability(flags, count);
+}

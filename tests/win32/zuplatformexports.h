@@ -24,6 +24,8 @@ ZUPLATFORM_TEST_API unsigned long zuTestLastErrorCode(void);
 // returns its length in bytes, or -1 when the buffer is too small.
 ZUPLATFORM_TEST_API int zuTestComponentFilePath(char *buffer, int size);
 ZUPLATFORM_TEST_API char zuTestPathSeparator(void);
+// ZuPlatform::readProcessorAvailability: 1 changed, 0 unchanged, -1 failed.
+ZUPLATFORM_TEST_API int zuTestReadProcessorAvailability(unsigned char *flags, int count);
 
 typedef int (*ZuTestComponentFilePathFunction)(char *buffer, int size);
 

@@ -3,6 +3,7 @@
 
 #include "programoptions.h"
 #include "zucpuinfoex.h"
+#include "zuprocessoravailability.h"
 
 #include <QtCore/QCommandLineOption>
 #include <QtCore/QCommandLineParser>
@@ -28,16 +29,37 @@ bool parseNumber(const QString &strText, int nMinimum, int &nValue)
     return true;
 }
 
+// What follows the load fraction of a processor the process cannot use.
+const char *availabilityMarker(ZuProcessorAvailability::State state)
+{
+    switch (state) {
+    case ZuProcessorAvailability::Offline:
+        return "o";
+    case ZuProcessorAvailability::NotAllowed:
+        return "x";
+    case ZuProcessorAvailability::Available:
+        break;
+    }
+    return "";
+}
+
 // One line: the mean load, then each processor's load fraction in
-// processor order. QString::asprintf formats numbers in the C locale, so
-// the decimal separator is a full stop whatever the user's locale.
-QString sampleLine(CZuCpuInfoEx &sampler)
+// processor order, marked when the processor is not available.
+// QString::asprintf formats numbers in the C locale, so the decimal
+// separator is a full stop whatever the user's locale.
+QString sampleLine(CZuCpuInfoEx &sampler, ZuProcessorAvailability &availability)
 {
     QQueue<float> queCpuUsage;
     const float fMean = sampler.GetCpuUsage(queCpuUsage);
+    availability.refresh();
+    // A refused sample holds a single value, which is no processor's.
+    const bool bPerProcessor = queCpuUsage.size() == availability.count();
     QString strLine = QString::asprintf("CPU:%5.2f%%", double(fMean));
-    for (int i = 0; i < queCpuUsage.size(); ++i)
+    for (int i = 0; i < queCpuUsage.size(); ++i) {
         strLine += QString::asprintf(" %.3f", double(queCpuUsage.at(i)));
+        if (bPerProcessor)
+            strLine += QLatin1String(availabilityMarker(availability.state(i)));
+    }
     return strLine;
 }
 
@@ -52,7 +74,10 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "Prints, once per interval, the mean load of all logical processors as\n"
         "\"CPU:<percent>%\" followed by the load fraction of each processor\n"
-        "(0.000 idle throughout, 1.000 never idle), in processor order."));
+        "(0.000 idle throughout, 1.000 never idle), in processor order.\n"
+        "A fraction followed by \"o\" is that of a processor that is offline; one\n"
+        "followed by \"x\" that of a processor this process may not run on (its\n"
+        "affinity, as taskset or a container's cpuset sets it, leaves it out)."));
     const QCommandLineOption helpOption = ZuProgram::addHelpOption(parser);
     const QCommandLineOption countOption(
         QStringList() << QStringLiteral("count"),
@@ -80,11 +105,12 @@ int main(int argc, char **argv)
     // The first reading is taken here; each line covers one interval. A
     // line that cannot be written ends the run at once, --count 0 too.
     CZuCpuInfoEx sampler;
+    ZuProcessorAvailability availability;
     int nPrinted = 0;
     QTimer timer;
     timer.setInterval(nIntervalMs);
     QObject::connect(&timer, &QTimer::timeout, [&]() {
-        const QByteArray baLine = sampleLine(sampler).toLocal8Bit() + '\n';
+        const QByteArray baLine = sampleLine(sampler, availability).toLocal8Bit() + '\n';
         std::fputs(baLine.constData(), stdout);
         ++nPrinted;
         if (!ZuProgram::flushStandardOutput()) {

@@ -1,0 +1,68 @@
+#ifndef ZUPROCESSORAVAILABILITY_H
+#define ZUPROCESSORAVAILABILITY_H
+
+#include "zucpuinfoglobal.h"
+#include "zuprocessorset.h"
+
+#include <QtCore/QVector>
+
+// Which of the sampler's processors the application can use, read from the
+// system at every refresh(). The processors are the sampler's: index 0 to
+// CZuCpuInfoEx::GetCpuNumber() - 1, the places of their values in
+// GetCpuUsage()'s samples, named by CZuCpuInfoEx::GetProcessorId() in the
+// sets. Each is in one of three states:
+// - Available: online, and this process may run on it;
+// - Offline: the system does not run it (Linux processor hotplug, a
+//   virtual machine whose processors were taken away); its meter reads
+//   what it read last, 0 % once the next sample comes;
+// - NotAllowed: online, but outside what this process may run on (Linux:
+//   taskset, a container's cpuset, any sched_setaffinity of the process's
+//   main thread; Windows: the process affinity mask of a process confined
+//   to part of its group, such as one started with "start /affinity").
+//
+// Until the first refresh() every processor is available, so a machine on
+// which nothing is unavailable never sees a change. A copy is a snapshot:
+// it keeps its states until its own refresh(). Meant for one thread, like
+// the sampler.
+class ZUCPUINFO_EXPORT ZuProcessorAvailability
+{
+public:
+    enum State { Available, Offline, NotAllowed };
+
+    // Every one of CZuCpuInfoEx::GetCpuNumber() processors available.
+    ZuProcessorAvailability();
+
+    // Reads the system's answer again: one pread of /sys/devices/system/cpu/
+    // online and one sched_getaffinity on Linux, two calls without I/O on
+    // Windows; no allocation unless a state changed. Returns true when at
+    // least one processor's state differs from before the call; the sets
+    // are then made again. When the system cannot be read the failure goes
+    // to the diagnostic log, every state stays as it was, and false is
+    // returned.
+    bool refresh();
+
+    // The number of processors, CZuCpuInfoEx::GetCpuNumber() at construction.
+    int count() const { return m_vecFlags.size(); }
+    // The state of processor nIndex; Offline for an index outside 0 to
+    // count() - 1, which names no processor.
+    State state(int nIndex) const;
+    bool isAvailable(int nIndex) const { return state(nIndex) == Available; }
+
+    // The ids (CZuCpuInfoEx::GetProcessorId) of the processors in each
+    // state; together they hold every processor's id once. Made when a
+    // state changes, so reading them is a cheap copy.
+    ZuProcessorSet availableSet() const { return m_setAvailable; }
+    ZuProcessorSet offlineSet() const { return m_setOffline; }
+    ZuProcessorSet notAllowedSet() const { return m_setNotAllowed; }
+
+private:
+    void makeSets();
+
+    // One byte per processor: ZuPlatform::ProcessorAvailabilityFlag bits.
+    QVector<quint8> m_vecFlags;
+    ZuProcessorSet m_setAvailable;
+    ZuProcessorSet m_setOffline;
+    ZuProcessorSet m_setNotAllowed;
+};
+
+#endif // ZUPROCESSORAVAILABILITY_H
