@@ -33,11 +33,15 @@ private:
 };
 
 // The temporary folder is shared with other users: write only into a
-// regular file of our own, with no second name that could make it someone
-// else's file (a hard link planted in the folder).
+// regular file of our own.
 bool isOwnPlainFile(const struct stat &st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool sameFile(const struct stat &first, const struct stat &second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool lockExclusive(int nFd)
@@ -86,19 +90,25 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
         struct stat stOpened;
         if (::fstat(fd.get(), &stOpened) != 0 || !isOwnPlainFile(stOpened))
             break;
+        // No name left: other processes rotated the log twice since our
+        // open, the copy's name has gone to a newer log. Start over.
+        if (stOpened.st_nlink == 0)
+            continue;
         if (!lockExclusive(fd.get()))
             break;
 
-        // Another process may have renamed the file to the copy while we
-        // waited for the lock: then the path names a new log (or nothing),
-        // and writing here would put the lines into the copy.
+        // Another process may have renamed the file to the copy since our
+        // open: then the path names a new log (or nothing), and writing
+        // here would put the lines into the copy.
         struct stat stPath;
-        if (::lstat(strLogPath.c_str(), &stPath) != 0 || stPath.st_dev != stOpened.st_dev
-            || stPath.st_ino != stOpened.st_ino)
+        if (::lstat(strLogPath.c_str(), &stPath) != 0 || !sameFile(stPath, stOpened))
             continue;
 
+        // The path names the file we hold, and while we hold the lock no
+        // writer renames it: only now does a second name mean what it says,
+        // a hard link that could make the log someone else's file.
         struct stat stLocked;
-        if (::fstat(fd.get(), &stLocked) != 0)
+        if (::fstat(fd.get(), &stLocked) != 0 || stLocked.st_nlink != 1)
             break;
         // The log only grows past the rotation size when the copy could
         // not take its place; then stop adding to it.

@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "logfileshim.h"
 #include "zulog.h"
 
 #include <QtCore/QCoreApplication>
@@ -32,6 +33,10 @@ const int MaxReportSize = 2 * 1024;
 
 // Argument that turns the test executable into one of several writers.
 const char *const WriterArgument = "--write-reports";
+// Argument that turns it into a writer that stops right after it opened
+// the log, until the test lets it go on.
+const char *const PausedWriterArgument = "--paused-writer";
+const char *const PausedWriterMessage = "the paused writer's report";
 const int WriterCount = 8;
 const int WriterReports = 200;
 
@@ -194,6 +199,38 @@ bool checkGeneration(const QByteArray &baLog, QMap<int, int> &mapLastSeen, QStri
     return true;
 }
 
+// Child process: one report, stopped by the shim once it has opened the
+// log; it tells the test on its standard output and goes on when the test
+// writes to its standard input.
+int runPausedWriter(const QStringList &lstArguments)
+{
+    if (lstArguments.size() != 2)
+        return 3;
+    FakePlatform::setComponentFilePath(lstArguments.at(1).toStdString());
+    FakePlatform::setLastErrorCode(0xc0de);
+    LogFileShim::pauseAfterOpen(".1.log", STDOUT_FILENO, STDIN_FILENO);
+    LOG_FAILURE(PausedWriterMessage);
+    return 0;
+}
+
+ino_t inodeOf(const QString &strPath)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(strPath).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Reports until the log has been renamed to the copy once more; false if
+// that does not happen.
+bool rotateOnce(const QString &strLogPath)
+{
+    for (int i = 0; i < 100; ++i) {
+        LOG_FAILURE(QByteArray(1000, char('p' + i % 8)).constData());
+        if (!QFileInfo::exists(strLogPath))
+            return true;
+    }
+    return false;
+}
+
 const char *messageThatChangesTheErrorCode()
 {
     FakePlatform::setLastErrorCode(7);
@@ -253,6 +290,8 @@ private slots:
     void plantedObstacle_data();
     void plantedObstacle();
     void filesAreOwnerOnly();
+    void rotatedUnderTheWriter_data();
+    void rotatedUnderTheWriter();
     void concurrentWriters();
 
 private:
@@ -850,6 +889,67 @@ void tst_DiagnosticLog::filesAreOwnerOnly()
     QCOMPARE(int(nNewLogMode), 0600);
 }
 
+void tst_DiagnosticLog::rotatedUnderTheWriter_data()
+{
+    QTest::addColumn<int>("rotations");
+    QTest::newRow("log still in place") << 0;
+    QTest::newRow("log became the copy") << 1;
+    QTest::newRow("log became the copy and was replaced") << 2;
+}
+
+// A writer opens the log and, before it has looked at what it opened, other
+// reports rotate the log once or twice: the file it holds is then the copy,
+// or has no name at all. Its report must go to the log that is current when
+// it writes, not into the copy and not be dropped.
+void tst_DiagnosticLog::rotatedUnderTheWriter()
+{
+    QFETCH(int, rotations);
+    LOG_FAILURE("before the paused writer");
+    const ino_t nOpened = inodeOf(logPath());
+    QVERIFY(nOpened != 0);
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 QStringList() << QString::fromLatin1(PausedWriterArgument) << QString::fromLatin1(ComponentPath));
+    QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
+    // The writer has the log open once it says so.
+    QVERIFY2(writer.waitForReadyRead(60000), "the writer did not reach its pause");
+    QCOMPARE(writer.read(1), QByteArray("o"));
+    QCOMPARE(inodeOf(logPath()), nOpened);
+
+    for (int i = 0; i < rotations; ++i)
+        QVERIFY(rotateOnce(logPath()));
+    if (rotations == 1)
+        QCOMPARE(inodeOf(copyPath()), nOpened);
+    if (rotations == 2) {
+        // No name in the folder is left for the file the writer holds.
+        for (const QString &strName : entriesOf(tempFolder()))
+            QVERIFY(inodeOf(tempFolder() + QLatin1Char('/') + strName) != nOpened);
+    }
+
+    writer.write("g");
+    writer.closeWriteChannel();
+    QVERIFY2(writer.waitForFinished(60000), "the writer did not finish");
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 0);
+
+    QList<Report> lstInCopy;
+    QList<Report> lstInLog;
+    QString strWhy;
+    QVERIFY2(parseReports(readAll(copyPath()), lstInCopy, strWhy), qPrintable(strWhy));
+    QVERIFY2(parseReports(readAll(logPath()), lstInLog, strWhy), qPrintable(strWhy));
+    for (const Report &report : lstInCopy)
+        QVERIFY2(report.baMessage != PausedWriterMessage, "the report went into the copy");
+    QVERIFY2(!lstInLog.isEmpty() && lstInLog.last().baMessage == PausedWriterMessage,
+             "the paused writer's report is not the last of the log");
+    QCOMPARE(lstInLog.last().nErrorCode, quint32(0xc0de));
+    int nFound = 0;
+    for (const Report &report : lstInLog)
+        nFound += report.baMessage == PausedWriterMessage ? 1 : 0;
+    QCOMPARE(nFound, 1);
+}
+
 // Eight processes write one log at once. Every line must be whole, every
 // report in one piece, and nothing lost that the rotation has not taken.
 // While they run, each new copy is kept under a second name as it appears:
@@ -936,6 +1036,8 @@ int main(int argc, char *argv[])
     const QStringList lstArguments = app.arguments().mid(1);
     if (!lstArguments.isEmpty() && lstArguments.first() == QLatin1String(WriterArgument))
         return runWriter(lstArguments);
+    if (!lstArguments.isEmpty() && lstArguments.first() == QLatin1String(PausedWriterArgument))
+        return runPausedWriter(lstArguments);
     tst_DiagnosticLog test;
     return QTest::qExec(&test, argc, argv);
 }
