@@ -9,6 +9,18 @@
 
 namespace ZuLogFile {
 
+// How long an append pauses for the lock of a log that another process
+// holds, while the log does not change, before it drops its text. Writers
+// hold the lock for a few system calls, so only a stalled or hostile
+// holder makes an append wait this long. The pauses are counted, not the
+// time that passes, so that a machine with more busy processes than
+// processors, where every writer also waits for a processor, does not make
+// appends give up.
+const int LockWaitMilliseconds = 50;
+// However the log changes meanwhile (other writers taking the lock in
+// turn), an append pauses no longer than this in all.
+const int LockWaitLimitMilliseconds = 250;
+
 // Appends the nSize bytes at pData to the log at strLogPath (UTF-8) with a
 // single write, creating the log readable and writable by its owner only.
 // Once the log holds nRotationSize bytes or more it is renamed to
@@ -19,10 +31,13 @@ namespace ZuLogFile {
 //
 // Several processes may append to one log at once: every append is whole,
 // never interleaved with another, and lands in the file that is the log
-// while it is written. Only a regular file that belongs to the current user
-// and has no other name is written; a symbolic link, directory or other
-// object at either path is never written through. Every failure is dropped
-// silently.
+// while it is written; an append that finds the log rotated away under it
+// starts over on the current one. It waits for another process's lock as
+// long as LockWaitMilliseconds and LockWaitLimitMilliseconds say, then
+// drops its text. Only a regular file that belongs to the current user and
+// has no other name is written; a symbolic link, directory or other object
+// at either path is never written through. Every failure is dropped
+// silently, and errno is as the caller left it.
 void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,10 +11,58 @@
 
 namespace {
 
-// How often an append starts over because another process renamed the log
-// between our open and our lock; each start over means a rotation happened,
-// so a few are plenty.
-const int MaxOpenAttempts = 16;
+// Pauses between two tries of a lock that another writer holds: short at
+// first, as a writer holds the lock for a few system calls only, then
+// longer, so that a stalled holder costs the waiters little.
+const long long FirstLockPauseNanoseconds = 50 * 1000LL;
+const long long LongestLockPauseNanoseconds = 1000 * 1000LL;
+
+// How often one append opens the log again because another writer rotated
+// it under us. Each time means a whole log of other writers' lines; this
+// many in one append is no contention but someone renaming the log on
+// purpose.
+const int MaxStartOvers = 100;
+
+// The time an append may spend pausing for the lock. It counts the pauses
+// asked for, not the time that passes: on a machine with more busy
+// processes than processors a writer waits for the processor too, however
+// it waits for the lock, and that must not drop its report. Where the
+// processor is free, the two are the same.
+//
+// While the log grows or rotates the lock goes from writer to writer, and
+// a writer that keeps losing the race for it is not facing a stalled
+// holder: only the pauses since the log last changed count against the
+// short limit, all pauses together against the long one.
+class LockWaitBudget
+{
+public:
+    LockWaitBudget(int nStalledMilliseconds, int nLimitMilliseconds)
+        : m_nStalled((long long)nStalledMilliseconds * 1000000LL), m_nStalledLeft(m_nStalled),
+          m_nLeft((long long)nLimitMilliseconds * 1000000LL) {}
+    bool isSpent() const { return m_nStalledLeft <= 0 || m_nLeft <= 0; }
+    // Another writer has written to the log since the last pause.
+    void progressSeen() { m_nStalledLeft = m_nStalled; }
+    // Pauses for nNanoseconds or what is left, whichever is less.
+    void pause(long long nNanoseconds)
+    {
+        if (nNanoseconds > m_nStalledLeft)
+            nNanoseconds = m_nStalledLeft;
+        if (nNanoseconds > m_nLeft)
+            nNanoseconds = m_nLeft;
+        m_nStalledLeft -= nNanoseconds;
+        m_nLeft -= nNanoseconds;
+        struct timespec pause;
+        pause.tv_sec = time_t(nNanoseconds / 1000000000LL);
+        pause.tv_nsec = long(nNanoseconds % 1000000000LL);
+        // An interrupted pause only makes the next try come sooner.
+        ::nanosleep(&pause, 0);
+    }
+
+private:
+    const long long m_nStalled;
+    long long m_nStalledLeft;
+    long long m_nLeft;
+};
 
 class FileDescriptor
 {
@@ -44,13 +93,44 @@ bool sameFile(const struct stat &first, const struct stat &second)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool lockExclusive(int nFd)
+// Whether strPath, the path itself and not what a link there leads to,
+// names the file described by stOpened.
+bool pathNames(const std::string &strPath, const struct stat &stOpened)
 {
-    while (::flock(nFd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return false;
+    struct stat stPath;
+    return ::lstat(strPath.c_str(), &stPath) == 0 && sameFile(stPath, stOpened);
+}
+
+enum LockResult { Locked, Moved, NotLocked };
+
+// Takes the log's lock. flock() has no time limit of its own, so the lock
+// is tried again after pauses while the budget lasts; between tries the
+// path is looked at again, as waiting for the lock of a file that another
+// writer has rotated away is of no use.
+LockResult lockWithin(int nFd, const std::string &strPath, const struct stat &stOpened,
+                      LockWaitBudget &budget)
+{
+    long long nPause = FirstLockPauseNanoseconds;
+    off_t nLastSize = stOpened.st_size;
+    for (;;) {
+        if (::flock(nFd, LOCK_EX | LOCK_NB) == 0)
+            return Locked;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return NotLocked;
+        if (!pathNames(strPath, stOpened))
+            return Moved;
+        struct stat stNow;
+        if (::fstat(nFd, &stNow) == 0 && stNow.st_size != nLastSize) {
+            nLastSize = stNow.st_size;
+            budget.progressSeen();
+        }
+        if (budget.isSpent())
+            return NotLocked;
+        budget.pause(nPause);
+        nPause = nPause * 2 < LongestLockPauseNanoseconds ? nPause * 2 : LongestLockPauseNanoseconds;
     }
-    return true;
 }
 
 bool writeAll(int nFd, const char *pData, std::size_t nSize)
@@ -78,7 +158,13 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize)
 {
     const int nSavedErrno = errno;
-    for (int nAttempt = 0; nAttempt < MaxOpenAttempts; ++nAttempt) {
+    // One budget for all attempts: however often the append starts over,
+    // the caller waits no longer.
+    LockWaitBudget budget(LockWaitMilliseconds, LockWaitLimitMilliseconds);
+    for (int nStartOver = 0; nStartOver <= MaxStartOvers; ++nStartOver) {
+        // Each start over follows a rotation: another writer got on.
+        if (nStartOver > 0)
+            budget.progressSeen();
         // O_NOFOLLOW: a symbolic link at the log's path is refused, not
         // followed. O_NONBLOCK: a FIFO planted there cannot stall the
         // caller; it has no effect on a regular file.
@@ -94,14 +180,14 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
         // open, the copy's name has gone to a newer log. Start over.
         if (stOpened.st_nlink == 0)
             continue;
-        if (!lockExclusive(fd.get()))
+        const LockResult lock = lockWithin(fd.get(), strLogPath, stOpened, budget);
+        if (lock == NotLocked)
             break;
 
         // Another process may have renamed the file to the copy since our
         // open: then the path names a new log (or nothing), and writing
         // here would put the lines into the copy.
-        struct stat stPath;
-        if (::lstat(strLogPath.c_str(), &stPath) != 0 || !sameFile(stPath, stOpened))
+        if (lock == Moved || !pathNames(strLogPath, stOpened))
             continue;
 
         // The path names the file we hold, and while we hold the lock no
