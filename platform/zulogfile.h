@@ -26,8 +26,11 @@ const int LockWaitLimitMilliseconds = 250;
 // Once the log holds nRotationSize bytes or more it is renamed to
 // strCopyPath, replacing any earlier copy, and the next append starts a new
 // log. If the copy cannot take the log's place, the log is left as it is and
-// stops taking appends at twice nRotationSize, so the two files never hold
-// much more than twice nRotationSize together.
+// takes no further appends; the first append after the copy's place is free
+// again rotates it and starts the new log. So after any append the log
+// holds less than nRotationSize bytes (or, while the copy's place is taken,
+// less than nRotationSize plus that append) and the copy less than
+// nRotationSize plus one append.
 //
 // Several processes may append to one log at once: every append is whole,
 // never interleaved with another, and lands in the file that is the log

@@ -196,23 +196,32 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
         struct stat stLocked;
         if (::fstat(fd.get(), &stLocked) != 0 || stLocked.st_nlink != 1)
             break;
-        // The log only grows past the rotation size when the copy could
-        // not take its place; then stop adding to it.
-        if (std::size_t(stLocked.st_size) < 2 * nRotationSize
-            && !writeAll(fd.get(), pData, nSize)) {
+        const std::size_t nLogSize = std::size_t(stLocked.st_size);
+
+        // rename() replaces a symbolic link or file at the copy's path
+        // without following it, and refuses a directory; either way nothing
+        // but the log changes its name.
+        //
+        // A log that already holds the rotation size is one the copy could
+        // not replace (a directory at its path) or one left by an earlier
+        // run: rotate it first, and this text starts the new log. While the
+        // copy's place stays taken the log is full, so the log and the copy
+        // never hold much more than twice the rotation size together.
+        if (nLogSize >= nRotationSize) {
+            if (::rename(strLogPath.c_str(), strCopyPath.c_str()) == 0)
+                continue;
+            break;
+        }
+        if (!writeAll(fd.get(), pData, nSize)) {
             // A write cut short (a full disk) would leave part of a line
             // for the next append to run on from: take it back. We hold
             // the lock, so the size before our write is still the end of
             // the last whole append.
             const int nTruncated = ::ftruncate(fd.get(), stLocked.st_size);
             (void)nTruncated;
+            break;
         }
-
-        // rename() replaces a symbolic link or file at the copy's path
-        // without following it, and refuses a directory; either way nothing
-        // but the log changes its name.
-        struct stat stWritten;
-        if (::fstat(fd.get(), &stWritten) == 0 && std::size_t(stWritten.st_size) >= nRotationSize)
+        if (nLogSize + nSize >= nRotationSize)
             ::rename(strLogPath.c_str(), strCopyPath.c_str());
         break;
     }

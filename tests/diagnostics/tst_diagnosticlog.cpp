@@ -90,6 +90,9 @@ Kind kindOf(const QString &strPath)
     return OtherKind;
 }
 
+// How a line meets the rotation.
+enum Rotation { NoRotation, RotationAfterTheLine, RotationBeforeTheLine };
+
 // What a case plants in the temporary folder in the way of the writer.
 enum Obstacle { LinkToFile, LinkToNowhere, PlantedDirectory, SecondName, PlantedFifo, ReadFifo,
                 OtherUsersFile };
@@ -361,7 +364,8 @@ private slots:
     void rotation();
     void reportStaysInOneFile();
     void diskUseStaysBounded();
-    void blockedCopyStaysBounded();
+    void blockedCopy_data();
+    void blockedCopy();
     void missingTempFolder();
     void readOnlyTempFolder();
     void plantedObstacle_data();
@@ -705,13 +709,16 @@ void tst_DiagnosticLog::rotation_data()
 {
     QTest::addColumn<int>("existing");
     QTest::addColumn<int>("lineLength");
-    QTest::addColumn<bool>("rotated");
+    QTest::addColumn<int>("rotation");
 
-    QTest::newRow("new log") << 0 << 60 << false;
-    QTest::newRow("reaches 8191") << RotationSize - 1 - 61 << 60 << false;
-    QTest::newRow("reaches 8192") << RotationSize - 61 << 60 << true;
-    QTest::newRow("40 short, 61 more") << RotationSize - 40 << 60 << true;
-    QTest::newRow("already over") << RotationSize + 500 << 60 << true;
+    QTest::newRow("new log") << 0 << 60 << int(NoRotation);
+    QTest::newRow("reaches 8191") << RotationSize - 1 - 61 << 60 << int(NoRotation);
+    QTest::newRow("reaches 8192") << RotationSize - 61 << 60 << int(RotationAfterTheLine);
+    QTest::newRow("40 short, 61 more") << RotationSize - 40 << 60 << int(RotationAfterTheLine);
+    // A log left this long (the copy's place was taken, or an earlier run
+    // left it) becomes the copy as it is, and the line starts the new log.
+    QTest::newRow("already at 8192") << RotationSize << 60 << int(RotationBeforeTheLine);
+    QTest::newRow("already over") << RotationSize + 500 << 60 << int(RotationBeforeTheLine);
 }
 
 // Once a line brings the log to 8192 bytes, the log becomes the copy
@@ -720,28 +727,34 @@ void tst_DiagnosticLog::rotation()
 {
     QFETCH(int, existing);
     QFETCH(int, lineLength);
-    QFETCH(bool, rotated);
+    QFETCH(int, rotation);
     const QByteArray baEarlierCopy("earlier copy\n");
     QVERIFY(writeAll(copyPath(), baEarlierCopy));
     const QByteArray baExisting(existing, 'e');
     if (existing > 0)
         QVERIFY(writeAll(logPath(), baExisting));
-    const QByteArray baLine(lineLength, 'l');
+    const QByteArray baLine = QByteArray(lineLength, 'l') + '\n';
 
-    WriteLogLine("%s", baLine.constData());
-    if (rotated) {
-        QVERIFY(!QFileInfo::exists(logPath()));
-        QCOMPARE(readAll(copyPath()), baExisting + baLine + '\n');
-    } else {
-        QCOMPARE(readAll(logPath()), baExisting + baLine + '\n');
+    WriteLogLine("%s", baLine.left(lineLength).constData());
+    switch (rotation) {
+    case NoRotation:
+        QCOMPARE(readAll(logPath()), baExisting + baLine);
         QCOMPARE(readAll(copyPath()), baEarlierCopy);
+        return;
+    case RotationAfterTheLine:
+        QVERIFY(!QFileInfo::exists(logPath()));
+        QCOMPARE(readAll(copyPath()), baExisting + baLine);
+        break;
+    case RotationBeforeTheLine:
+        QCOMPARE(readAll(logPath()), baLine);
+        QCOMPARE(readAll(copyPath()), baExisting);
+        break;
     }
 
-    if (!rotated)
-        return;
     const QByteArray baCopy = readAll(copyPath());
+    const QByteArray baLog = readAll(logPath());
     WriteLogLine("next");
-    QCOMPARE(readAll(logPath()), QByteArray("next\n"));
+    QCOMPARE(readAll(logPath()), baLog + "next\n");
     QCOMPARE(readAll(copyPath()), baCopy);
 }
 
@@ -793,21 +806,66 @@ void tst_DiagnosticLog::diskUseStaysBounded()
         QCOMPARE(lstReports.at(i).nErrorCode, lstReports.at(i - 1).nErrorCode + 1);
 }
 
-// A directory in the copy's place stops the rotation; the log then stops
-// growing instead of filling the disk.
-void tst_DiagnosticLog::blockedCopyStaysBounded()
+void tst_DiagnosticLog::blockedCopy_data()
 {
+    QTest::addColumn<int>("messageLength");
+    QTest::newRow("short reports") << 100;
+    QTest::newRow("reports of all lengths") << -1;
+    QTest::newRow("longest reports") << 2000;
+}
+
+// A directory in the copy's place (another user's, in a shared temporary
+// folder) stops the rotation: the log then stops growing instead of filling
+// the disk. Once the directory is gone, the next report rotates the full
+// log and starts the new one; from then on every report is kept, and after
+// each one the log and the copy together hold no more than twice the
+// rotation size and one report.
+void tst_DiagnosticLog::blockedCopy()
+{
+    QFETCH(int, messageLength);
+    const auto message = [messageLength](int i) {
+        return QByteArray(messageLength >= 0 ? messageLength : i * 37 % 1100, char('a' + i % 26));
+    };
     QVERIFY(QDir().mkdir(copyPath()));
-    for (int i = 0; i < 200; ++i)
-        LOG_FAILURE(QByteArray(500, 'b').constData());
-    const qint64 nLog = QFileInfo(logPath()).size();
-    QVERIFY2(nLog >= 2 * RotationSize && nLog < 2 * RotationSize + MaxReportSize,
-             qPrintable(QStringLiteral("log holds %1 bytes").arg(nLog)));
+    for (int i = 0; i < 100; ++i) {
+        FakePlatform::setLastErrorCode(quint32(i));
+        LOG_FAILURE(message(i).constData());
+        const qint64 nLog = QFileInfo(logPath()).size();
+        QVERIFY2(nLog < RotationSize + MaxReportSize,
+                 qPrintable(QStringLiteral("log %1 bytes after report %2").arg(nLog).arg(i)));
+    }
+    const QByteArray baFull = readAll(logPath());
+    QVERIFY2(baFull.size() >= RotationSize, qPrintable(QStringLiteral("log holds %1 bytes").arg(baFull.size())));
     QCOMPARE(kindOf(copyPath()), Directory);
     QCOMPARE(entriesOf(copyPath()), QStringList());
     QList<Report> lstReports;
     QString strWhy;
-    QVERIFY2(parseReports(readAll(logPath()), lstReports, strWhy), qPrintable(strWhy));
+    QVERIFY2(parseReports(baFull, lstReports, strWhy), qPrintable(strWhy));
+    for (int i = 0; i < lstReports.size(); ++i)
+        QCOMPARE(lstReports.at(i).nErrorCode, quint32(i));
+
+    QVERIFY(QDir().rmdir(copyPath()));
+    qint64 nLargest = 0;
+    for (int i = 100; i < 400; ++i) {
+        FakePlatform::setLastErrorCode(quint32(i));
+        LOG_FAILURE(message(i).constData());
+        const QByteArray baLog = readAll(logPath());
+        const QByteArray baCopy = readAll(copyPath());
+        if (i == 100)
+            QCOMPARE(baCopy, baFull);
+        QVERIFY2(baLog.size() < RotationSize && baCopy.size() < RotationSize + MaxReportSize,
+                 qPrintable(QStringLiteral("log %1 and copy %2 bytes after report %3")
+                                .arg(baLog.size()).arg(baCopy.size()).arg(i)));
+        nLargest = qMax(nLargest, qint64(baLog.size() + baCopy.size()));
+        // The report is the last of the log, or of the copy if it rotated.
+        lstReports.clear();
+        QVERIFY2(parseReports(baLog.isEmpty() ? baCopy : baLog, lstReports, strWhy), qPrintable(strWhy));
+        QVERIFY2(!lstReports.isEmpty() && lstReports.last().nErrorCode == quint32(i),
+                 qPrintable(QStringLiteral("report %1 is missing").arg(i)));
+    }
+    qDebug("log stopped at %d bytes while the copy's place was taken; largest disk use of log and copy "
+           "after it was freed: %lld bytes", int(baFull.size()), nLargest);
+    QVERIFY(nLargest <= 2 * RotationSize + MaxReportSize);
 }
 
 void tst_DiagnosticLog::missingTempFolder()
@@ -930,11 +988,12 @@ void tst_DiagnosticLog::plantedObstacle()
             QCOMPARE(entriesOf(strPath), QStringList());
         QCOMPARE(entriesOf(tempFolder()), QStringList() << QString::fromLatin1(LogName));
     } else if (obstacle == PlantedDirectory) {
-        // The log cannot become the copy: it is left as it is, growing.
+        // The log cannot become the copy: it is left as it is, full, and
+        // the line after the report finds no room.
         QCOMPARE(kindOf(strPath), Directory);
         QCOMPARE(entriesOf(strPath), QStringList());
         QVERIFY(readAll(logPath()).startsWith(baExisting + QByteArray(__FILE__)));
-        QVERIFY(readAll(logPath()).endsWith("\nreport\nline\n"));
+        QVERIFY(readAll(logPath()).endsWith("\nreport\n"));
     } else {
         // The planted entry is replaced by the log, not written through.
         QCOMPARE(kindOf(strPath), RegularFile);
