@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,17 @@ LockResult lockWithin(int nFd, const std::string &strPath, const struct stat &st
     }
 }
 
+// Whether a file may grow to nSize bytes under the process's file-size
+// limit (ulimit -f). A write past the limit raises SIGXFSZ, which ends the
+// host unless it has set that signal aside; the signal's handling is the
+// host's business, so the log keeps below the limit instead.
+bool fitsFileSizeLimit(std::size_t nSize)
+{
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || rlim_t(nSize) <= limit.rlim_cur;
+}
+
 bool writeAll(int nFd, const char *pData, std::size_t nSize)
 {
     while (nSize > 0) {
@@ -212,6 +224,8 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
                 continue;
             break;
         }
+        if (!fitsFileSizeLimit(nLogSize + nSize))
+            break;
         if (!writeAll(fd.get(), pData, nSize)) {
             // A write cut short (a full disk) would leave part of a line
             // for the next append to run on from: take it back. We hold
