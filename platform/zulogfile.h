@@ -46,6 +46,23 @@ const int LockWaitLimitMilliseconds = 250;
 void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize);
 
+// Keeps the calling thread's error state (errno, and on Windows the last
+// error code) from its making and puts it back when it goes, so that a
+// report leaves the caller's error code as it found it, whatever the calls
+// made meanwhile set it to.
+class ErrorStateKeeper
+{
+public:
+    ErrorStateKeeper();
+    ~ErrorStateKeeper();
+
+private:
+    ErrorStateKeeper(const ErrorStateKeeper &);
+    ErrorStateKeeper &operator=(const ErrorStateKeeper &);
+    int m_nErrno;
+    unsigned long m_nSystemError;
+};
+
 } // namespace ZuLogFile
 
 #endif // ZULOGFILE_H

@@ -169,7 +169,8 @@ namespace ZuLogFile {
 void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize)
 {
-    const int nSavedErrno = errno;
+    // The caller's last error code is its own business, not the log's.
+    const ErrorStateKeeper keeper;
     // One budget for all attempts: however often the append starts over,
     // the caller waits no longer.
     LockWaitBudget budget(LockWaitMilliseconds, LockWaitLimitMilliseconds);
@@ -239,8 +240,13 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
             ::rename(strLogPath.c_str(), strCopyPath.c_str());
         break;
     }
-    // The caller's last error code is its own business, not the log's.
-    errno = nSavedErrno;
+}
+
+ErrorStateKeeper::ErrorStateKeeper() : m_nErrno(errno), m_nSystemError(0) {}
+
+ErrorStateKeeper::~ErrorStateKeeper()
+{
+    errno = m_nErrno;
 }
 
 } // namespace ZuLogFile

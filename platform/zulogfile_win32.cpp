@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 namespace {
 
 // How often an append starts over because another process renamed the log
@@ -100,7 +102,8 @@ namespace ZuLogFile {
 void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize)
 {
-    const DWORD nSavedError = ::GetLastError();
+    // The caller's last error code is its own business, not the log's.
+    const ErrorStateKeeper keeper;
     const std::wstring strLog = toWide(strLogPath);
     const std::wstring strCopy = toWide(strCopyPath);
     for (int nAttempt = 0; nAttempt < MaxOpenAttempts && !strLog.empty() && !strCopy.empty();
@@ -161,8 +164,20 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
         ::UnlockFileEx(file.get(), 0, 1, 0, &range);
         break;
     }
-    // The caller's last error code is its own business, not the log's.
-    ::SetLastError(nSavedError);
+}
+
+// The C runtime's errno lives in thread data that its own calls may reach
+// through the system; the last error code is taken first and put back last.
+ErrorStateKeeper::ErrorStateKeeper() : m_nErrno(0), m_nSystemError(::GetLastError())
+{
+    m_nErrno = errno;
+    ::SetLastError(DWORD(m_nSystemError));
+}
+
+ErrorStateKeeper::~ErrorStateKeeper()
+{
+    errno = m_nErrno;
+    ::SetLastError(DWORD(m_nSystemError));
 }
 
 } // namespace ZuLogFile
