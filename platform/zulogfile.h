@@ -39,10 +39,10 @@ const int LockWaitLimitMilliseconds = 250;
 // long as LockWaitMilliseconds and LockWaitLimitMilliseconds say, then
 // drops its text. Only a regular file that belongs to the current user and
 // has no other name is written; a symbolic link, directory or other object
-// at either path is never written through. An append that would take the
-// log past the process's file-size limit (RLIMIT_FSIZE, on POSIX) is dropped, so
-// that it raises no SIGXFSZ. Every failure is dropped silently, and errno
-// is as the caller left it.
+// at either path is never written through. On POSIX, an append that would
+// take the log past the process's file-size limit (RLIMIT_FSIZE) is
+// dropped, so that it raises no SIGXFSZ. Every failure is dropped silently,
+// and errno (on Windows also the last error code) is as the caller left it.
 void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize);
 

@@ -57,7 +57,8 @@ public:
         long long nPaused = nowMicroseconds() - nStart;
         if (nPaused > nMilliseconds * 1000LL + TimerTickMicroseconds)
             nPaused = nMilliseconds * 1000LL + TimerTickMicroseconds;
-        if (nPaused < 0)
+        // No counter (it never fails on a working system): what was asked.
+        if (nPaused <= 0)
             nPaused = nMilliseconds * 1000LL;
         m_nStalledLeft -= nPaused;
         m_nLeft -= nPaused;
@@ -263,7 +264,8 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
         if (!::GetFileInformationByHandle(file.get(), &opened) || !isPlainFile(file.get(), opened))
             break;
         // No name left: other processes rotated the log twice since our
-        // open, the copy's name has gone to a newer log. Start over.
+        // open, the copy's name has gone to a newer log (where the system
+        // lets a rename replace a file held open). Start over.
         if (opened.nNumberOfLinks == 0)
             continue;
         const LockResult lock = lockWithin(file.get(), strLog, opened, budget);
