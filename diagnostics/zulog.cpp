@@ -206,6 +206,7 @@ QByteArray formatReport(const char *pszFile, int nLine, const char *pszPrettyFun
 void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
                    const char *pszPrettyFunction, const char *pszMessage)
 {
+    const ZuLogFile::ErrorStateKeeper keeper;
     try {
         // Both lines in one append, so that no other writer's line can
         // come between them and a rotation cannot part them.
@@ -218,6 +219,7 @@ void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
 void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
                    const char *pszPrettyFunction, const QString &strMessage)
 {
+    const ZuLogFile::ErrorStateKeeper keeper;
     try {
         const QByteArray baMessage = strMessage.toLocal8Bit();
         reportFailure(nErrorCode, pszFile, nLine, pszPrettyFunction, baMessage.constData());
@@ -240,6 +242,7 @@ void writeFormattedLine(const char *pszFormat, ...)
 
 void WriteLogLine(const char *pszFormat, ...)
 {
+    const ZuLogFile::ErrorStateKeeper keeper;
     va_list args;
     va_start(args, pszFormat);
     try {

@@ -1,6 +1,7 @@
 #ifndef ZULOG_H
 #define ZULOG_H
 
+#include "zulogfile.h"
 #include "zuplatform.h"
 
 #include <QtCore/QByteArray>
@@ -22,7 +23,8 @@ namespace ZuDiagnostics {
 // Writes the two lines of one failure report. nErrorCode must have been
 // taken before anything else at the failure site; pszPrettyFunction is the
 // compiler's decorated name, from which "Class::Function" is made. The
-// message is written as it stands (it is no format).
+// message is written as it stands (it is no format). errno (and on Windows
+// the last error code) is left as it was at the call.
 void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
                    const char *pszPrettyFunction, const char *pszMessage);
 void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
@@ -61,16 +63,20 @@ struct IsPrintfArgument
 #endif
 
 // The last error code is taken in a statement of its own, before the
-// message expression or anything else can change it.
+// message expression or anything else can change it; the error state the
+// caller had then is put back when the report is written, so that the
+// caller and its next report find the code as it was.
 #define LOG_FAILURE(message) \
     do { \
         const unsigned long zuLogFailureErrorCode = ZuPlatform::lastErrorCode(); \
+        const ZuLogFile::ErrorStateKeeper zuLogFailureErrorState; \
         ZuDiagnostics::reportFailure(zuLogFailureErrorCode, __FILE__, __LINE__, \
                                      ZU_FUNCTION_TEXT, message); \
     } while (0)
 
 // Formats one line printf-style (at most 1023 bytes; the rest is cut off)
-// and appends it, with a line feed, to the log.
+// and appends it, with a line feed, to the log. errno (and on Windows the
+// last error code) is left as the caller had it.
 void WriteLogLine(const char *pszFormat, ...)
 #if defined(__GNUC__) || defined(__clang__)
     __attribute__((format(printf, 1, 2)))
@@ -86,6 +92,7 @@ WriteLogLine(const Format &strFormat, Values... values)
 {
     static_assert((ZuDiagnostics::IsPrintfArgument<Values>::value && ...),
                   "WriteLogLine takes numbers, enumerations and pointers after its format");
+    const ZuLogFile::ErrorStateKeeper keeper;
     try {
         const QByteArray baFormat = strFormat.toLocal8Bit();
         ZuDiagnostics::writeFormattedLine(baFormat.constData(), values...);

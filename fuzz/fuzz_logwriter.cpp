@@ -10,7 +10,8 @@
 //   Qmsg     the same through the QString form of the message
 //   Wtmpl    WriteLogLine with the format made from the template
 //   Vtmpl    the same through the QString form of WriteLogLine
-//   Ehex     the last error code of the following reports
+//   Ehex     the last error code of the following reports (errno before
+//            each report or line is made from it as well)
 //   Rn       the previous operation n times more (at most 50)
 // A template is text with conversions %[flags][width][.precision][h|hh]c,
 // c one of d i u x X o c s f F e E g G a A p %; width and precision are at
@@ -19,10 +20,11 @@
 // conversion is written as text, and conversions beyond three values are
 // too, so that no call passes values that do not match its format.
 //
-// After every operation: the temporary folder, a private folder nested
-// three deep, holds nothing but the log and its copy (regular files of the
-// component's name, mode 0600), the folders around it nothing new; the
-// log is below 8192 bytes and the copy below 8192 plus one report; and the
+// After every operation: errno is what it was before the call; the
+// temporary folder, a private folder nested three deep, holds nothing but
+// the log and its copy (regular files of the component's name, mode 0600),
+// the folders around it nothing new; the log is below 8192 bytes and the
+// copy below 8192 plus one report; and the
 // operation appended exactly its text to the log, or the log became the
 // copy with that text at its end, or (a path without a file name, a format
 // the C library refuses) nothing changed.
@@ -34,6 +36,7 @@
 #include <QtCore/QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,7 @@ const int MaxRepeat = 50;
 
 std::string s_strRoot;   // made by this process; holds outer/inner/tmp
 std::string s_strTemp;   // TMPDIR
+int s_nCallerErrno = 1;  // errno before each report or line (from the E line)
 
 [[noreturn]] void fail(const std::string &strWhat)
 {
@@ -84,6 +88,15 @@ std::vector<std::string> entriesOf(const std::string &strFolder)
     }
     ::closedir(pDir);
     return vec;
+}
+
+// Every report and line leaves errno as the caller had it.
+void expectCallerErrno(const char *pszWhat)
+{
+    const int nErrno = errno;
+    if (nErrno != s_nCallerErrno)
+        fail(std::string(pszWhat) + " changed errno from " + std::to_string(s_nCallerErrno) + " to "
+             + std::to_string(nErrno));
 }
 
 void expectOnly(const std::string &strFolder, const std::string &strName)
@@ -441,14 +454,24 @@ struct ExpectedLine
 struct PlainWriter
 {
     template <typename... Args>
-    void operator()(const char *pszFormat, Args... args) { WriteLogLine(pszFormat, args...); }
+    void operator()(const char *pszFormat, Args... args)
+    {
+        errno = s_nCallerErrno;
+        WriteLogLine(pszFormat, args...);
+        expectCallerErrno("WriteLogLine");
+    }
 };
 
 struct QStringWriter
 {
     QString strFormat;
     template <typename... Args>
-    void operator()(const char *, Args... args) { WriteLogLine(strFormat, args...); }
+    void operator()(const char *, Args... args)
+    {
+        errno = s_nCallerErrno;
+        WriteLogLine(strFormat, args...);
+        expectCallerErrno("WriteLogLine with a QString format");
+    }
 };
 
 // ---- operations
@@ -479,11 +502,14 @@ void reportAndCheck(const LogFiles &files, const std::string &strPayload, bool b
         const QString strQMessage = QString::fromUtf8(strMessage.data(), int(strMessage.size()));
         const QByteArray baLocal = strQMessage.toLocal8Bit();
         strText = std::string(baLocal.constData());
+        errno = s_nCallerErrno;
         nLine = __LINE__; LOG_FAILURE(strQMessage);
     } else {
         strText = std::string(strMessage.c_str());
+        errno = s_nCallerErrno;
         nLine = __LINE__; LOG_FAILURE(strMessage.c_str());
     }
+    expectCallerErrno("LOG_FAILURE");
     if (!files.bNamed) {
         checkAppend(files, before, std::string());
         return;
@@ -564,6 +590,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, std::size_t nSize)
 
     clearTemp();
     FakePlatform::reset();
+    s_nCallerErrno = 1;
     const std::string &strFirst = vecLines[0];
     const char cSeparator = !strFirst.empty() && strFirst[0] == '\\' ? '\\' : '/';
     const std::string strPath = strFirst.empty() ? std::string() : strFirst.substr(1);
@@ -595,6 +622,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, std::size_t nSize)
             case 'E':
                 nErrorCode = std::strtoul(strPayload.c_str(), 0, 16);
                 FakePlatform::setLastErrorCode(nErrorCode);
+                s_nCallerErrno = int(nErrorCode % 0x7fff) + 1;
                 break;
             default: break;
             }

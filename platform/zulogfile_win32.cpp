@@ -2,12 +2,73 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 namespace {
 
-// How often an append starts over because another process renamed the log
-// between our open and our lock; each start over means a rotation happened,
-// so a few are plenty.
-const int MaxOpenAttempts = 16;
+// Pauses between two tries of a lock that another writer holds: short at
+// first, as a writer holds the lock for a few system calls only, then
+// longer, so that a stalled holder costs the waiters little.
+const DWORD FirstLockPauseMilliseconds = 1;
+const DWORD LongestLockPauseMilliseconds = 4;
+// Sleep() may last up to a tick of the system timer longer than asked.
+const long long TimerTickMicroseconds = 16000;
+
+// How often one append opens the log again because another writer rotated
+// it under us. Each time means a whole log of other writers' lines; this
+// many in one append is no contention but someone renaming the log on
+// purpose.
+const int MaxStartOvers = 100;
+
+long long nowMicroseconds()
+{
+    LARGE_INTEGER nFrequency;
+    LARGE_INTEGER nNow;
+    if (!::QueryPerformanceFrequency(&nFrequency) || !::QueryPerformanceCounter(&nNow)
+        || nFrequency.QuadPart <= 0)
+        return 0;
+    return nNow.QuadPart / nFrequency.QuadPart * 1000000LL
+         + nNow.QuadPart % nFrequency.QuadPart * 1000000LL / nFrequency.QuadPart;
+}
+
+// The time an append may spend pausing for the lock. Each pause counts for
+// the time it lasted, but never for more than it was meant to last and a
+// timer tick: on a machine with more busy processes than processors a
+// writer waits for the processor too, and that must not make it drop its
+// report.
+//
+// While the log grows or rotates the lock goes from writer to writer, and
+// a writer that keeps losing the race for it is not facing a stalled
+// holder: only the pauses since the log last changed count against the
+// short limit, all pauses together against the long one.
+class LockWaitBudget
+{
+public:
+    LockWaitBudget(int nStalledMilliseconds, int nLimitMilliseconds)
+        : m_nStalled(nStalledMilliseconds * 1000LL), m_nStalledLeft(m_nStalled),
+          m_nLeft(nLimitMilliseconds * 1000LL) {}
+    bool isSpent() const { return m_nStalledLeft <= 0 || m_nLeft <= 0; }
+    // Another writer has written to the log since the last pause.
+    void progressSeen() { m_nStalledLeft = m_nStalled; }
+    void pause(DWORD nMilliseconds)
+    {
+        const long long nStart = nowMicroseconds();
+        ::Sleep(nMilliseconds);
+        long long nPaused = nowMicroseconds() - nStart;
+        if (nPaused > nMilliseconds * 1000LL + TimerTickMicroseconds)
+            nPaused = nMilliseconds * 1000LL + TimerTickMicroseconds;
+        // No counter (it never fails on a working system): what was asked.
+        if (nPaused <= 0)
+            nPaused = nMilliseconds * 1000LL;
+        m_nStalledLeft -= nPaused;
+        m_nLeft -= nPaused;
+    }
+
+private:
+    const long long m_nStalled;
+    long long m_nStalledLeft;
+    long long m_nLeft;
+};
 
 class FileHandle
 {
@@ -50,13 +111,17 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION &first, const BY_HANDLE_FILE_INFO
         && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-// Only a plain file on disk with no second name is written: not a
-// directory, a reparse point (symbolic link, junction) or a device.
+// Only a plain file on disk is written: not a directory, a reparse point
+// (symbolic link, junction) or a device.
 bool isPlainFile(HANDLE hFile, const BY_HANDLE_FILE_INFORMATION &info)
 {
     const DWORD nRefused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    return ::GetFileType(hFile) == FILE_TYPE_DISK && (info.dwFileAttributes & nRefused) == 0
-        && info.nNumberOfLinks == 1;
+    return ::GetFileType(hFile) == FILE_TYPE_DISK && (info.dwFileAttributes & nRefused) == 0;
+}
+
+long long sizeOf(const BY_HANDLE_FILE_INFORMATION &info)
+{
+    return (long long)info.nFileSizeHigh << 32 | info.nFileSizeLow;
 }
 
 // Whether strPath still names the file described by opened, the path itself
@@ -80,6 +145,75 @@ void setLockRange(OVERLAPPED &range)
     range.OffsetHigh = 0x7fffffffu;
 }
 
+enum LockResult { Locked, Moved, NotLocked };
+
+// Takes the log's lock, trying again after pauses while the budget lasts;
+// between tries the path is looked at again, as waiting for the lock of a
+// file that another writer has rotated away is of no use.
+LockResult lockWithin(HANDLE hFile, const std::wstring &strPath, const BY_HANDLE_FILE_INFORMATION &opened,
+                      LockWaitBudget &budget)
+{
+    DWORD nPause = FirstLockPauseMilliseconds;
+    long long nLastSize = sizeOf(opened);
+    for (;;) {
+        OVERLAPPED range;
+        setLockRange(range);
+        if (::LockFileEx(hFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
+            return Locked;
+        if (::GetLastError() != ERROR_LOCK_VIOLATION)
+            return NotLocked;
+        if (!pathNames(strPath, opened))
+            return Moved;
+        BY_HANDLE_FILE_INFORMATION now;
+        if (::GetFileInformationByHandle(hFile, &now) && sizeOf(now) != nLastSize) {
+            nLastSize = sizeOf(now);
+            budget.progressSeen();
+        }
+        if (budget.isSpent())
+            return NotLocked;
+        budget.pause(nPause);
+        nPause = nPause * 2 < LongestLockPauseMilliseconds ? nPause * 2 : LongestLockPauseMilliseconds;
+    }
+}
+
+// Moves the log to the copy's path. Windows refuses to replace a copy that
+// some process still holds open, as a writer does that waits for the lock
+// of a log rotated away under it until it notices; such a writer lets go
+// within one of its pauses, so the move is tried again while the budget
+// lasts. A folder at the copy's path never goes away by waiting.
+bool rotateWithin(const std::wstring &strLog, const std::wstring &strCopy, LockWaitBudget &budget)
+{
+    DWORD nPause = FirstLockPauseMilliseconds;
+    for (;;) {
+        if (::MoveFileExW(strLog.c_str(), strCopy.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        const DWORD nAttributes = ::GetFileAttributesW(strCopy.c_str());
+        if ((nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            || budget.isSpent())
+            return false;
+        budget.pause(nPause);
+        nPause = nPause * 2 < LongestLockPauseMilliseconds ? nPause * 2 : LongestLockPauseMilliseconds;
+    }
+}
+
+// Lets go of the lock when the append is done with the file.
+class HeldLock
+{
+public:
+    explicit HeldLock(HANDLE hFile) : m_hFile(hFile) {}
+    ~HeldLock()
+    {
+        OVERLAPPED range;
+        setLockRange(range);
+        ::UnlockFileEx(m_hFile, 0, 1, 0, &range);
+    }
+
+private:
+    HeldLock(const HeldLock &);
+    HeldLock &operator=(const HeldLock &);
+    HANDLE m_hFile;
+};
+
 bool writeAll(HANDLE hFile, const char *pData, std::size_t nSize)
 {
     while (nSize > 0) {
@@ -100,11 +234,19 @@ namespace ZuLogFile {
 void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize)
 {
-    const DWORD nSavedError = ::GetLastError();
+    // The caller's last error code is its own business, not the log's.
+    const ErrorStateKeeper keeper;
     const std::wstring strLog = toWide(strLogPath);
     const std::wstring strCopy = toWide(strCopyPath);
-    for (int nAttempt = 0; nAttempt < MaxOpenAttempts && !strLog.empty() && !strCopy.empty();
-         ++nAttempt) {
+    if (strLog.empty() || strCopy.empty())
+        return;
+    // One budget for all attempts: however often the append starts over,
+    // the caller waits no longer.
+    LockWaitBudget budget(LockWaitMilliseconds, LockWaitLimitMilliseconds);
+    for (int nStartOver = 0; nStartOver <= MaxStartOvers; ++nStartOver) {
+        // Each start over follows a rotation: another writer got on.
+        if (nStartOver > 0)
+            budget.progressSeen();
         // FILE_WRITE_DATA as well as FILE_APPEND_DATA, so that a write cut
         // short can be taken back; every writer appends under the lock, at
         // the end it measured there. FILE_SHARE_DELETE lets the log be
@@ -121,48 +263,75 @@ void append(const std::string &strLogPath, const std::string &strCopyPath,
         BY_HANDLE_FILE_INFORMATION opened;
         if (!::GetFileInformationByHandle(file.get(), &opened) || !isPlainFile(file.get(), opened))
             break;
-        OVERLAPPED range;
-        setLockRange(range);
-        if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range))
-            break;
-
-        // Another process may have renamed the file to the copy while we
-        // waited for the lock: then writing here would put the lines into
-        // the copy.
-        if (!pathNames(strLog, opened)) {
-            setLockRange(range);
-            ::UnlockFileEx(file.get(), 0, 1, 0, &range);
+        // No name left: other processes rotated the log twice since our
+        // open, the copy's name has gone to a newer log (where the system
+        // lets a rename replace a file held open). Start over.
+        if (opened.nNumberOfLinks == 0)
             continue;
-        }
+        const LockResult lock = lockWithin(file.get(), strLog, opened, budget);
+        if (lock == NotLocked)
+            break;
+        // Another process may have renamed the file to the copy since our
+        // open: then writing here would put the lines into the copy.
+        if (lock == Moved)
+            continue;
+        const HeldLock held(file.get());
+        if (!pathNames(strLog, opened))
+            continue;
 
-        // The log only grows past the rotation size when the copy could
-        // not take its place; then stop adding to it.
+        // The path names the file we hold, and while we hold the lock no
+        // writer renames it: only now does a second name mean what it says,
+        // a hard link that could make the log someone else's file.
+        BY_HANDLE_FILE_INFORMATION locked;
+        if (!::GetFileInformationByHandle(file.get(), &locked) || locked.nNumberOfLinks != 1)
+            break;
         LARGE_INTEGER nLockedSize;
-        if (::GetFileSizeEx(file.get(), &nLockedSize)
-            && nLockedSize.QuadPart < LONGLONG(2 * nRotationSize)
-            && ::SetFilePointerEx(file.get(), nLockedSize, 0, FILE_BEGIN)
-            && !writeAll(file.get(), pData, nSize)) {
+        nLockedSize.QuadPart = sizeOf(locked);
+        const std::size_t nLogSize = std::size_t(nLockedSize.QuadPart);
+
+        // MoveFileExW replaces a file or link at the copy's path without
+        // following it, and refuses a directory.
+        //
+        // A log that already holds the rotation size is one the copy could
+        // not replace (a folder at its path, or a copy still held open) or
+        // one left by an earlier run: rotate it first, and this text starts
+        // the new log. While the copy's place stays taken the log is full,
+        // so the log and the copy never hold much more than twice the
+        // rotation size together.
+        if (nLogSize >= nRotationSize) {
+            if (rotateWithin(strLog, strCopy, budget))
+                continue;
+            break;
+        }
+        if (!::SetFilePointerEx(file.get(), nLockedSize, 0, FILE_BEGIN))
+            break;
+        if (!writeAll(file.get(), pData, nSize)) {
             // A write cut short (a full disk) would leave part of a line
             // for the next append to run on from: take it back. We hold
             // the lock, so the size before our write is still the end of
             // the last whole append.
             if (::SetFilePointerEx(file.get(), nLockedSize, 0, FILE_BEGIN))
                 ::SetEndOfFile(file.get());
+            break;
         }
-
-        // MoveFileExW replaces a file or link at the copy's path without
-        // following it, and refuses a directory.
-        LARGE_INTEGER nWrittenSize;
-        if (::GetFileSizeEx(file.get(), &nWrittenSize)
-            && nWrittenSize.QuadPart >= LONGLONG(nRotationSize))
+        if (nLogSize + nSize >= nRotationSize)
             ::MoveFileExW(strLog.c_str(), strCopy.c_str(), MOVEFILE_REPLACE_EXISTING);
-
-        setLockRange(range);
-        ::UnlockFileEx(file.get(), 0, 1, 0, &range);
         break;
     }
-    // The caller's last error code is its own business, not the log's.
-    ::SetLastError(nSavedError);
+}
+
+// The C runtime's errno lives in thread data that its own calls may reach
+// through the system; the last error code is taken first and put back last.
+ErrorStateKeeper::ErrorStateKeeper() : m_nErrno(0), m_nSystemError(::GetLastError())
+{
+    m_nErrno = errno;
+    ::SetLastError(DWORD(m_nSystemError));
+}
+
+ErrorStateKeeper::~ErrorStateKeeper()
+{
+    errno = m_nErrno;
+    ::SetLastError(DWORD(m_nSystemError));
 }
 
 } // namespace ZuLogFile

@@ -1,5 +1,7 @@
 #include "fakeplatform.h"
+#include "logfileshim.h"
 #include "zulog.h"
+#include "zulogfile.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -9,6 +11,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QtTest>
@@ -16,7 +19,12 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -32,8 +40,14 @@ const int MaxReportSize = 2 * 1024;
 
 // Argument that turns the test executable into one of several writers.
 const char *const WriterArgument = "--write-reports";
-const int WriterCount = 8;
-const int WriterReports = 200;
+// Argument that turns it into a writer that stops right after it opened
+// the log, until the test lets it go on.
+const char *const PausedWriterArgument = "--paused-writer";
+const char *const PausedWriterMessage = "the paused writer's report";
+// Argument that turns it into a process that holds the lock of a file
+// (and, with "writing", keeps appending to it) until its standard input
+// ends, like flock(1) holding a log while it runs a command.
+const char *const LockHolderArgument = "--hold-lock";
 
 QByteArray readAll(const QString &strPath)
 {
@@ -75,6 +89,9 @@ Kind kindOf(const QString &strPath)
         return Fifo;
     return OtherKind;
 }
+
+// How a line meets the rotation.
+enum Rotation { NoRotation, RotationAfterTheLine, RotationBeforeTheLine };
 
 // What a case plants in the temporary folder in the way of the writer.
 enum Obstacle { LinkToFile, LinkToNowhere, PlantedDirectory, SecondName, PlantedFifo, ReadFifo,
@@ -148,50 +165,150 @@ bool waitForFiles(const QStringList &lstFiles)
     return true;
 }
 
-// Child process: writer <writer> of <writers>, waiting for the start
-// file in <meeting folder> so that all writers write at the same time.
+// The environment variable that sets how many reports each of the many
+// writers writes, for a longer run by hand.
+const char *const WriterReportsVariable = "ZU_LOG_WRITER_REPORTS";
+
+// A writer's call that took this long may have given up waiting for the
+// lock, which is allowed; a report missing from any other call is lost.
+const qint64 SlowCallMicroseconds = qint64(ZuLogFile::LockWaitMilliseconds) * 1000;
+
+// Restricts this process to the first two processors it may use, where it
+// may use two or more.
+void runOnTwoProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        return;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int nCpu = 0, nTaken = 0; nCpu < CPU_SETSIZE && nTaken < 2; ++nCpu) {
+        if (CPU_ISSET(nCpu, &allowed)) {
+            CPU_SET(nCpu, &two);
+            ++nTaken;
+        }
+    }
+    ::sched_setaffinity(0, sizeof(two), &two);
+}
+
+// Child process: writer <writer> of <reports> reports, waiting for the
+// start file in <meeting folder> so that all writers write at the same
+// time, with every generation of the log kept in <kept folder>, on two
+// processors if <pinned> is 1. On its standard output it names every call
+// that took SlowCallMicroseconds or longer, then the longest call.
 int runWriter(const QStringList &lstArguments)
 {
-    if (lstArguments.size() != 5)
+    if (lstArguments.size() != 7)
         return 3;
     const int nWriter = lstArguments.at(1).toInt();
+    const int nReports = lstArguments.at(2).toInt();
     FakePlatform::setComponentFilePath(lstArguments.at(3).toStdString());
+    LogFileShim::keepRenamed(".1.log", QFile::encodeName(lstArguments.at(5)).toStdString());
+    if (lstArguments.at(6) == QLatin1String("1"))
+        runOnTwoProcessors();
     if (!waitForFiles(QStringList() << lstArguments.at(4) + QStringLiteral("/start")))
         return 2;
-    for (int i = 0; i < WriterReports; ++i) {
+    QElapsedTimer call;
+    qint64 nLongest = 0;
+    for (int i = 0; i < nReports; ++i) {
+        const QByteArray baMessage = writerMessage(nWriter, i);
         FakePlatform::setLastErrorCode(writerErrorCode(nWriter, i));
-        LOG_FAILURE(writerMessage(nWriter, i).constData());
+        call.start();
+        LOG_FAILURE(baMessage.constData());
+        const qint64 nTook = call.nsecsElapsed() / 1000;
+        nLongest = qMax(nLongest, nTook);
+        if (nTook >= SlowCallMicroseconds)
+            std::printf("slow %d %lld\n", i, (long long)nTook);
+    }
+    std::printf("longest %lld\n", (long long)nLongest);
+    return 0;
+}
+
+// What the many writers left: every report of each writer, in the order of
+// the files and lines it was found in.
+struct WriterAccount
+{
+    QVector<QVector<int> > vecSeen;   // per writer, the report numbers found
+    QString strWhy;                   // the first report that is no writer's
+};
+
+// Adds the reports of one file to the account; false when the file holds a
+// torn or foreign report.
+bool account(const QByteArray &baFile, int nWriters, int nReports, WriterAccount &acc)
+{
+    QList<Report> lstReports;
+    if (!parseReports(baFile, lstReports, acc.strWhy))
+        return false;
+    for (const Report &report : lstReports) {
+        const int nWriter = int(report.nErrorCode >> 16);
+        const int nReport = int(report.nErrorCode & 0xffff);
+        if (nWriter >= nWriters || nReport >= nReports || report.baMessage != writerMessage(nWriter, nReport)) {
+            acc.strWhy = QStringLiteral("report torn or mixed: ") + QString::fromLatin1(report.baHeader);
+            return false;
+        }
+        acc.vecSeen[nWriter].append(nReport);
+    }
+    return true;
+}
+
+// Child process: one report, stopped by the shim once it has opened the
+// log; it tells the test on its standard output and goes on when the test
+// writes to its standard input.
+int runPausedWriter(const QStringList &lstArguments)
+{
+    if (lstArguments.size() != 2)
+        return 3;
+    FakePlatform::setComponentFilePath(lstArguments.at(1).toStdString());
+    FakePlatform::setLastErrorCode(0xc0de);
+    LogFileShim::pauseAfterOpen(".1.log", STDOUT_FILENO, STDIN_FILENO);
+    LOG_FAILURE(PausedWriterMessage);
+    return 0;
+}
+
+// Child process: takes the lock of <file>, says so with one byte on its
+// standard output and holds it until its standard input ends; with
+// "writing" it appends a line to the file every two milliseconds meanwhile.
+int runLockHolder(const QStringList &lstArguments)
+{
+    if (lstArguments.size() != 3)
+        return 3;
+    const bool bWriting = lstArguments.at(2) == QLatin1String("writing");
+    const int nFd = ::open(QFile::encodeName(lstArguments.at(1)).constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (nFd < 0 || ::flock(nFd, LOCK_EX) != 0)
+        return 2;
+    if (::write(STDOUT_FILENO, "l", 1) != 1)
+        return 2;
+    struct pollfd input;
+    input.fd = STDIN_FILENO;
+    input.events = POLLIN;
+    char c;
+    for (;;) {
+        input.revents = 0;
+        if (::poll(&input, 1, bWriting ? 2 : -1) > 0 && ::read(STDIN_FILENO, &c, 1) <= 0)
+            break;
+        if (bWriting && ::write(nFd, "holder\n", 7) != 7)
+            return 2;
     }
     return 0;
 }
 
-// Checks one generation of a log written by the writers: whole reports
-// only, each writer's reports in a row without a gap, and after those that
-// earlier generations held (mapLastSeen, updated).
-bool checkGeneration(const QByteArray &baLog, QMap<int, int> &mapLastSeen, QString &strWhy)
+ino_t inodeOf(const QString &strPath)
 {
-    QList<Report> lstReports;
-    if (!parseReports(baLog, lstReports, strWhy))
-        return false;
-    QMap<int, int> mapInThis;
-    for (const Report &report : lstReports) {
-        const int nWriter = int(report.nErrorCode >> 16);
-        const int nReport = int(report.nErrorCode & 0xffff);
-        if (nWriter >= WriterCount || nReport >= WriterReports
-            || report.baMessage != writerMessage(nWriter, nReport)) {
-            strWhy = QStringLiteral("report torn or mixed: ") + QString::fromLatin1(report.baHeader);
-            return false;
-        }
-        if (mapInThis.contains(nWriter) ? nReport != mapInThis.value(nWriter) + 1
-                                        : mapLastSeen.contains(nWriter) && nReport <= mapLastSeen.value(nWriter)) {
-            strWhy = QStringLiteral("writer %1: report %2 out of turn").arg(nWriter).arg(nReport);
-            return false;
-        }
-        mapInThis[nWriter] = nReport;
+    struct stat st;
+    return ::lstat(QFile::encodeName(strPath).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Reports until the log has been renamed to the copy once more; false if
+// that does not happen.
+bool rotateOnce(const QString &strLogPath)
+{
+    for (int i = 0; i < 100; ++i) {
+        LOG_FAILURE(QByteArray(1000, char('p' + i % 8)).constData());
+        if (!QFileInfo::exists(strLogPath))
+            return true;
     }
-    for (QMap<int, int>::const_iterator it = mapInThis.constBegin(); it != mapInThis.constEnd(); ++it)
-        mapLastSeen[it.key()] = it.value();
-    return true;
+    return false;
 }
 
 const char *messageThatChangesTheErrorCode()
@@ -247,13 +364,19 @@ private slots:
     void rotation();
     void reportStaysInOneFile();
     void diskUseStaysBounded();
-    void blockedCopyStaysBounded();
+    void blockedCopy_data();
+    void blockedCopy();
     void missingTempFolder();
     void readOnlyTempFolder();
     void plantedObstacle_data();
     void plantedObstacle();
     void filesAreOwnerOnly();
-    void concurrentWriters();
+    void heldLock_data();
+    void heldLock();
+    void rotatedUnderTheWriter_data();
+    void rotatedUnderTheWriter();
+    void manyWriters_data();
+    void manyWriters();
 
 private:
     QString tempFolder() const { return m_strCaseFolder + QStringLiteral("/tmp"); }
@@ -586,13 +709,16 @@ void tst_DiagnosticLog::rotation_data()
 {
     QTest::addColumn<int>("existing");
     QTest::addColumn<int>("lineLength");
-    QTest::addColumn<bool>("rotated");
+    QTest::addColumn<int>("rotation");
 
-    QTest::newRow("new log") << 0 << 60 << false;
-    QTest::newRow("reaches 8191") << RotationSize - 1 - 61 << 60 << false;
-    QTest::newRow("reaches 8192") << RotationSize - 61 << 60 << true;
-    QTest::newRow("40 short, 61 more") << RotationSize - 40 << 60 << true;
-    QTest::newRow("already over") << RotationSize + 500 << 60 << true;
+    QTest::newRow("new log") << 0 << 60 << int(NoRotation);
+    QTest::newRow("reaches 8191") << RotationSize - 1 - 61 << 60 << int(NoRotation);
+    QTest::newRow("reaches 8192") << RotationSize - 61 << 60 << int(RotationAfterTheLine);
+    QTest::newRow("40 short, 61 more") << RotationSize - 40 << 60 << int(RotationAfterTheLine);
+    // A log left this long (the copy's place was taken, or an earlier run
+    // left it) becomes the copy as it is, and the line starts the new log.
+    QTest::newRow("already at 8192") << RotationSize << 60 << int(RotationBeforeTheLine);
+    QTest::newRow("already over") << RotationSize + 500 << 60 << int(RotationBeforeTheLine);
 }
 
 // Once a line brings the log to 8192 bytes, the log becomes the copy
@@ -601,28 +727,34 @@ void tst_DiagnosticLog::rotation()
 {
     QFETCH(int, existing);
     QFETCH(int, lineLength);
-    QFETCH(bool, rotated);
+    QFETCH(int, rotation);
     const QByteArray baEarlierCopy("earlier copy\n");
     QVERIFY(writeAll(copyPath(), baEarlierCopy));
     const QByteArray baExisting(existing, 'e');
     if (existing > 0)
         QVERIFY(writeAll(logPath(), baExisting));
-    const QByteArray baLine(lineLength, 'l');
+    const QByteArray baLine = QByteArray(lineLength, 'l') + '\n';
 
-    WriteLogLine("%s", baLine.constData());
-    if (rotated) {
-        QVERIFY(!QFileInfo::exists(logPath()));
-        QCOMPARE(readAll(copyPath()), baExisting + baLine + '\n');
-    } else {
-        QCOMPARE(readAll(logPath()), baExisting + baLine + '\n');
+    WriteLogLine("%s", baLine.left(lineLength).constData());
+    switch (rotation) {
+    case NoRotation:
+        QCOMPARE(readAll(logPath()), baExisting + baLine);
         QCOMPARE(readAll(copyPath()), baEarlierCopy);
+        return;
+    case RotationAfterTheLine:
+        QVERIFY(!QFileInfo::exists(logPath()));
+        QCOMPARE(readAll(copyPath()), baExisting + baLine);
+        break;
+    case RotationBeforeTheLine:
+        QCOMPARE(readAll(logPath()), baLine);
+        QCOMPARE(readAll(copyPath()), baExisting);
+        break;
     }
 
-    if (!rotated)
-        return;
     const QByteArray baCopy = readAll(copyPath());
+    const QByteArray baLog = readAll(logPath());
     WriteLogLine("next");
-    QCOMPARE(readAll(logPath()), QByteArray("next\n"));
+    QCOMPARE(readAll(logPath()), baLog + "next\n");
     QCOMPARE(readAll(copyPath()), baCopy);
 }
 
@@ -674,21 +806,66 @@ void tst_DiagnosticLog::diskUseStaysBounded()
         QCOMPARE(lstReports.at(i).nErrorCode, lstReports.at(i - 1).nErrorCode + 1);
 }
 
-// A directory in the copy's place stops the rotation; the log then stops
-// growing instead of filling the disk.
-void tst_DiagnosticLog::blockedCopyStaysBounded()
+void tst_DiagnosticLog::blockedCopy_data()
 {
+    QTest::addColumn<int>("messageLength");
+    QTest::newRow("short reports") << 100;
+    QTest::newRow("reports of all lengths") << -1;
+    QTest::newRow("longest reports") << 2000;
+}
+
+// A directory in the copy's place (another user's, in a shared temporary
+// folder) stops the rotation: the log then stops growing instead of filling
+// the disk. Once the directory is gone, the next report rotates the full
+// log and starts the new one; from then on every report is kept, and after
+// each one the log and the copy together hold no more than twice the
+// rotation size and one report.
+void tst_DiagnosticLog::blockedCopy()
+{
+    QFETCH(int, messageLength);
+    const auto message = [messageLength](int i) {
+        return QByteArray(messageLength >= 0 ? messageLength : i * 37 % 1100, char('a' + i % 26));
+    };
     QVERIFY(QDir().mkdir(copyPath()));
-    for (int i = 0; i < 200; ++i)
-        LOG_FAILURE(QByteArray(500, 'b').constData());
-    const qint64 nLog = QFileInfo(logPath()).size();
-    QVERIFY2(nLog >= 2 * RotationSize && nLog < 2 * RotationSize + MaxReportSize,
-             qPrintable(QStringLiteral("log holds %1 bytes").arg(nLog)));
+    for (int i = 0; i < 100; ++i) {
+        FakePlatform::setLastErrorCode(quint32(i));
+        LOG_FAILURE(message(i).constData());
+        const qint64 nLog = QFileInfo(logPath()).size();
+        QVERIFY2(nLog < RotationSize + MaxReportSize,
+                 qPrintable(QStringLiteral("log %1 bytes after report %2").arg(nLog).arg(i)));
+    }
+    const QByteArray baFull = readAll(logPath());
+    QVERIFY2(baFull.size() >= RotationSize, qPrintable(QStringLiteral("log holds %1 bytes").arg(baFull.size())));
     QCOMPARE(kindOf(copyPath()), Directory);
     QCOMPARE(entriesOf(copyPath()), QStringList());
     QList<Report> lstReports;
     QString strWhy;
-    QVERIFY2(parseReports(readAll(logPath()), lstReports, strWhy), qPrintable(strWhy));
+    QVERIFY2(parseReports(baFull, lstReports, strWhy), qPrintable(strWhy));
+    for (int i = 0; i < lstReports.size(); ++i)
+        QCOMPARE(lstReports.at(i).nErrorCode, quint32(i));
+
+    QVERIFY(QDir().rmdir(copyPath()));
+    qint64 nLargest = 0;
+    for (int i = 100; i < 400; ++i) {
+        FakePlatform::setLastErrorCode(quint32(i));
+        LOG_FAILURE(message(i).constData());
+        const QByteArray baLog = readAll(logPath());
+        const QByteArray baCopy = readAll(copyPath());
+        if (i == 100)
+            QCOMPARE(baCopy, baFull);
+        QVERIFY2(baLog.size() < RotationSize && baCopy.size() < RotationSize + MaxReportSize,
+                 qPrintable(QStringLiteral("log %1 and copy %2 bytes after report %3")
+                                .arg(baLog.size()).arg(baCopy.size()).arg(i)));
+        nLargest = qMax(nLargest, qint64(baLog.size() + baCopy.size()));
+        // The report is the last of the log, or of the copy if it rotated.
+        lstReports.clear();
+        QVERIFY2(parseReports(baLog.isEmpty() ? baCopy : baLog, lstReports, strWhy), qPrintable(strWhy));
+        QVERIFY2(!lstReports.isEmpty() && lstReports.last().nErrorCode == quint32(i),
+                 qPrintable(QStringLiteral("report %1 is missing").arg(i)));
+    }
+    qDebug("log stopped at %d bytes while the copy's place was taken; largest disk use of log and copy "
+           "after it was freed: %lld bytes", int(baFull.size()), nLargest);
+    QVERIFY(nLargest <= 2 * RotationSize + MaxReportSize);
 }
 
 void tst_DiagnosticLog::missingTempFolder()
@@ -811,11 +988,12 @@ void tst_DiagnosticLog::plantedObstacle()
             QCOMPARE(entriesOf(strPath), QStringList());
         QCOMPARE(entriesOf(tempFolder()), QStringList() << QString::fromLatin1(LogName));
     } else if (obstacle == PlantedDirectory) {
-        // The log cannot become the copy: it is left as it is, growing.
+        // The log cannot become the copy: it is left as it is, full, and
+        // the line after the report finds no room.
         QCOMPARE(kindOf(strPath), Directory);
         QCOMPARE(entriesOf(strPath), QStringList());
         QVERIFY(readAll(logPath()).startsWith(baExisting + QByteArray(__FILE__)));
-        QVERIFY(readAll(logPath()).endsWith("\nreport\nline\n"));
+        QVERIFY(readAll(logPath()).endsWith("\nreport\n"));
     } else {
         // The planted entry is replaced by the log, not written through.
         QCOMPARE(kindOf(strPath), RegularFile);
@@ -850,84 +1028,239 @@ void tst_DiagnosticLog::filesAreOwnerOnly()
     QCOMPARE(int(nNewLogMode), 0600);
 }
 
-// Eight processes write one log at once. Every line must be whole, every
-// report in one piece, and nothing lost that the rotation has not taken.
-// While they run, each new copy is kept under a second name as it appears:
-// a copy is never written again, and each writer's reports in it must run
-// without a gap. At the end the copy and the log are the last two
-// generations, so each writer's reports in them run on up to its last.
-void tst_DiagnosticLog::concurrentWriters()
+void tst_DiagnosticLog::heldLock_data()
 {
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<int>("waitMilliseconds");
+
+    QTest::newRow("holder does nothing") << false << ZuLogFile::LockWaitMilliseconds;
+    QTest::newRow("holder keeps writing") << true << ZuLogFile::LockWaitLimitMilliseconds;
+}
+
+// Another process of the user holds the log's lock and does not let go: a
+// report waits for it a bounded time, then is dropped, and the caller goes
+// on. One that holds the lock but keeps the log growing looks like writers
+// taking turns and is waited for longer, but also only so long. The delay
+// is asserted generously: at least the wait (the writer counts only its
+// pauses) and well under what a stalled caller would show.
+void tst_DiagnosticLog::heldLock()
+{
+    QFETCH(bool, writing);
+    QFETCH(int, waitMilliseconds);
+    LOG_FAILURE("before the lock is taken");
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 QStringList() << QString::fromLatin1(LockHolderArgument) << logPath()
+                               << QString::fromLatin1(writing ? "writing" : "idle"));
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    QVERIFY2(holder.waitForReadyRead(60000), "the holder did not take the lock");
+    QCOMPARE(holder.read(1), QByteArray("l"));
+
+    QElapsedTimer delay;
+    delay.start();
+    LOG_FAILURE("while the lock is held");
+    const qint64 nReport = delay.restart();
+    WriteLogLine("line while the lock is held");
+    const qint64 nLine = delay.elapsed();
+    qInfo("lock held by a process that %s: report delayed %lld ms, line %lld ms",
+          writing ? "keeps writing" : "does nothing", nReport, nLine);
+    const QByteArray baHeld = readAll(logPath());
+
+    holder.closeWriteChannel();
+    QVERIFY2(holder.waitForFinished(60000), "the holder did not finish");
+    QCOMPARE(holder.exitCode(), 0);
+    LOG_FAILURE("after the lock is free");
+
+    QVERIFY2(nReport >= waitMilliseconds && nReport < 2 * waitMilliseconds + 1000,
+             qPrintable(QStringLiteral("the report took %1 ms").arg(nReport)));
+    QVERIFY2(nLine >= waitMilliseconds && nLine < 2 * waitMilliseconds + 1000,
+             qPrintable(QStringLiteral("the line took %1 ms").arg(nLine)));
+    QVERIFY(!baHeld.contains("while the lock is held"));
+    const QByteArray baLog = readAll(logPath());
+    QVERIFY(baLog.startsWith(baHeld));
+    QVERIFY(baLog.endsWith("\nafter the lock is free\n"));
+}
+
+void tst_DiagnosticLog::rotatedUnderTheWriter_data()
+{
+    QTest::addColumn<int>("rotations");
+    QTest::newRow("log still in place") << 0;
+    QTest::newRow("log became the copy") << 1;
+    QTest::newRow("log became the copy and was replaced") << 2;
+}
+
+// A writer opens the log and, before it has looked at what it opened, other
+// reports rotate the log once or twice: the file it holds is then the copy,
+// or has no name at all. Its report must go to the log that is current when
+// it writes, not into the copy and not be dropped.
+void tst_DiagnosticLog::rotatedUnderTheWriter()
+{
+    QFETCH(int, rotations);
+    LOG_FAILURE("before the paused writer");
+    const ino_t nOpened = inodeOf(logPath());
+    QVERIFY(nOpened != 0);
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 QStringList() << QString::fromLatin1(PausedWriterArgument) << QString::fromLatin1(ComponentPath));
+    QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
+    // The writer has the log open once it says so.
+    QVERIFY2(writer.waitForReadyRead(60000), "the writer did not reach its pause");
+    QCOMPARE(writer.read(1), QByteArray("o"));
+    QCOMPARE(inodeOf(logPath()), nOpened);
+
+    for (int i = 0; i < rotations; ++i)
+        QVERIFY(rotateOnce(logPath()));
+    if (rotations == 1)
+        QCOMPARE(inodeOf(copyPath()), nOpened);
+    if (rotations == 2) {
+        // No name in the folder is left for the file the writer holds.
+        for (const QString &strName : entriesOf(tempFolder()))
+            QVERIFY(inodeOf(tempFolder() + QLatin1Char('/') + strName) != nOpened);
+    }
+
+    writer.write("g");
+    writer.closeWriteChannel();
+    QVERIFY2(writer.waitForFinished(60000), "the writer did not finish");
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 0);
+
+    QList<Report> lstInCopy;
+    QList<Report> lstInLog;
+    QString strWhy;
+    QVERIFY2(parseReports(readAll(copyPath()), lstInCopy, strWhy), qPrintable(strWhy));
+    QVERIFY2(parseReports(readAll(logPath()), lstInLog, strWhy), qPrintable(strWhy));
+    for (const Report &report : lstInCopy)
+        QVERIFY2(report.baMessage != PausedWriterMessage, "the report went into the copy");
+    QVERIFY2(!lstInLog.isEmpty() && lstInLog.last().baMessage == PausedWriterMessage,
+             "the paused writer's report is not the last of the log");
+    QCOMPARE(lstInLog.last().nErrorCode, quint32(0xc0de));
+    int nFound = 0;
+    for (const Report &report : lstInLog)
+        nFound += report.baMessage == PausedWriterMessage ? 1 : 0;
+    QCOMPARE(nFound, 1);
+}
+
+void tst_DiagnosticLog::manyWriters_data()
+{
+    QTest::addColumn<int>("writers");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<int>("reports");
+
+    // Few processors for many writers is where a writer is most often
+    // stopped between its open and its lock while others rotate the log.
+    QTest::newRow("16 writers on two processors") << 16 << true << 2000;
+    QTest::newRow("64 writers") << 64 << false << 250;
+}
+
+// Many processes write one log at once, so that it rotates every few
+// reports. The shim keeps every generation of the log under a second name,
+// so that every report any writer wrote can be found: each generation and
+// the log hold whole reports only, each generation was a full log when it
+// was rotated, and every writer's reports are all there, once and in order.
+// A report may only be missing from a call that waited the whole bounded
+// time for the lock; the test tells such a report apart from a lost one,
+// and fails on either. ZU_LOG_WRITER_REPORTS sets the reports per writer;
+// many-writers.sh runs the case again and again on two processors.
+void tst_DiagnosticLog::manyWriters()
+{
+    QFETCH(int, writers);
+    QFETCH(bool, pinned);
+    QFETCH(int, reports);
+    const QByteArray baReports = qgetenv(WriterReportsVariable);
+    if (!baReports.isEmpty())
+        reports = qBound(1, baReports.toInt(), 0xffff);
+
     const QString strMeeting = m_strCaseFolder + QStringLiteral("/outside");
+    const QString strKept = m_strCaseFolder + QStringLiteral("/kept");
+    QVERIFY(QDir().mkpath(strKept));
     std::vector<std::unique_ptr<QProcess> > vecWriters;
-    for (int i = 0; i < WriterCount; ++i) {
+    for (int i = 0; i < writers; ++i) {
         std::unique_ptr<QProcess> pWriter(new QProcess);
-        pWriter->setProcessChannelMode(QProcess::ForwardedChannels);
+        pWriter->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         pWriter->start(QCoreApplication::applicationFilePath(),
                        QStringList() << QString::fromLatin1(WriterArgument) << QString::number(i)
-                                     << QString::number(WriterCount)
-                                     << QString::fromLatin1(ComponentPath) << strMeeting);
+                                     << QString::number(reports) << QString::fromLatin1(ComponentPath)
+                                     << strMeeting << strKept << QString::number(pinned ? 1 : 0));
         QVERIFY2(pWriter->waitForStarted(), qPrintable(pWriter->errorString()));
         vecWriters.push_back(std::move(pWriter));
     }
-    QVERIFY(writeAll(strMeeting + QStringLiteral("/start"), QByteArray()));
-
-    const QByteArray baCopyPath = QFile::encodeName(copyPath());
-    QStringList lstGenerations;
-    ino_t nLastKept = 0;
     QElapsedTimer running;
     running.start();
-    for (bool bRunning = true; bRunning;) {
-        struct stat st;
-        if (::lstat(baCopyPath.constData(), &st) == 0 && st.st_ino != nLastKept) {
-            const QString strKept = strMeeting + QStringLiteral("/generation%1").arg(lstGenerations.size());
-            const QByteArray baKept = QFile::encodeName(strKept);
-            // The copy may have been replaced since lstat(): what was
-            // linked is what counts.
-            if (::link(baCopyPath.constData(), baKept.constData()) == 0
-                && ::lstat(baKept.constData(), &st) == 0) {
-                if (st.st_ino == nLastKept)
-                    ::unlink(baKept.constData());
-                else
-                    lstGenerations << strKept;
-                nLastKept = st.st_ino;
+    QVERIFY(writeAll(strMeeting + QStringLiteral("/start"), QByteArray()));
+
+    // Per writer, the calls that waited long enough to give up on the lock.
+    QVector<QSet<int> > vecSlow(writers);
+    qint64 nLongest = 0;
+    for (int i = 0; i < writers; ++i) {
+        QProcess &writer = *vecWriters[std::size_t(i)];
+        QVERIFY2(writer.waitForFinished(300000), "a writer did not finish in five minutes");
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        for (const QByteArray &baLine : writer.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> lstWords = baLine.split(' ');
+            if (lstWords.size() == 3 && lstWords.at(0) == "slow")
+                vecSlow[i].insert(lstWords.at(1).toInt());
+            else if (lstWords.size() == 2 && lstWords.at(0) == "longest")
+                nLongest = qMax(nLongest, lstWords.at(1).toLongLong());
+        }
+    }
+    const qint64 nMilliseconds = running.elapsed();
+
+    WriterAccount acc;
+    acc.vecSeen.resize(writers);
+    const QStringList lstGenerations = entriesOf(strKept);
+    for (const QString &strGeneration : lstGenerations) {
+        const QByteArray baGeneration = readAll(strKept + QLatin1Char('/') + strGeneration);
+        QVERIFY2(baGeneration.size() >= RotationSize && baGeneration.size() < RotationSize + MaxReportSize,
+                 qPrintable(QStringLiteral("generation %1 holds %2 bytes").arg(strGeneration).arg(baGeneration.size())));
+        QVERIFY2(account(baGeneration, writers, reports, acc),
+                 qPrintable(QStringLiteral("generation %1: %2").arg(strGeneration, acc.strWhy)));
+    }
+    // The copy is the latest generation, kept already.
+    QVERIFY(!lstGenerations.isEmpty());
+    QCOMPARE(readAll(copyPath()), readAll(strKept + QLatin1Char('/') + lstGenerations.last()));
+    const QByteArray baLog = readAll(logPath());
+    QVERIFY2(baLog.size() < RotationSize, qPrintable(QStringLiteral("the log holds %1 bytes").arg(baLog.size())));
+    QVERIFY2(account(baLog, writers, reports, acc), qPrintable(QStringLiteral("the log: ") + acc.strWhy));
+
+    int nLost = 0;
+    int nGaveUp = 0;
+    QString strDisorder;
+    QString strFirstLost;
+    for (int w = 0; w < writers; ++w) {
+        const QVector<int> &vecSeen = acc.vecSeen.at(w);
+        for (int i = 1; i < vecSeen.size() && strDisorder.isEmpty(); ++i) {
+            if (vecSeen.at(i) <= vecSeen.at(i - 1))
+                strDisorder = QStringLiteral("writer %1: report %2 after %3").arg(w).arg(vecSeen.at(i)).arg(vecSeen.at(i - 1));
+        }
+        const QSet<int> setSeen(vecSeen.constBegin(), vecSeen.constEnd());
+        for (int n = 0; n < reports; ++n) {
+            if (setSeen.contains(n))
+                continue;
+            if (vecSlow.at(w).contains(n)) {
+                ++nGaveUp;
+            } else {
+                ++nLost;
+                if (strFirstLost.isEmpty())
+                    strFirstLost = QStringLiteral(", the first: writer %1, report %2").arg(w).arg(n);
             }
         }
-        bRunning = false;
-        for (const std::unique_ptr<QProcess> &pWriter : vecWriters) {
-            if (pWriter->state() != QProcess::NotRunning && !pWriter->waitForFinished(0))
-                bRunning = true;
-        }
-        QVERIFY2(running.elapsed() < 240000, "the writers did not finish in four minutes");
     }
-    for (const std::unique_ptr<QProcess> &pWriter : vecWriters) {
-        QCOMPARE(pWriter->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(pWriter->exitCode(), 0);
-    }
-
-    QString strWhy;
-    QMap<int, int> mapLastSeen;
-    for (const QString &strGeneration : lstGenerations) {
-        const QByteArray baGeneration = readAll(strGeneration);
-        QVERIFY2(baGeneration.size() >= RotationSize && baGeneration.size() < RotationSize + MaxReportSize,
-                 qPrintable(QStringLiteral("%1 holds %2 bytes").arg(strGeneration).arg(baGeneration.size())));
-        QVERIFY2(checkGeneration(baGeneration, mapLastSeen, strWhy),
-                 qPrintable(strGeneration + QStringLiteral(": ") + strWhy));
-    }
-
-    const QByteArray baCopy = readAll(copyPath());
-    const QByteArray baLog = readAll(logPath());
-    qDebug("%d reports: %d copies kept while writing; at the end copy %d bytes, log %d bytes",
-           WriterCount * WriterReports, int(lstGenerations.size()), int(baCopy.size()), int(baLog.size()));
-    QVERIFY2(baCopy.size() >= RotationSize && baCopy.size() < RotationSize + MaxReportSize,
-             qPrintable(QStringLiteral("copy holds %1 bytes").arg(baCopy.size())));
-    QVERIFY2(baLog.size() < RotationSize, qPrintable(QStringLiteral("log holds %1 bytes").arg(baLog.size())));
-    // The last two generations are one run of reports for each writer.
-    QMap<int, int> mapLast;
-    QVERIFY2(checkGeneration(baCopy + baLog, mapLast, strWhy), qPrintable(strWhy));
-    QVERIFY(!mapLast.isEmpty());
-    for (QMap<int, int>::const_iterator it = mapLast.constBegin(); it != mapLast.constEnd(); ++it)
-        QCOMPARE(it.value(), WriterReports - 1);
+    int nSlow = 0;
+    for (const QSet<int> &setSlow : vecSlow)
+        nSlow += setSlow.size();
+    qInfo("%d writers%s, %d reports: %lld ms, %d generations, longest call %.1f ms, %d calls of %d ms or more; "
+          "%d reports lost, %d dropped after the bounded wait for the lock",
+          writers, pinned ? " on two processors" : "", writers * reports, nMilliseconds,
+          int(lstGenerations.size()), double(nLongest) / 1000.0, nSlow, ZuLogFile::LockWaitMilliseconds,
+          nLost, nGaveUp);
+    QVERIFY2(strDisorder.isEmpty(), qPrintable(strDisorder));
+    QVERIFY2(nLost == 0, qPrintable(QStringLiteral("%1 reports lost%2").arg(nLost).arg(strFirstLost)));
+    QVERIFY2(nGaveUp == 0, qPrintable(QStringLiteral("%1 reports dropped after the bounded wait for the lock: "
+                                                     "normal contention must never wait that long").arg(nGaveUp)));
 }
 
 int main(int argc, char *argv[])
@@ -936,6 +1269,10 @@ int main(int argc, char *argv[])
     const QStringList lstArguments = app.arguments().mid(1);
     if (!lstArguments.isEmpty() && lstArguments.first() == QLatin1String(WriterArgument))
         return runWriter(lstArguments);
+    if (!lstArguments.isEmpty() && lstArguments.first() == QLatin1String(PausedWriterArgument))
+        return runPausedWriter(lstArguments);
+    if (!lstArguments.isEmpty() && lstArguments.first() == QLatin1String(LockHolderArgument))
+        return runLockHolder(lstArguments);
     tst_DiagnosticLog test;
     return QTest::qExec(&test, argc, argv);
 }

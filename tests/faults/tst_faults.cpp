@@ -32,10 +32,13 @@
 #include <cstring>
 #include <functional>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -260,6 +263,82 @@ int runFullDisk(const QString &strMode, const QString &strMountPoint)
     return 0;
 }
 
+// The reports of the file-size limit case: their messages, and the
+// site's line, so that the test can make each report's text again.
+QByteArray limitMessage(int i)
+{
+    return QByteArray(20 + i * 53 % 400, char('a' + i % 26));
+}
+
+// Child: the process may write files of at most <limit> bytes, as after
+// ulimit -f. A report that would take the log past the limit must be
+// skipped whole: the process lives on (a write past the limit raises
+// SIGXFSZ, which would end it), its handling of SIGXFSZ is left as it was,
+// and the log and copy hold exactly the reports that fitted, in whole
+// lines.
+int runFileSizeLimit(const QString &strLimit)
+{
+    const rlim_t nLimit = rlim_t(strLimit.toULongLong());
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return childSkip("cannot read the file-size limit");
+    limit.rlim_cur = nLimit;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return childSkip("cannot lower the file-size limit");
+    struct sigaction before;
+    ::sigaction(SIGXFSZ, 0, &before);
+
+    const int nReports = 80;
+    int nLine = 0;
+    const char *pszFunction = ZU_FUNCTION_TEXT;
+    for (int i = 0; i < nReports; ++i) {
+        FakePlatform::setLastErrorCode(quint32(i));
+        nLine = __LINE__; LOG_FAILURE(limitMessage(i).constData());
+    }
+
+    struct sigaction after;
+    ::sigaction(SIGXFSZ, 0, &after);
+    if (after.sa_handler != before.sa_handler || after.sa_flags != before.sa_flags)
+        return childFailure("the handling of SIGXFSZ changed");
+    const QString strTemp = QDir::tempPath();
+    const QByteArray baLog = readAll(strTemp + QLatin1Char('/') + logName());
+    const QByteArray baCopy = readAll(strTemp + QLatin1Char('/') + copyName());
+    if (rlim_t(baLog.size()) > nLimit || rlim_t(baCopy.size()) > nLimit)
+        return childFailure("a file is past the limit");
+
+    // What the writer keeps: every report that fits under the limit, with
+    // the rotation as ever.
+    QByteArray baExpectedLog;
+    QByteArray baExpectedCopy;
+    const QDateTime time = QDateTime::currentDateTime();
+    for (int i = 0; i < nReports; ++i) {
+        const QByteArray baReport = ZuDiagnostics::formatReport(__FILE__, nLine, pszFunction, time, quint32(i),
+                                                                limitMessage(i).constData());
+        if (baExpectedLog.size() >= RotationSize) {
+            baExpectedCopy = baExpectedLog;
+            baExpectedLog.clear();
+        }
+        if (rlim_t(baExpectedLog.size() + baReport.size()) > nLimit)
+            continue;
+        baExpectedLog += baReport;
+        if (baExpectedLog.size() >= RotationSize) {
+            baExpectedCopy = baExpectedLog;
+            baExpectedLog.clear();
+        }
+    }
+    // The time in each header is the only part that may differ.
+    static const QRegularExpression timeOfReport(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    const auto withoutTimes = [](const QByteArray &baText) {
+        return QString::fromLatin1(baText).replace(timeOfReport, QStringLiteral("T"));
+    };
+    if (withoutTimes(baLog) != withoutTimes(baExpectedLog) || withoutTimes(baCopy) != withoutTimes(baExpectedCopy)) {
+        std::fprintf(stderr, "child: log %d bytes, copy %d bytes; expected %d and %d\n", int(baLog.size()),
+                     int(baCopy.size()), int(baExpectedLog.size()), int(baExpectedCopy.size()));
+        return childFailure("the files do not hold the reports that fit");
+    }
+    return 0;
+}
+
 int runChildCase(int argc, char **argv)
 {
     const QString strCase = QString::fromLocal8Bit(argv[2]);
@@ -268,6 +347,8 @@ int runChildCase(int argc, char **argv)
         return runWriter(std::atoi(argv[3]));
     if (strCase == QLatin1String("readonly") && argc == 4)
         return runReadOnly(argc, argv, QString::fromLocal8Bit(argv[3]));
+    if (strCase == QLatin1String("filesizelimit") && argc == 4)
+        return runFileSizeLimit(QString::fromLocal8Bit(argv[3]));
     if (strCase == QLatin1String("fulldisk") && argc == 5)
         return runFullDisk(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     return childFailure("unknown child case");
@@ -361,6 +442,8 @@ private slots:
     void readOnlyTempFolder();
     void fullTempFolder_data();
     void fullTempFolder();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
 
 private:
     // The case's own temporary folder, which holds only what it writes.
@@ -730,6 +813,28 @@ void tst_Faults::fullTempFolder()
     // The file system went with the child's mount namespace.
     QCOMPARE(entriesOf(strMountPoint), QStringList());
     QCOMPARE(entriesOf(base.path()), QStringList() << QStringLiteral("mnt"));
+}
+
+void tst_Faults::fileSizeLimit_data()
+{
+    QTest::addColumn<qulonglong>("limit");
+    QTest::newRow("4 KiB, as after ulimit -f 4") << qulonglong(4096);
+    QTest::newRow("below the first report") << qulonglong(100);
+    QTest::newRow("above the rotation size") << qulonglong(RotationSize + 3000);
+}
+
+// A low file-size limit in the host process: reports that would cross it
+// are skipped, the host lives on and the log holds whole reports only.
+void tst_Faults::fileSizeLimit()
+{
+    QFETCH(qulonglong, limit);
+    const int nExit = runChild(QStringList() << QString::fromLatin1(ChildArgument) << QStringLiteral("filesizelimit")
+                                             << QString::number(limit));
+    if (nExit == ChildSkipped)
+        QSKIP("the file-size limit could not be lowered (see the child's message above)");
+    // -1: the child did not exit by itself (SIGXFSZ ends it with status 153
+    // in a shell).
+    QCOMPARE(nExit, 0);
 }
 
 int main(int argc, char *argv[])

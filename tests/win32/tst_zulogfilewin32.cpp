@@ -2,9 +2,11 @@
 // system, in a folder of its own under the temporary folder. One line per
 // check; the exit status is 1 when any check failed.
 //
-// Run with "--writer <log> <copy> <index> <count> <rotation>" the program is
-// one of several writers appending to one log at once.
+// Run with "--writer <log> <copy> <index> <count> <rotation> [<kept folder>]"
+// the program is one of several writers appending to one log at once,
+// keeping every generation of the log in the folder when one is given.
 
+#include "logfileshim_win32.h"
 #include "zulogfile.h"
 #include "wintestcheck.h"
 
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +154,9 @@ public:
     ~Scratch() { removeTree(m_strFolder); }
     bool isReady() const { return m_bReady; }
     std::wstring path(const wchar_t *pszName) const { return m_strFolder + L"\\" + pszName; }
+    // The log and copy most checks use.
+    std::wstring logPath() const { return path(L"zucpuinfo.log"); }
+    std::wstring copyPath() const { return path(L"zucpuinfo.log.1"); }
     const std::wstring &folder() const { return m_strFolder; }
 
 private:
@@ -163,8 +169,8 @@ void checkAppends(const std::wstring &strRoot)
     Scratch scratch(strRoot, L"appends");
     if (!scratch.isReady())
         return;
-    const std::wstring strLog = scratch.path(L"zucpuinfo.log");
-    const std::wstring strCopy = scratch.path(L"zucpuinfo.log.1");
+    const std::wstring strLog = scratch.logPath();
+    const std::wstring strCopy = scratch.copyPath();
     const std::size_t nLarge = 1 << 20;
 
     append(strLog, strCopy, "first line\n", nLarge);
@@ -218,8 +224,8 @@ void checkRotation(const std::wstring &strRoot)
     Scratch scratch(strRoot, L"rotation");
     if (!scratch.isReady())
         return;
-    const std::wstring strLog = scratch.path(L"zucpuinfo.log");
-    const std::wstring strCopy = scratch.path(L"zucpuinfo.log.1");
+    const std::wstring strLog = scratch.logPath();
+    const std::wstring strCopy = scratch.copyPath();
     const std::size_t nRotation = 20;
 
     append(strLog, strCopy, "0123456789\n", nRotation);
@@ -257,8 +263,8 @@ void checkRefusedPaths(const std::wstring &strRoot)
     Scratch scratch(strRoot, L"refused");
     if (!scratch.isReady())
         return;
-    const std::wstring strLog = scratch.path(L"zucpuinfo.log");
-    const std::wstring strCopy = scratch.path(L"zucpuinfo.log.1");
+    const std::wstring strLog = scratch.logPath();
+    const std::wstring strCopy = scratch.copyPath();
     const std::size_t nRotation = 20;
 
     CreateDirectoryW(strLog.c_str(), 0);
@@ -271,7 +277,7 @@ void checkRefusedPaths(const std::wstring &strRoot)
     RemoveDirectoryW(strLog.c_str());
 
     // A folder where the copy goes: rotation fails, the log keeps its lines
-    // and keeps taking appends up to twice the rotation size.
+    // and is full from the rotation size on.
     CreateDirectoryW(strCopy.c_str(), 0);
     append(strLog, strCopy, "0123456789\n", nRotation);
     append(strLog, strCopy, "0123456789\n", nRotation);
@@ -280,24 +286,226 @@ void checkRefusedPaths(const std::wstring &strRoot)
               && entriesOf(strCopy).empty(),
           "log " + describe(strLog) + format(", %lu entries in the copy folder",
                                              static_cast<unsigned long>(entriesOf(strCopy).size())));
-    append(strLog, strCopy, "0123456789\n", nRotation);
-    append(strLog, strCopy, "0123456789\n", nRotation);
     const std::size_t nFull = readAll(strLog).size();
     append(strLog, strCopy, "0123456789\n", nRotation);
     append(strLog, strCopy, "0123456789\n", nRotation);
-    check("a log that cannot rotate stops taking appends at twice the rotation size",
-          nFull == 44 && readAll(strLog).size() == nFull && kindOf(strCopy) == Folder,
+    check("a log that cannot rotate takes no appends from the rotation size on",
+          nFull == 22 && readAll(strLog).size() == nFull && kindOf(strCopy) == Folder,
           format("%lu bytes, then %lu", static_cast<unsigned long>(nFull),
                  static_cast<unsigned long>(readAll(strLog).size())));
 
-    // Once the copy's place is free again the full log rotates on the next
-    // append, which itself is refused because the log was full when it began.
+    // Once the copy's place is free again the next append rotates the full
+    // log first and starts the new log with its text.
     RemoveDirectoryW(strCopy.c_str());
     append(strLog, strCopy, "after\n", nRotation);
     append(strLog, strCopy, "next\n", nRotation);
-    check("with the copy's place free again the log rotates and starts over",
-          readAll(strCopy).size() == nFull && readAll(strLog) == "next\n",
+    check("with the copy's place free again the full log rotates and the append starts the new log",
+          readAll(strCopy).size() == nFull && readAll(strLog) == "after\nnext\n",
           "log " + describe(strLog) + ", copy " + describe(strCopy));
+}
+
+// The same with lines of many lengths, checked after every append: while
+// the folder is in the copy's place the log stops below the rotation size
+// and one line, and once it is gone every line is kept and the log stays
+// below the rotation size, the copy below it and one line.
+void checkBoundAfterBlockedCopy(const std::wstring &strRoot)
+{
+    Scratch scratch(strRoot, L"bound");
+    if (!scratch.isReady())
+        return;
+    const std::wstring strLog = scratch.logPath();
+    const std::wstring strCopy = scratch.copyPath();
+    const std::size_t nRotation = 1000;
+    const std::size_t nLongest = 301;
+    const auto line = [](unsigned n) {
+        return format("%05u ", n) + std::string(n * 37 % 295, 'a' + char(n % 26)) + "\n";
+    };
+
+    CreateDirectoryW(strCopy.c_str(), 0);
+    std::size_t nLargestBlocked = 0;
+    for (unsigned n = 0; n < 100; ++n) {
+        append(strLog, strCopy, line(n), nRotation);
+        nLargestBlocked = std::max(nLargestBlocked, readAll(strLog).size());
+    }
+    RemoveDirectoryW(strCopy.c_str());
+    std::size_t nLargest = 0;
+    unsigned nMissing = 0;
+    bool bBounded = true;
+    for (unsigned n = 100; n < 400; ++n) {
+        append(strLog, strCopy, line(n), nRotation);
+        const std::string strLogText = readAll(strLog);
+        const std::string strCopyText = readAll(strCopy);
+        const std::string &strLatest = strLogText.empty() ? strCopyText : strLogText;
+        const std::string strLine = line(n);
+        nMissing += strLatest.size() < strLine.size()
+                    || strLatest.compare(strLatest.size() - strLine.size(), strLine.size(), strLine) != 0;
+        bBounded = bBounded && strLogText.size() < nRotation && strCopyText.size() < nRotation + nLongest;
+        nLargest = std::max(nLargest, strLogText.size() + strCopyText.size());
+    }
+    check("a log whose copy's place was taken stops below the rotation size and one line",
+          nLargestBlocked >= nRotation && nLargestBlocked < nRotation + nLongest,
+          format("%lu bytes", static_cast<unsigned long>(nLargestBlocked)));
+    check("once the copy's place is free every line is kept and log and copy stay bounded",
+          nMissing == 0 && bBounded && nLargest <= 2 * nRotation + nLongest,
+          format("%u lines missing, largest log and copy %lu bytes", nMissing,
+                 static_cast<unsigned long>(nLargest)));
+}
+
+// Holds the lock of a log from a handle of its own, as another process
+// would, and with bWriting keeps the log growing meanwhile.
+class LockHolder
+{
+public:
+    LockHolder(const std::wstring &strLog, bool bWriting)
+        : m_hFile(CreateFileW(strLog.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, 0)),
+          m_hStop(CreateEventW(0, TRUE, FALSE, 0)), m_hThread(0), m_bLocked(false)
+    {
+        OVERLAPPED whole;
+        ZeroMemory(&whole, sizeof(whole));
+        m_bLocked = m_hFile != INVALID_HANDLE_VALUE
+            && LockFileEx(m_hFile, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+        if (m_bLocked && bWriting)
+            m_hThread = CreateThread(0, 0, &LockHolder::keepWriting, this, 0, 0);
+    }
+    ~LockHolder()
+    {
+        SetEvent(m_hStop);
+        if (m_hThread) {
+            WaitForSingleObject(m_hThread, INFINITE);
+            CloseHandle(m_hThread);
+        }
+        if (m_hFile != INVALID_HANDLE_VALUE)
+            CloseHandle(m_hFile);
+        CloseHandle(m_hStop);
+    }
+    bool isLocked() const { return m_bLocked; }
+
+private:
+    static DWORD WINAPI keepWriting(void *pHolder)
+    {
+        LockHolder *pThis = static_cast<LockHolder *>(pHolder);
+        while (WaitForSingleObject(pThis->m_hStop, 2) == WAIT_TIMEOUT) {
+            LARGE_INTEGER nEnd;
+            nEnd.QuadPart = 0;
+            DWORD nWritten = 0;
+            SetFilePointerEx(pThis->m_hFile, nEnd, 0, FILE_END);
+            WriteFile(pThis->m_hFile, "holder\n", 7, &nWritten, 0);
+        }
+        return 0;
+    }
+
+    HANDLE m_hFile;
+    HANDLE m_hStop;
+    HANDLE m_hThread;
+    bool m_bLocked;
+};
+
+double millisecondsSince(const LARGE_INTEGER &nStart)
+{
+    LARGE_INTEGER nNow;
+    LARGE_INTEGER nFrequency;
+    QueryPerformanceCounter(&nNow);
+    QueryPerformanceFrequency(&nFrequency);
+    return double(nNow.QuadPart - nStart.QuadPart) * 1000.0 / double(nFrequency.QuadPart);
+}
+
+// A lock that another holder does not let go: the append waits a bounded
+// time, then drops its text; once the lock is free, appends go through.
+// The delay is checked generously: at least the wait, well under a second
+// more.
+void checkHeldLock(const std::wstring &strRoot)
+{
+    for (int nWriting = 0; nWriting < 2; ++nWriting) {
+        Scratch scratch(strRoot, nWriting ? L"heldlock-writing" : L"heldlock");
+        if (!scratch.isReady())
+            return;
+        const std::wstring strLog = scratch.logPath();
+        const std::wstring strCopy = scratch.copyPath();
+        const int nWait = nWriting ? ZuLogFile::LockWaitLimitMilliseconds : ZuLogFile::LockWaitMilliseconds;
+        append(strLog, strCopy, "before\n", 1 << 20);
+        double dDelay = 0.0;
+        bool bLocked = false;
+        {
+            LockHolder holder(strLog, nWriting != 0);
+            bLocked = holder.isLocked();
+            LARGE_INTEGER nStart;
+            QueryPerformanceCounter(&nStart);
+            append(strLog, strCopy, "while held\n", 1 << 20);
+            dDelay = millisecondsSince(nStart);
+        }
+        const std::string strHeld = readAll(strLog);
+        append(strLog, strCopy, "after\n", 1 << 20);
+        const std::string strAfter = readAll(strLog);
+        check(nWriting ? "a lock held by a holder that keeps writing delays the append a bounded time, which is dropped"
+                       : "a lock held and not let go delays the append a bounded time, which is dropped",
+              bLocked && dDelay >= nWait - 1 && dDelay < 2 * nWait + 1000
+                  && strHeld.find("while held") == std::string::npos,
+              format("delayed %.1f ms, log %s", dDelay, printable(strHeld).c_str()));
+        check("once the lock is free the next append goes through",
+              strAfter.size() >= 6 && strAfter.compare(strAfter.size() - 6, 6, "after\n") == 0,
+              printable(strAfter));
+    }
+}
+
+// A writer has opened the log and not looked at it yet when other appends
+// rotate the log: its text must go to the log that is current then, not
+// into the copy, and not be lost. Windows does not let a second rotation
+// replace the copy while the writer holds it open: those appends wait
+// their bounded time and are dropped (the file cannot be left without a
+// name, as on POSIX), and the writer's text still goes to the current log.
+struct PausedAppend
+{
+    std::wstring strLog;
+    std::wstring strCopy;
+};
+
+DWORD WINAPI runPausedAppend(void *pAppend)
+{
+    const PausedAppend *p = static_cast<const PausedAppend *>(pAppend);
+    append(p->strLog, p->strCopy, "paused writer\n", 100);
+    return 0;
+}
+
+void checkRotatedUnderTheWriter(const std::wstring &strRoot)
+{
+    for (int nRotations = 0; nRotations <= 2; ++nRotations) {
+        Scratch scratch(strRoot, L"rotated");
+        if (!scratch.isReady())
+            return;
+        PausedAppend paused = {scratch.logPath(), scratch.copyPath()};
+        const std::size_t nRotation = 100;
+        append(paused.strLog, paused.strCopy, "first\n", nRotation);
+        HANDLE hOpened = CreateEventW(0, TRUE, FALSE, 0);
+        HANDLE hGo = CreateEventW(0, TRUE, FALSE, 0);
+        LogFileShim::pauseAfterOpen(hOpened, hGo);
+        HANDLE hThread = CreateThread(0, 0, &runPausedAppend, &paused, 0, 0);
+        const bool bPaused = WaitForSingleObject(hOpened, 60000) == WAIT_OBJECT_0;
+        // Each rotation: lines until the log has been moved to the copy.
+        int nDone = 0;
+        for (int i = 0; bPaused && nDone < nRotations && i < 10; ++i) {
+            append(paused.strLog, paused.strCopy, std::string(30, 'r') + "\n", nRotation);
+            if (kindOf(paused.strLog) == Missing)
+                ++nDone;
+        }
+        SetEvent(hGo);
+        if (hThread) {
+            WaitForSingleObject(hThread, INFINITE);
+            CloseHandle(hThread);
+        }
+        CloseHandle(hOpened);
+        CloseHandle(hGo);
+        const std::string strLogText = readAll(paused.strLog);
+        const std::string strCopyText = readAll(paused.strCopy);
+        const std::string strLine = "paused writer\n";
+        check(format("a writer under which %d rotation(s) were tried writes to the current log", nRotations),
+              bPaused && nDone == (nRotations < 1 ? nRotations : 1) && strCopyText.find(strLine) == std::string::npos
+                  && strLogText.size() >= strLine.size()
+                  && strLogText.compare(strLogText.size() - strLine.size(), strLine.size(), strLine) == 0,
+              format("%s, %d rotation(s), log ", bPaused ? "paused" : "not paused", nDone)
+                  + printable(strLogText) + ", copy " + printable(strCopyText));
+    }
 }
 
 // A second name for the log would let someone else's file receive its lines.
@@ -306,8 +514,8 @@ void checkHardLink(const std::wstring &strRoot)
     Scratch scratch(strRoot, L"hardlink");
     if (!scratch.isReady())
         return;
-    const std::wstring strLog = scratch.path(L"zucpuinfo.log");
-    const std::wstring strCopy = scratch.path(L"zucpuinfo.log.1");
+    const std::wstring strLog = scratch.logPath();
+    const std::wstring strCopy = scratch.copyPath();
     const std::wstring strOther = scratch.path(L"other.txt");
 
     HANDLE hOther = CreateFileW(strOther.c_str(), GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
@@ -364,8 +572,10 @@ std::string writerLine(unsigned nWriter, unsigned nLine)
 
 int runWriter(int nArgs, wchar_t **ppszArgs)
 {
-    if (nArgs != 7)
+    if (nArgs != 7 && nArgs != 8)
         return 2;
+    if (nArgs == 8)
+        LogFileShim::keepRenamed(L".log", ppszArgs[7]);
     const std::wstring strLog(ppszArgs[2]);
     const std::wstring strCopy(ppszArgs[3]);
     const unsigned nWriter = unsigned(wcstoul(ppszArgs[4], 0, 10));
@@ -379,7 +589,7 @@ int runWriter(int nArgs, wchar_t **ppszArgs)
 // Starts nWriters copies of this program appending to one log and waits
 // for them; false when one of them cannot be started or fails.
 bool runWriters(const std::wstring &strLog, const std::wstring &strCopy, unsigned nWriters,
-                unsigned nLines, std::size_t nRotation)
+                unsigned nLines, std::size_t nRotation, const std::wstring &strKept = std::wstring())
 {
     wchar_t szSelf[MAX_PATH];
     const DWORD nSelf = GetModuleFileNameW(0, szSelf, MAX_PATH);
@@ -390,7 +600,7 @@ bool runWriters(const std::wstring &strLog, const std::wstring &strCopy, unsigne
     for (unsigned i = 0; i < nWriters && bStarted; ++i) {
         std::wstring strCommand = L"\"" + std::wstring(szSelf) + L"\" --writer \"" + strLog + L"\" \""
             + strCopy + L"\" " + std::to_wstring(i) + L" " + std::to_wstring(nLines) + L" "
-            + std::to_wstring(nRotation);
+            + std::to_wstring(nRotation) + (strKept.empty() ? std::wstring() : L" \"" + strKept + L"\"");
         STARTUPINFOW startup;
         ZeroMemory(&startup, sizeof(startup));
         startup.cb = sizeof(startup);
@@ -439,10 +649,10 @@ void checkSeveralWriters(const std::wstring &strRoot)
     Scratch scratch(strRoot, L"writers");
     if (!scratch.isReady())
         return;
-    const std::wstring strLog = scratch.path(L"zucpuinfo.log");
-    const std::wstring strCopy = scratch.path(L"zucpuinfo.log.1");
-    const unsigned nWriters = 4;
-    const unsigned nLines = 200;
+    const std::wstring strLog = scratch.logPath();
+    const std::wstring strCopy = scratch.copyPath();
+    const unsigned nWriters = 8;
+    const unsigned nLines = 300;
     const std::size_t nLineSize = writerLine(0, 0).size();
 
     {
@@ -474,24 +684,52 @@ void checkSeveralWriters(const std::wstring &strRoot)
     }
 
     // With rotations among them, no line is split across the files or
-    // mixed with another, and the two files together stay bounded.
+    // mixed with another, the two files together stay bounded, and with
+    // every generation of the log kept, every line of every writer is in
+    // one of them, once and in its writer's order.
     removeTree(strLog);
+    const std::wstring strKept = scratch.path(L"kept");
+    CreateDirectoryW(strKept.c_str(), 0);
     const std::size_t nRotation = 20 * nLineSize + nLineSize / 2;
-    const bool bRan = runWriters(strLog, strCopy, nWriters, nLines, nRotation);
-    std::vector<std::vector<int>> seen(nWriters, std::vector<int>(nLines, 0));
+    const bool bRan = runWriters(strLog, strCopy, nWriters, nLines, nRotation, strKept);
+    std::vector<std::wstring> generations = entriesOf(strKept);
+    std::sort(generations.begin(), generations.end());
+    std::string strAll;
+    bool bFullGenerations = true;
+    for (const std::wstring &strGeneration : generations) {
+        const std::string strText = readAll(strKept + L"\\" + strGeneration);
+        bFullGenerations = bFullGenerations && strText.size() >= nRotation && strText.size() < nRotation + nLineSize;
+        strAll += strText;
+    }
     const std::string strLogText = readAll(strLog);
     const std::string strCopyText = readAll(strCopy);
-    const unsigned nBroken = countBrokenLines(strLogText, nWriters, nLines, seen)
-        + countBrokenLines(strCopyText, nWriters, nLines, seen);
-    unsigned nTwice = 0;
-    for (unsigned w = 0; w < nWriters; ++w)
-        for (unsigned n = 0; n < nLines; ++n)
+    strAll += strLogText;
+    std::vector<std::vector<int>> seen(nWriters, std::vector<int>(nLines, 0));
+    const unsigned nBroken = countBrokenLines(strAll, nWriters, nLines, seen);
+    unsigned nMissing = 0, nTwice = 0;
+    for (unsigned w = 0; w < nWriters; ++w) {
+        for (unsigned n = 0; n < nLines; ++n) {
+            nMissing += seen[w][n] == 0;
             nTwice += seen[w][n] > 1;
-    check("several processes appending across rotations: whole lines, none twice, bounded files",
-          bRan && nBroken == 0 && nTwice == 0 && strLogText.size() < nRotation
-              && strCopyText.size() >= nRotation && strCopyText.size() < nRotation + nLineSize,
-          format("writers %s, %u broken, %u twice, log %lu bytes, copy %lu bytes", bRan ? "ran" : "failed",
-                 nBroken, nTwice, static_cast<unsigned long>(strLogText.size()),
+        }
+    }
+    bool bInOrder = true;
+    for (unsigned w = 0; w < nWriters && bInOrder; ++w) {
+        std::size_t nLast = 0;
+        for (unsigned n = 0; n < nLines && bInOrder; ++n) {
+            const std::size_t nAt = strAll.find(writerLine(w, n));
+            bInOrder = nAt == std::string::npos || n == 0 || nAt > nLast;
+            nLast = nAt;
+        }
+    }
+    check("several processes appending across rotations: every line whole, once, in order, bounded files",
+          bRan && nBroken == 0 && nMissing == 0 && nTwice == 0 && bInOrder && bFullGenerations
+              && !generations.empty() && strLogText.size() < nRotation && strCopyText.size() >= nRotation
+              && strCopyText.size() < nRotation + nLineSize
+              && strCopyText == readAll(strKept + L"\\" + generations.back()),
+          format("writers %s, %lu generations, %u broken, %u missing, %u twice, %s, log %lu bytes, copy %lu bytes",
+                 bRan ? "ran" : "failed", static_cast<unsigned long>(generations.size()), nBroken, nMissing,
+                 nTwice, bInOrder ? "in order" : "out of order", static_cast<unsigned long>(strLogText.size()),
                  static_cast<unsigned long>(strCopyText.size())));
 }
 
@@ -524,6 +762,9 @@ int main()
     checkAppends(strRoot);
     checkRotation(strRoot);
     checkRefusedPaths(strRoot);
+    checkBoundAfterBlockedCopy(strRoot);
+    checkHeldLock(strRoot);
+    checkRotatedUnderTheWriter(strRoot);
     checkHardLink(strRoot);
     checkNonAsciiPaths(strRoot);
     checkSeveralWriters(strRoot);
