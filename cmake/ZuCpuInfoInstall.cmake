@@ -26,6 +26,7 @@ set(ZUCPUINFO_INSTALL_TRANSLATIONSDIR "${CMAKE_INSTALL_DATADIR}/zucpuinfo/transl
 set(ZUCPUINFO_PUBLIC_HEADERS
     ${PROJECT_SOURCE_DIR}/global/zucpuinfoglobal.h
     ${PROJECT_SOURCE_DIR}/processors/zuprocessorset.h
+    ${PROJECT_SOURCE_DIR}/processors/zuprocessortopology.h
     ${PROJECT_SOURCE_DIR}/sampler/zucpuinfoex.h
     ${PROJECT_SOURCE_DIR}/widgets/zucpuinfowidget.h
     ${PROJECT_SOURCE_DIR}/widgets/zucpuinfownd.h

@@ -33,6 +33,7 @@ set(expected
     include/zucpuinfo/zucpuinfownd.h
     include/zucpuinfo/zucpuinfotranslation.h
     include/zucpuinfo/zuprocessorset.h
+    include/zucpuinfo/zuprocessortopology.h
     share/zucpuinfo/translations/zucpuinfo_de.qm
     share/zucpuinfo/translations/zucpuinfo_fr.qm
     share/zucpuinfo/translations/zucpuinfo_ja.qm
@@ -62,7 +63,7 @@ endforeach()
 set(headers ${installed})
 list(FILTER headers INCLUDE REGEX "^include/zucpuinfo/")
 list(LENGTH headers header_count)
-if(NOT header_count EQUAL 6)
+if(NOT header_count EQUAL 7)
     message(FATAL_ERROR "include/zucpuinfo holds other files than the public headers: ${headers}")
 endif()
 
