@@ -2,6 +2,7 @@
 // fraction, once per interval, as the component's sampler measures them.
 
 #include "zucpuinfoex.h"
+#include "zuprocessortopology.h"
 
 #include <QtCore/QCommandLineOption>
 #include <QtCore/QCommandLineParser>
@@ -56,6 +57,22 @@ QString sampleLine(CZuCpuInfoEx &sampler)
     return strLine;
 }
 
+// One line per processor, in processor order: its index, its id and, as
+// far as the system tells, its place ("CPU 5: id 5, core 2, thread 1,
+// performance core, node 0").
+void printTopology()
+{
+    const ZuProcessorTopology topology = ZuProcessorTopology::system();
+    for (int i = 0; i < CZuCpuInfoEx::GetCpuNumber(); ++i) {
+        const int nId = CZuCpuInfoEx::GetProcessorId(i);
+        QString strLine = QStringLiteral("CPU %1: id %2").arg(i).arg(nId);
+        const QString strPlace = topology.placeText(nId);
+        if (!strPlace.isEmpty())
+            strLine += QStringLiteral(", ") + strPlace;
+        writeLine(stdout, strLine);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,6 +98,12 @@ int main(int argc, char **argv)
         QStringLiteral("M"), QStringLiteral("1000"));
     parser.addOption(countOption);
     parser.addOption(intervalOption);
+    const QCommandLineOption topologyOption(
+        QStringList() << QStringLiteral("topology"),
+        QStringLiteral("Prints each processor's place in the machine instead of samples, one line "
+                       "per processor (\"CPU 5: id 5, core 2, thread 1, performance core, node 0\"; "
+                       "what the system does not tell is left out), and exits."));
+    parser.addOption(topologyOption);
 
     if (!parser.parse(QCoreApplication::arguments()))
         return badArguments(parser.errorText());
@@ -99,6 +122,11 @@ int main(int argc, char **argv)
     if (!parseNumber(parser.value(intervalOption), 1, nIntervalMs))
         return badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not '%1'")
                                 .arg(parser.value(intervalOption)));
+
+    if (parser.isSet(topologyOption)) {
+        printTopology();
+        return 0;
+    }
 
     // The first reading is taken here; each line covers one interval.
     CZuCpuInfoEx sampler;
