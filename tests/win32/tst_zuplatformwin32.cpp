@@ -14,12 +14,12 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -301,10 +301,14 @@ static_assert(sizeof(PROCESSOR_GROUP_INFO) == 44 && offsetof(PROCESSOR_GROUP_INF
 typedef BOOL(WINAPI *LogicalProcessorInformationFunction)(LOGICAL_PROCESSOR_RELATIONSHIP,
                                                           SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX *, DWORD *);
 
-// The number of RelationProcessorCore records the system gives, read with
-// the system's own structures; -1 when it has no such function or fails.
+// The number of RelationProcessorCore records the system gives for the
+// calling thread's group (the one the backend sees), read with the system's
+// own structures; -1 when it has no such function or fails.
 int systemCoreCount()
 {
+    GROUP_AFFINITY threadGroup;
+    ZeroMemory(&threadGroup, sizeof(threadGroup));
+    GetThreadGroupAffinity(GetCurrentThread(), &threadGroup);
     HMODULE hKernel32 = GetModuleHandleW(L"kernel32.dll");
     const LogicalProcessorInformationFunction pfnQuery = reinterpret_cast<LogicalProcessorInformationFunction>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hKernel32, "GetLogicalProcessorInformationEx")));
@@ -321,7 +325,8 @@ int systemCoreCount()
             reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX *>(&buffer[nAt]);
         if (pRecord->Size == 0)
             break;
-        if (pRecord->Relationship == RelationProcessorCore)
+        if (pRecord->Relationship == RelationProcessorCore
+            && pRecord->Processor.GroupMask[0].Group == threadGroup.Group)
             ++nCores;
         nAt += pRecord->Size;
     }
@@ -354,13 +359,13 @@ void checkTopology()
     bool bIds = true;
     bool bKnown = true;
     bool bCoresAgree = true;
-    int nCores = 0;
+    std::set<int> cores;
     std::string strDetail;
     for (int i = 0; i < nPlaces; ++i) {
         const int *p = &values[std::size_t(i) * ZuTopologyTestFields];
         bIds = bIds && p[0] == i;
         bKnown = bKnown && p[1] >= 0 && p[2] >= 0;
-        nCores = std::max(nCores, p[2] + 1);
+        cores.insert(p[2]);
         // Every processor of its core has its package, node and core size,
         // and the core has as many processors as that size.
         int nInCore = 0;
@@ -379,7 +384,8 @@ void checkTopology()
     check("processorTopology names the processors by their ids", bIds);
     check("processorTopology knows every processor's core and package", bKnown, strDetail);
     check("processors of one core share package and node", bCoresAgree);
-    check("processorTopology has as many cores as the system's core records", nCores == nSystemCores,
+    const int nCores = int(cores.size());
+    check("processorTopology has as many cores as the system's core records of the group", nCores == nSystemCores,
           format("%d cores, %d records", nCores, nSystemCores));
 }
 
