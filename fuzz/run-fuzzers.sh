@@ -14,7 +14,7 @@ case "$SECONDS_EACH" in
     ''|*[!0-9]*|0) echo "run-fuzzers: the time must be a positive number of seconds" >&2; exit 2 ;;
 esac
 HERE=$(cd "$(dirname "$0")" && pwd)
-TARGETS="fuzz_procstat fuzz_logwriter"
+TARGETS="fuzz_procstat fuzz_logwriter fuzz_topology"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:print_stacktrace=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
