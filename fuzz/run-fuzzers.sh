@@ -15,7 +15,7 @@ if ! [[ $SECONDS_EACH =~ ^[0-9]{1,9}$ ]] || [ $(( 10#$SECONDS_EACH )) -lt 1 ]; t
     exit 2
 fi
 HERE=$(cd "$(dirname "$0")" && pwd)
-TARGETS="fuzz_procstat fuzz_logwriter"
+TARGETS="fuzz_procstat fuzz_logwriter fuzz_topology"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:print_stacktrace=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"

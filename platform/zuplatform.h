@@ -5,6 +5,8 @@
 // backend (one source file each, picked by the build) implements these
 // functions with the same meaning.
 
+#include "topology.h"
+
 #include <cstdint>
 #include <string>
 
@@ -114,6 +116,15 @@ enum AvailabilityResult {
 // Windows: the process's) to the processors the user enabled makes the
 // others not allowed. Pin worker threads instead.
 AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount);
+// Where each processor sits: package, core, node and kind, for the ids
+// of processorId(), as far as the system tells (ZuTopology). Read anew on
+// every call; nothing is reported when the system tells nothing.
+// - Linux: sysfs, /sys/devices/system/cpu and /sys/devices/system/node,
+//   and the hybrid kinds from /sys/devices/cpu_core and cpu_atom.
+// - Windows: GetLogicalProcessorInformationEx(RelationAll), looked up at
+//   run time; the processors of the calling thread's group, named as
+//   processorId() names them.
+ZuTopology::Topology processorTopology();
 
 // The calling thread's last system error code. Call it before anything
 // else can change that code.

@@ -236,6 +236,21 @@ AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount)
     return bChanged ? AvailabilityChanged : AvailabilityUnchanged;
 }
 
+ZuTopology::Topology processorTopology()
+{
+    std::vector<int> vecIds;
+    const int nCount = processorCount();
+    vecIds.reserve(std::size_t(nCount > 0 ? nCount : 0));
+    for (int i = 0; i < nCount; ++i)
+        vecIds.push_back(processorId(i));
+    // Reading a file can fail with errno set; the caller's last error code
+    // is not the business of a lookup that never fails.
+    const int nSavedErrno = errno;
+    ZuTopology::Topology topology = ZuTopology::readLinuxTree("/sys", vecIds);
+    errno = nSavedErrno;
+    return topology;
+}
+
 unsigned long lastErrorCode()
 {
     return (unsigned long)errno;

@@ -156,6 +156,60 @@ int32_t ZU_SYSTEM_API queryEveryGroup(uint32_t infoClass, void *buffer, uint32_t
 // holding it tells which module the component was loaded from.
 const char s_moduleAnchor = 0;
 
+// Entry points of Windows 7 and later, looked up at run time so that the
+// component still loads where they are missing.
+typedef BOOL(WINAPI *LogicalProcessorInformationFunction)(DWORD relationship, void *buffer,
+                                                          DWORD *returnedLength);
+typedef BOOL(WINAPI *ThreadGroupAffinityFunction)(HANDLE thread, GROUP_AFFINITY *affinity);
+
+// RelationAll: every kind of record.
+const DWORD RelationAllRecords = 0xffff;
+
+template <typename Function>
+Function findKernel32Function(const char *pszName)
+{
+    HMODULE hKernel32 = GetModuleHandleW(L"kernel32.dll");
+    FARPROC pfnProc = hKernel32 ? GetProcAddress(hKernel32, pszName) : 0;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(pfnProc));
+}
+
+// The records of GetLogicalProcessorInformationEx(RelationAll); empty when
+// the function is missing or fails.
+std::vector<unsigned char> logicalProcessorRecords()
+{
+    std::vector<unsigned char> vecBuffer;
+    const LogicalProcessorInformationFunction pfnQuery =
+        findKernel32Function<LogicalProcessorInformationFunction>("GetLogicalProcessorInformationEx");
+    if (!pfnQuery)
+        return vecBuffer;
+    // The length asked for can grow between the calls (a processor added
+    // in between): a few rounds, then give up.
+    DWORD nLength = 0;
+    for (int nRound = 0; nRound < 4; ++nRound) {
+        vecBuffer.resize(nLength);
+        if (pfnQuery(RelationAllRecords, nLength ? &vecBuffer[0] : 0, &nLength)) {
+            vecBuffer.resize(nLength);
+            return vecBuffer;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || nLength == 0)
+            break;
+    }
+    vecBuffer.clear();
+    return vecBuffer;
+}
+
+// The calling thread's processor group; 0 where groups are not known.
+int currentGroup()
+{
+    const ThreadGroupAffinityFunction pfnAffinity =
+        findKernel32Function<ThreadGroupAffinityFunction>("GetThreadGroupAffinity");
+    GROUP_AFFINITY affinity;
+    ZeroMemory(&affinity, sizeof(affinity));
+    if (!pfnAffinity || !pfnAffinity(GetCurrentThread(), &affinity))
+        return 0;
+    return affinity.Group;
+}
+
 // UTF-16 to UTF-8; empty when the conversion fails.
 std::string toUtf8(const wchar_t *pszText, int nLength)
 {
@@ -228,6 +282,24 @@ AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount)
     const bool bChanged = ZuProcessorGroups::updateAvailability(
         state.layout, aGroups, nGroups, uint64_t(nProcessMask), pFlags, nCount);
     return bChanged ? AvailabilityChanged : AvailabilityUnchanged;
+}
+
+ZuTopology::Topology processorTopology()
+{
+    // A lookup that never fails leaves the caller's last error code alone.
+    const DWORD nSavedError = GetLastError();
+    const std::vector<unsigned char> vecRecords = logicalProcessorRecords();
+    ZuTopology::Topology topology;
+    if (!vecRecords.empty()) {
+        topology = ZuTopology::parseWindows(&vecRecords[0], vecRecords.size(), int(sizeof(KAFFINITY)));
+        // Where the backend lists every group, processorId() gives each
+        // processor its own group's ids; where it sees one group, that is
+        // the thread's own, named group 0.
+        if (!processors().bGroups)
+            topology = ZuTopology::keepGroupAsFirst(topology, currentGroup());
+    }
+    SetLastError(nSavedError);
+    return topology;
 }
 
 unsigned long lastErrorCode()

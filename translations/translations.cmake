@@ -61,7 +61,8 @@ target_sources(zucpuinfo_objects PRIVATE
 
 add_custom_target(zucpuinfo_lupdate
     COMMAND Qt${ZUCPUINFO_QT_MAJOR}::lupdate -silent -locations none -no-obsolete -source-language en
-            ${CMAKE_CURRENT_SOURCE_DIR}/widgets -ts ${ZUCPUINFO_TS_FILES}
+            ${CMAKE_CURRENT_SOURCE_DIR}/widgets ${CMAKE_CURRENT_SOURCE_DIR}/processors
+            -ts ${ZUCPUINFO_TS_FILES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "Refreshing the .ts files from the sources"
     VERBATIM)

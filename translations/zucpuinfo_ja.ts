@@ -36,6 +36,49 @@
         <source>Enable CPU</source>
         <translation>CPU を有効にする</translation>
     </message>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>Accessible description of a load meter: %1 its load and look as above, %2 its processor&apos;s place (&quot;core 3, thread 1, node 0&quot;).</extracomment>
+        <translation>%1、%2</translation>
+    </message>
+</context>
+<context>
+    <name>ZuProcessorTopology</name>
+    <message>
+        <source>core %1</source>
+        <extracomment>Part of a processor&apos;s place: the core it is on, counted from 0.</extracomment>
+        <translation>コア %1</translation>
+    </message>
+    <message>
+        <source>thread %1</source>
+        <extracomment>Part of a processor&apos;s place: its position among the processors of its core, counted from 0.</extracomment>
+        <translation>スレッド %1</translation>
+    </message>
+    <message>
+        <source>performance core</source>
+        <extracomment>Part of a processor&apos;s place: it is on a performance core (P-core) of a hybrid processor.</extracomment>
+        <translation>高性能コア</translation>
+    </message>
+    <message>
+        <source>efficiency core</source>
+        <extracomment>Part of a processor&apos;s place: it is on an efficiency core (E-core) of a hybrid processor.</extracomment>
+        <translation>高効率コア</translation>
+    </message>
+    <message>
+        <source>package %1</source>
+        <extracomment>Part of a processor&apos;s place: the package (socket) it is in, counted from 0.</extracomment>
+        <translation>ソケット %1</translation>
+    </message>
+    <message>
+        <source>node %1</source>
+        <extracomment>Part of a processor&apos;s place: its memory (NUMA) node, by the system&apos;s number.</extracomment>
+        <translation>ノード %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <extracomment>Between the parts of a processor&apos;s place, as in &quot;core 3, thread 1, node 0&quot;.</extracomment>
+        <translation>、</translation>
+    </message>
 </context>
 <context>
     <name>ZuCpuInfoWnd</name>

@@ -55,7 +55,8 @@ void renewAccessibleName(QWidget *pMeter, int nQueueIndex)
 
 // Runs once a second per meter: one string is made, and it is handed on
 // only when it differs, so that screen readers hear of real changes only.
-void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo, bool bEnabled)
+void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo, bool bEnabled,
+                                const QString &strPlace)
 {
     const int nPercent = ZuCpuInfoAccessible::loadPercent(queCpuInfo);
     QString strDescription;
@@ -71,6 +72,10 @@ void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo
     } else {
         //: Accessible description of a load meter; %1 is its processor's newest load in percent.
         strDescription = ZuCpuInfoWidget::tr("Load %1%, disabled").arg(nPercent);
+    }
+    if (!strPlace.isEmpty()) {
+        //: Accessible description of a load meter: %1 its load and look as above, %2 its processor's place ("core 3, thread 1, node 0").
+        strDescription = ZuCpuInfoWidget::tr("%1, %2").arg(strDescription, strPlace);
     }
     if (pMeter->accessibleDescription() != strDescription)
         pMeter->setAccessibleDescription(strDescription);
@@ -96,7 +101,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     // the focus from the host's own widgets.
     setFocusPolicy(Qt::TabFocus);
     renewAccessibleName(this, m_nQueueIndex);
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
 }
 
 ZuCpuInfoWidget::~ZuCpuInfoWidget()
@@ -114,7 +119,13 @@ void ZuCpuInfoWidget::setEnabled(bool bEnabled)
     // Only the look changes: the meter stays enabled for input, so that its
     // button can switch a disabled processor back on.
     m_bEnabled = bEnabled;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
+}
+
+void ZuCpuInfoWidget::setPlaceText(const QString &strPlace)
+{
+    m_strPlace = strPlace;
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
 }
 
 QSize ZuCpuInfoWidget::sizeHint() const
@@ -143,7 +154,7 @@ void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
     m_queCpuInfo.enqueue(cupInfo);
     if (nCount > nWidth)
         m_queCpuInfo.dequeue();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
     ZuCpuInfoAccessible::announceLoad(this, nPercentBefore, ZuCpuInfoAccessible::loadPercent(m_queCpuInfo));
     update();
 }
@@ -204,7 +215,7 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         renewAccessibleName(this, m_nQueueIndex);
-        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
     }
     QWidget::changeEvent(e);
 }
@@ -221,7 +232,7 @@ void ZuCpuInfoWidget::toggleByUser()
 {
     m_bEnabled = !m_bEnabled;
     update();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
     emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QQueue>
+#include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
 class QEvent;
@@ -23,9 +24,10 @@ class QPaintEvent;
 // only while the button is offered. A frame marks the focused meter once
 // the keyboard is used: Tab brought the focus, or a key was pressed on it.
 // For screen readers the meter is named after its processor ("CPU 3") and
-// described by its newest load and its look ("Load 42%, enabled"); both
-// texts are translated and follow the index, the samples, the look and
-// the application's language.
+// described by its newest load and its look ("Load 42%, enabled"), then
+// its processor's place when it has one (setPlaceText()); both texts are
+// translated and follow the index, the samples, the look and the
+// application's language.
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
@@ -48,6 +50,11 @@ public:
     // meter itself stays enabled, so that its button keeps working.
     void setEnabled(bool bEnabled);
     virtual QSize sizeHint() const;
+    // The processor's place in the machine ("core 3, thread 1, node 0"),
+    // added to the accessible description, which it renews at once; empty
+    // (the default) adds nothing. The panel sets it from the processor
+    // topology.
+    void setPlaceText(const QString &strPlace);
     // Whether the enable/disable button is offered at all. Withdrawn while
     // the pointer is over it, the button's glyph goes at once: its square
     // is repainted.
@@ -84,6 +91,7 @@ private:
     QQueue<float> m_queCpuInfo;
     QPoint m_ptTip;
     QPoint m_ptTipGlobal;
+    QString m_strPlace;
     bool m_bEnableShowBt;
     bool m_bHover;
     bool m_bEnabled;

@@ -2,12 +2,14 @@
 #include "zucpuinfowidget.h"
 #include "zucpuinfoaccessible.h"
 #include "zuenablestates.h"
+#include "zuprocessortopology.h"
 #include "zulog.h"
 
 #include "zuapplication.h"
 #include "zupref.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
@@ -38,6 +40,17 @@ void showStates(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuEnableStates 
     }
 }
 
+// Names each meter's processor's place in its accessible description, in
+// the current language. Where the topology tells no more than that every
+// processor is one of its own, the descriptions are left as they are.
+void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopology &topology)
+{
+    if (!topology.hasStructure())
+        return;
+    for (int i = 0; i < lstMeters.size(); ++i)
+        lstMeters.at(i)->setPlaceText(topology.placeText(CZuCpuInfoEx::GetProcessorId(i)));
+}
+
 } // namespace
 
 ZuCpuInfoWnd::ZuCpuInfoWnd()
@@ -57,6 +70,8 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
     }
     if (nCpuNumber >= 1)
         pLayout->addStretch(0);
+    m_topology = ZuProcessorTopology::system();
+    showPlaces(m_lstCpuWidget, m_topology);
     // Every processor starts enabled.
     m_pEnableStates.reset(new ZuEnableStates(m_lstCpuWidget.size()));
 
@@ -156,6 +171,15 @@ QSize ZuCpuInfoWnd::minimumSizeHint() const
     // resizeEvent() sets from the panel's width: as a minimum it would keep
     // a host from ever making the panel narrower than it is.
     return QSize(0, QWidget::minimumSizeHint().height());
+}
+
+void ZuCpuInfoWnd::changeEvent(QEvent *e)
+{
+    // The meters' own texts follow the language by themselves; the places
+    // are made here.
+    if (e->type() == QEvent::LanguageChange)
+        showPlaces(m_lstCpuWidget, m_topology);
+    QWidget::changeEvent(e);
 }
 
 void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)

@@ -3,6 +3,7 @@
 
 #include "zucpuinfoglobal.h"
 #include "zucpuinfoex.h"
+#include "zuprocessortopology.h"
 
 #include <QtCore/QList>
 #include <QtCore/QQueue>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+class QEvent;
 class QResizeEvent;
 class QTimer;
 class ZuCpuInfoWidget;
@@ -26,6 +28,13 @@ class ZuEnableStates;
 // (setCpuEnableNumber(), setCpuAffinity()) change the states silently.
 // After every change, whoever made it, each meter offers its button but
 // that of the last enabled processor, so the user cannot disable it.
+//
+// Where the operating system tells how the processors sit in the machine
+// (ZuProcessorTopology, read once when the panel is built), each meter's
+// accessible description also names its processor's place ("Load 42%,
+// enabled, core 3, thread 1, performance core, node 0"). On a machine
+// whose processors are each a core of their own, in one package and one
+// node, with no kinds, the descriptions stay without it.
 //
 // The meters take their width from the panel's (at most 50 pixels each),
 // so the panel asks its host for no minimum width: a host's layout may
@@ -73,6 +82,7 @@ public slots:
     void setCpuAffinity(int mask);
 
 protected:
+    virtual void changeEvent(QEvent *e);
     virtual void resizeEvent(QResizeEvent *e);
 
 private:
@@ -81,6 +91,7 @@ private:
     std::unique_ptr<ZuEnableStates> m_pEnableStates;
     QQueue<float> m_queCpuUsage;
     CZuCpuInfoEx m_cpuInfo;
+    ZuProcessorTopology m_topology;
 };
 
 #endif // ZUCPUINFOWND_H

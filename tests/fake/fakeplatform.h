@@ -5,6 +5,8 @@
 // of the real backend. Every setter takes effect at the next call of the
 // platform function it concerns.
 
+#include "topology.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,8 +16,9 @@ namespace FakePlatform {
 
 // Back to the start: processor count from ZU_FAKE_CPUS (4 if unset),
 // processor ids from ZU_FAKE_CPU_IDS (see setProcessorIds), availability
-// from ZU_FAKE_OFFLINE and ZU_FAKE_ALLOWED (see setOfflineIds), all
-// counters 0, query present and succeeding, error code 0, component path
+// from ZU_FAKE_OFFLINE and ZU_FAKE_ALLOWED (see setOfflineIds), the topology
+// from ZU_FAKE_TOPOLOGY (see setTopologyModel), all counters 0, query
+// present and succeeding, error code 0, component path
 // "/tmp/fakecomponent/libzucpuinfo.so", call counters 0.
 void reset();
 
@@ -62,6 +65,21 @@ uint32_t lastQueryClass();
 // beyond those set report 0.
 void setTimes(int nCpu, int64_t nIdle, int64_t nKernel, int64_t nUser);
 void addTimes(int nCpu, int64_t nIdle, int64_t nKernel, int64_t nUser);
+
+// What processorTopology() reports. A model is worked out anew at every
+// call from the processor count and ids of that moment:
+//  - "none" (also an unset ZU_FAKE_TOPOLOGY): nothing is known;
+//  - "hybrid": one package and node 0; the first 2 x (count / 3) processors
+//    are performance cores of two threads each (processors 0 and 1 share
+//    core 0), the rest efficiency cores of one thread: a laptop's 24 are 8
+//    performance cores and 8 efficiency cores;
+//  - "server": two packages, numbered alternately as on many two-socket
+//    servers: processor i and processor i + count / 2 share a core, and
+//    the core's package and node are i % 2.
+// Any other name ends the process with a message. setTopology() replaces
+// the model with a fixed answer until the next reset.
+void setTopologyModel(const std::string &strModel);
+void setTopology(const ZuTopology::Topology &topology);
 
 void setLastErrorCode(unsigned long nCode);
 void setComponentFilePath(const std::string &strPath);

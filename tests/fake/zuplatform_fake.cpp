@@ -86,6 +86,41 @@ std::vector<int> sorted(std::vector<int> vecIds)
     return vecIds;
 }
 
+// The topology of a named model (see FakePlatform::setTopologyModel) for
+// nCount processors with the ids of ZuPlatform::processorId().
+bool modelTopology(const std::string &strModel, int nCount, ZuTopology::Topology &topology)
+{
+    std::vector<ZuTopology::Facts> vecFacts;
+    const int nPerformanceThreads = 2 * (nCount / 3);
+    const int nHalf = nCount / 2;
+    for (int i = 0; i < nCount; ++i) {
+        ZuTopology::Facts facts(ZuPlatform::processorId(i));
+        if (strModel == "hybrid") {
+            facts.packageKey = 0;
+            facts.node = 0;
+            const bool bPerformance = i < nPerformanceThreads;
+            facts.coreKey = bPerformance ? i / 2 : i;
+            facts.kind = bPerformance ? ZuTopology::PerformanceKind : ZuTopology::EfficiencyKind;
+        } else if (strModel == "server") {
+            const int nCore = i < 2 * nHalf ? i % nHalf : i;
+            facts.coreKey = nCore;
+            facts.packageKey = nCore % 2;
+            facts.node = nCore % 2;
+        } else if (strModel != "none") {
+            return false;
+        }
+        vecFacts.push_back(facts);
+    }
+    topology = ZuTopology::number(vecFacts);
+    return true;
+}
+
+std::string topologyModelFromEnvironment()
+{
+    const char *pszModel = std::getenv("ZU_FAKE_TOPOLOGY");
+    return pszModel && *pszModel ? std::string(pszModel) : std::string("none");
+}
+
 struct Times
 {
     int64_t nIdle;
@@ -117,6 +152,9 @@ struct State
         nLastErrorCode = 0;
         strComponentPath = "/tmp/fakecomponent/libzucpuinfo.so";
         cSeparator = '/';
+        strTopologyModel = topologyModelFromEnvironment();
+        bTopologyFixed = false;
+        fixedTopology.clear();
     }
 
     int nProcessorCount;
@@ -138,6 +176,9 @@ struct State
     unsigned long nLastErrorCode;
     std::string strComponentPath;
     char cSeparator;
+    std::string strTopologyModel;
+    bool bTopologyFixed;
+    ZuTopology::Topology fixedTopology;
 };
 
 State &state()
@@ -229,6 +270,18 @@ void addTimes(int nCpu, int64_t nIdle, int64_t nKernel, int64_t nUser)
     t.nUser += nUser;
 }
 
+void setTopologyModel(const std::string &strModel)
+{
+    state().strTopologyModel = strModel;
+    state().bTopologyFixed = false;
+}
+
+void setTopology(const ZuTopology::Topology &topology)
+{
+    state().fixedTopology = topology;
+    state().bTopologyFixed = true;
+}
+
 void setLastErrorCode(unsigned long nCode) { state().nLastErrorCode = nCode; }
 void setComponentFilePath(const std::string &strPath) { state().strComponentPath = strPath; }
 void setPathSeparator(char cSeparator) { state().cSeparator = cSeparator; }
@@ -284,6 +337,20 @@ AvailabilityResult readProcessorAvailability(unsigned char *pFlags, int nCount)
         }
     }
     return bChanged ? AvailabilityChanged : AvailabilityUnchanged;
+}
+
+ZuTopology::Topology processorTopology()
+{
+    State &s = state();
+    if (s.bTopologyFixed)
+        return s.fixedTopology;
+    ZuTopology::Topology topology;
+    if (!modelTopology(s.strTopologyModel, s.nProcessorCount, topology)) {
+        std::fprintf(stderr, "fake platform: topology model \"%s\" is none of none, hybrid, "
+                             "server\n", s.strTopologyModel.c_str());
+        std::exit(EXIT_FAILURE);
+    }
+    return topology;
 }
 
 unsigned long lastErrorCode() { return state().nLastErrorCode; }

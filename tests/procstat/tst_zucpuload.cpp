@@ -86,6 +86,7 @@ private slots:
     void countZeroRunsUntilStopped();
     void marksProcessorsOutsideTheAffinity();
     void help();
+    void topologyNamesEachProcessorsPlace();
     void badArguments_data();
     void badArguments();
     void unwritableOutput_data();
@@ -197,10 +198,38 @@ void TestZuCpuLoad::help()
     QVERIFY(run.baOut.contains("--interval-ms"));
     QVERIFY(run.baOut.contains("\"o\" is that of a processor that is offline"));
     QVERIFY(run.baOut.contains("\"x\" that of a processor this process may not run on"));
+    QVERIFY(run.baOut.contains("--topology"));
     const QRegularExpression pattern = sampleLinePattern();
     const QStringList lines = QString::fromLatin1(run.baOut).split(QLatin1Char('\n'));
     for (const QString &line : lines)
         QVERIFY2(!pattern.match(line).hasMatch(), qPrintable(line));
+}
+
+// One line per processor, in order; on this machine's sysfs, a processor
+// whose sibling list the kernel shows is named by its core, and by its
+// thread exactly when it shares that core.
+void TestZuCpuLoad::topologyNamesEachProcessorsPlace()
+{
+    const Run run = runTool(QStringList() << QStringLiteral("--topology"));
+    QCOMPARE(run.nExitCode, 0);
+    QCOMPARE(run.baErr, QByteArray());
+    const QStringList lines = QString::fromLatin1(run.baOut).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), int(sysconf(_SC_NPROCESSORS_CONF)));
+
+    const QRegularExpression pattern(QStringLiteral("^CPU (\\d+): id (\\d+)(, .+)?$"));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = pattern.match(lines.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(i)));
+        QCOMPARE(match.captured(1).toInt(), i);
+        QFile siblings(QStringLiteral("/sys/devices/system/cpu/cpu%1/topology/thread_siblings_list")
+                           .arg(match.captured(2)));
+        if (!siblings.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray baSiblings = siblings.readAll().trimmed();
+        const bool bShared = baSiblings.contains(',') || baSiblings.contains('-');
+        QVERIFY2(lines.at(i).contains(QLatin1String(", core ")), qPrintable(lines.at(i)));
+        QCOMPARE(lines.at(i).contains(QLatin1String(", thread ")), bShared);
+    }
 }
 
 void TestZuCpuLoad::badArguments_data()

@@ -15,9 +15,11 @@
 #include <io.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,109 @@ void checkComponentPathEncoding()
     RemoveDirectoryW(strFolder.c_str());
 }
 
+// The record layout the topology reader is written for, as the system's
+// headers lay it out for this (32-bit) program.
+static_assert(sizeof(KAFFINITY) == 4, "the checks below are for a 32-bit program");
+static_assert(sizeof(GROUP_AFFINITY) == 12, "GROUP_AFFINITY: mask, Group, 3 reserved WORDs");
+static_assert(offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) == 8, "records start with 8 bytes");
+static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupCount) == 22, "GroupCount after 22 bytes");
+static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupMask) == 24, "masks after 24 bytes");
+static_assert(offsetof(NUMA_NODE_RELATIONSHIP, GroupMask) == 24, "node masks after 24 bytes");
+static_assert(offsetof(GROUP_RELATIONSHIP, GroupInfo) == 24, "group infos after 24 bytes");
+static_assert(sizeof(PROCESSOR_GROUP_INFO) == 44 && offsetof(PROCESSOR_GROUP_INFO, ActiveProcessorMask) == 40,
+              "PROCESSOR_GROUP_INFO: 40 bytes, then the mask");
+
+typedef BOOL(WINAPI *LogicalProcessorInformationFunction)(LOGICAL_PROCESSOR_RELATIONSHIP,
+                                                          SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX *, DWORD *);
+
+// The number of RelationProcessorCore records the system gives for the
+// calling thread's group (the one the backend sees), read with the system's
+// own structures; -1 when it has no such function or fails.
+int systemCoreCount()
+{
+    GROUP_AFFINITY threadGroup;
+    ZeroMemory(&threadGroup, sizeof(threadGroup));
+    GetThreadGroupAffinity(GetCurrentThread(), &threadGroup);
+    HMODULE hKernel32 = GetModuleHandleW(L"kernel32.dll");
+    const LogicalProcessorInformationFunction pfnQuery = reinterpret_cast<LogicalProcessorInformationFunction>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(hKernel32, "GetLogicalProcessorInformationEx")));
+    DWORD nLength = 0;
+    if (!pfnQuery || pfnQuery(RelationProcessorCore, 0, &nLength) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return -1;
+    std::vector<unsigned char> buffer(nLength);
+    if (!pfnQuery(RelationProcessorCore, reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX *>(&buffer[0]),
+                  &nLength))
+        return -1;
+    int nCores = 0;
+    for (DWORD nAt = 0; nAt + 8 <= nLength;) {
+        const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX *pRecord =
+            reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX *>(&buffer[nAt]);
+        if (pRecord->Size == 0)
+            break;
+        if (pRecord->Relationship == RelationProcessorCore
+            && pRecord->Processor.GroupMask[0].Group == threadGroup.Group)
+            ++nCores;
+        nAt += pRecord->Size;
+    }
+    return nCores;
+}
+
+// The backend's topology of this machine: where the system answers, every
+// processor of the group has a core and a package, the processors of a
+// core share its package and node and are numbered 0, 1, ... within it,
+// and there are as many cores as the system's core records.
+void checkTopology()
+{
+    const int nCount = zuTestProcessorCount();
+    std::vector<int> values(std::size_t(nCount > 0 ? nCount : 0) * ZuTopologyTestFields + ZuTopologyTestFields);
+    SetLastError(4321);
+    const int nPlaces = zuTestProcessorTopology(&values[0], int(values.size()));
+    check("processorTopology leaves the last error code alone", GetLastError() == 4321);
+
+    const int nSystemCores = systemCoreCount();
+    if (nSystemCores < 0) {
+        check("processorTopology knows nothing where the system tells nothing", nPlaces == 0,
+              format("%d places", nPlaces));
+        return;
+    }
+    check("processorTopology has a place for every processor", nPlaces == nCount,
+          format("%d places, %d processors", nPlaces, nCount));
+    if (nPlaces != nCount)
+        return;
+
+    bool bIds = true;
+    bool bKnown = true;
+    bool bCoresAgree = true;
+    std::set<int> cores;
+    std::string strDetail;
+    for (int i = 0; i < nPlaces; ++i) {
+        const int *p = &values[std::size_t(i) * ZuTopologyTestFields];
+        bIds = bIds && p[0] == i;
+        bKnown = bKnown && p[1] >= 0 && p[2] >= 0;
+        cores.insert(p[2]);
+        // Every processor of its core has its package, node and core size,
+        // and the core has as many processors as that size.
+        int nInCore = 0;
+        for (int j = 0; j < nPlaces; ++j) {
+            const int *q = &values[std::size_t(j) * ZuTopologyTestFields];
+            if (q[2] != p[2])
+                continue;
+            ++nInCore;
+            bCoresAgree = bCoresAgree && q[1] == p[1] && q[5] == p[5] && q[4] == p[4];
+        }
+        bCoresAgree = bCoresAgree && nInCore == p[4] && p[3] >= 0 && p[3] < p[4];
+        if (i < 4)
+            strDetail += format("%s%d: package %d core %d thread %d/%d node %d kind %d", i ? "; " : "", p[0],
+                                p[1], p[2], p[3], p[4], p[5], p[6]);
+    }
+    check("processorTopology names the processors by their ids", bIds);
+    check("processorTopology knows every processor's core and package", bKnown, strDetail);
+    check("processors of one core share package and node", bCoresAgree);
+    const int nCores = int(cores.size());
+    check("processorTopology has as many cores as the system's core records of the group", nCores == nSystemCores,
+          format("%d cores, %d records", nCores, nSystemCores));
+}
+
 } // namespace
 
 int main()
@@ -357,6 +462,7 @@ int main()
     checkLastErrorCode();
     checkComponentPath();
     checkComponentPathEncoding();
+    checkTopology();
 
     return summary();
 }

@@ -46,3 +46,22 @@ int zuTestReadProcessorAvailability(unsigned char *flags, int count)
 {
     return ZuPlatform::readProcessorAvailability(flags, count);
 }
+
+int zuTestProcessorTopology(int *values, int capacity)
+{
+    const ZuTopology::Topology topology = ZuPlatform::processorTopology();
+    if (capacity < 0 || topology.size() * ZuTopologyTestFields > static_cast<std::size_t>(capacity))
+        return -1;
+    for (std::size_t i = 0; i < topology.size(); ++i) {
+        const ZuTopology::Place &place = topology[i];
+        int *pFields = values + i * ZuTopologyTestFields;
+        pFields[0] = place.id;
+        pFields[1] = place.package;
+        pFields[2] = place.core;
+        pFields[3] = place.thread;
+        pFields[4] = place.threadsInCore;
+        pFields[5] = place.node;
+        pFields[6] = static_cast<int>(place.kind);
+    }
+    return static_cast<int>(topology.size());
+}

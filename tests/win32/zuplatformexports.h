@@ -27,6 +27,13 @@ ZUPLATFORM_TEST_API char zuTestPathSeparator(void);
 // ZuPlatform::readProcessorAvailability: 1 changed, 0 unchanged, -1 failed.
 ZUPLATFORM_TEST_API int zuTestReadProcessorAvailability(unsigned char *flags, int count);
 
+// The backend's processor topology, ZuTopologyTestFields ints per processor
+// in id order (id, package, core, thread, threads in the core, node, kind
+// as 0 unknown, 1 performance, 2 efficiency); returns the number of
+// processors, or -1 when capacity (in ints) does not hold them.
+enum { ZuTopologyTestFields = 7 };
+ZUPLATFORM_TEST_API int zuTestProcessorTopology(int *values, int capacity);
+
 typedef int (*ZuTestComponentFilePathFunction)(char *buffer, int size);
 
 #endif // ZUPLATFORMEXPORTS_H

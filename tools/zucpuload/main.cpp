@@ -4,6 +4,7 @@
 #include "programoptions.h"
 #include "zucpuinfoex.h"
 #include "zuprocessoravailability.h"
+#include "zuprocessortopology.h"
 
 #include <QtCore/QCommandLineOption>
 #include <QtCore/QCommandLineParser>
@@ -63,6 +64,26 @@ QString sampleLine(CZuCpuInfoEx &sampler, ZuProcessorAvailability &availability)
     return strLine;
 }
 
+// One line per processor, in processor order: its index, its id and, as
+// far as the system tells, its place ("CPU 5: id 5, core 2, thread 1,
+// performance core, node 0").
+// Each processor's place, one line each; stops at the first line that
+// cannot be written (closeStandardOutput() then reports it).
+void printTopology()
+{
+    const ZuProcessorTopology topology = ZuProcessorTopology::system();
+    for (int i = 0; i < CZuCpuInfoEx::GetCpuNumber(); ++i) {
+        const int nId = CZuCpuInfoEx::GetProcessorId(i);
+        QString strLine = QStringLiteral("CPU %1: id %2").arg(i).arg(nId);
+        const QString strPlace = topology.placeText(nId);
+        if (!strPlace.isEmpty())
+            strLine += QStringLiteral(", ") + strPlace;
+        const QByteArray baLine = strLine.toLocal8Bit() + '\n';
+        if (std::fputs(baLine.constData(), stdout) < 0)
+            return;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,6 +110,12 @@ int main(int argc, char **argv)
         QStringLiteral("M"), QStringLiteral("1000"));
     parser.addOption(countOption);
     parser.addOption(intervalOption);
+    const QCommandLineOption topologyOption(
+        QStringList() << QStringLiteral("topology"),
+        QStringLiteral("Prints each processor's place in the machine instead of samples, one line "
+                       "per processor (\"CPU 5: id 5, core 2, thread 1, performance core, node 0\"; "
+                       "what the system does not tell is left out), and exits."));
+    parser.addOption(topologyOption);
 
     const int nParsed = ZuProgram::parse(parser, helpOption);
     if (nParsed != ZuProgram::Continue)
@@ -101,6 +128,11 @@ int main(int argc, char **argv)
     if (!parseNumber(parser.value(intervalOption), 1, nIntervalMs))
         return ZuProgram::badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not '%1'")
                                            .arg(parser.value(intervalOption)));
+
+    if (parser.isSet(topologyOption)) {
+        printTopology();
+        return ZuProgram::closeStandardOutput() ? 0 : ZuProgram::ExitFailure;
+    }
 
     // The first reading is taken here; each line covers one interval. A
     // line that cannot be written ends the run at once, --count 0 too.

@@ -6,6 +6,7 @@
 #include <zucpuinfowidget.h>
 #include <zucpuinfownd.h>
 #include <zuprocessorset.h>
+#include <zuprocessortopology.h>
 
 #include <QtCore/QLocale>
 #include <QtCore/QString>
@@ -52,6 +53,11 @@ int main(int argc, char **argv)
     const ZuProcessorSet set = ZuProcessorSet::fromListText(QStringLiteral("0-3,8"), &bOk);
     if (!bOk || set.count() != 5 || set.toListText() != QLatin1String("0-3,8"))
         return fail("the processor set does not read its list text");
+
+    // The machine does not change between two readings.
+    const ZuProcessorTopology topology = ZuProcessorTopology::system();
+    if (topology != ZuProcessorTopology::system())
+        return fail("the processor topology reads differently twice");
 
     ZuCpuInfoWidget meter;
     if (!zuCpuInfoLoadTranslation(QLocale(QLocale::German, QLocale::Germany)))
