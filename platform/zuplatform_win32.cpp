@@ -158,20 +158,10 @@ const char s_moduleAnchor = 0;
 
 // Entry points of Windows 7 and later, looked up at run time so that the
 // component still loads where they are missing.
-typedef BOOL(WINAPI *LogicalProcessorInformationFunction)(DWORD relationship, void *buffer,
-                                                          DWORD *returnedLength);
 typedef BOOL(WINAPI *ThreadGroupAffinityFunction)(HANDLE thread, GROUP_AFFINITY *affinity);
 
 // RelationAll: every kind of record.
-const DWORD RelationAllRecords = 0xffff;
-
-template <typename Function>
-Function findKernel32Function(const char *pszName)
-{
-    HMODULE hKernel32 = GetModuleHandleW(L"kernel32.dll");
-    FARPROC pfnProc = hKernel32 ? GetProcAddress(hKernel32, pszName) : 0;
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(pfnProc));
-}
+const int RelationAllRecords = 0xffff;
 
 // The records of GetLogicalProcessorInformationEx(RelationAll); empty when
 // the function is missing or fails.
@@ -179,7 +169,7 @@ std::vector<unsigned char> logicalProcessorRecords()
 {
     std::vector<unsigned char> vecBuffer;
     const LogicalProcessorInformationFunction pfnQuery =
-        findKernel32Function<LogicalProcessorInformationFunction>("GetLogicalProcessorInformationEx");
+        findEntryPoint<LogicalProcessorInformationFunction>(L"kernel32.dll", "GetLogicalProcessorInformationEx");
     if (!pfnQuery)
         return vecBuffer;
     // The length asked for can grow between the calls (a processor added
@@ -202,7 +192,7 @@ std::vector<unsigned char> logicalProcessorRecords()
 int currentGroup()
 {
     const ThreadGroupAffinityFunction pfnAffinity =
-        findKernel32Function<ThreadGroupAffinityFunction>("GetThreadGroupAffinity");
+        findEntryPoint<ThreadGroupAffinityFunction>(L"kernel32.dll", "GetThreadGroupAffinity");
     GROUP_AFFINITY affinity;
     ZeroMemory(&affinity, sizeof(affinity));
     if (!pfnAffinity || !pfnAffinity(GetCurrentThread(), &affinity))
