@@ -1,18 +1,24 @@
 #include "zucpuinfowidget.h"
 #include "zumeterfocusframe.h"
 #include "zumeterpainter.h"
+#include "zuplatform.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QtNumeric>
 #include <QtCore/QRect>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QRegion>
 #include <QtWidgets/QToolTip>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
+#include <QtGui/QAccessibilityHints>
+#include <QtGui/QStyleHints>
+#endif
 
 namespace {
 
@@ -93,6 +99,34 @@ void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo
         pMeter->setAccessibleDescription(strDescription);
 }
 
+// Whether the user has switched on the system's high-contrast setting. Qt
+// reports it from 6.10 on; before that only the platform layer can tell
+// (on Windows). Asked at every paint: a change of the setting changes the
+// system's colours too, and so comes with a palette change that repaints.
+bool systemHighContrast()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
+    if (QGuiApplication::styleHints()->accessibility()->contrastPreference() == Qt::ContrastPreference::HighContrast)
+        return true;
+#endif
+    return ZuPlatform::highContrastActive();
+}
+
+ZuMeterColors schemeColors(ZuCpuInfoWidget::ColorScheme colorScheme, const QPalette &palette)
+{
+    switch (colorScheme) {
+    case ZuCpuInfoWidget::PaletteColors:
+        return ZuMeterColors::fromPalette(palette);
+    case ZuCpuInfoWidget::HighContrastColors:
+        return ZuMeterColors::highContrast(palette);
+    case ZuCpuInfoWidget::SystemColors:
+        return systemHighContrast() ? ZuMeterColors::highContrast(palette) : ZuMeterColors::fromPalette(palette);
+    case ZuCpuInfoWidget::ClassicColors:
+        break;
+    }
+    return ZuMeterColors::standard();
+}
+
 } // namespace
 
 ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
@@ -105,6 +139,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     , m_bEnabled(true)
     , m_bTipPending(false)
     , m_nQueueIndex(0)
+    , m_colorScheme(ClassicColors)
 {
     setAttribute(Qt::WA_MouseTracking, true);
     setFixedHeight(20);
@@ -149,6 +184,19 @@ void ZuCpuInfoWidget::setEnableShowBt(bool bEnableShowBt)
         if (!m_queCpuInfo.isEmpty())
             update(QRegion(buttonSquare(width())));
     }
+}
+
+void ZuCpuInfoWidget::setColorScheme(ColorScheme colorScheme)
+{
+    if (colorScheme == m_colorScheme)
+        return;
+    m_colorScheme = colorScheme;
+    update();
+}
+
+ZuCpuInfoWidget::ColorScheme ZuCpuInfoWidget::colorScheme() const
+{
+    return m_colorScheme;
 }
 
 void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
@@ -277,7 +325,8 @@ void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)
 {
     if (!m_queCpuInfo.isEmpty()) {
         QPainter painter(this);
-        ZuMeterPainter meterPainter(painter, size(), ZuMeterColors::standard());
+        const ZuMeterColors colors = schemeColors(m_colorScheme, palette());
+        ZuMeterPainter meterPainter(painter, size(), colors);
         meterPainter.paintGraph(m_queCpuInfo, m_bEnabled, e->rect());
         if (m_bHover)
             meterPainter.paintButtonGlyph(m_bEnabled);

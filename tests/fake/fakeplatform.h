@@ -15,7 +15,7 @@ namespace FakePlatform {
 // Back to the start: processor count from ZU_FAKE_CPUS (4 if unset),
 // processor ids from ZU_FAKE_CPU_IDS (see setProcessorIds), all counters
 // 0, query present and succeeding, error code 0, component path
-// "/tmp/fakecomponent/libzucpuinfo.so", call counters 0.
+// "/tmp/fakecomponent/libzucpuinfo.so", call counters 0, no high contrast.
 void reset();
 
 void setProcessorCount(int nCount);         // what processorCount() reports
@@ -49,6 +49,7 @@ void addTimes(int nCpu, int64_t nIdle, int64_t nKernel, int64_t nUser);
 void setLastErrorCode(unsigned long nCode);
 void setComponentFilePath(const std::string &strPath);
 void setPathSeparator(char cSeparator);
+void setHighContrast(bool bActive);         // what highContrastActive() reports (false after reset)
 
 } // namespace FakePlatform
 

@@ -97,6 +97,7 @@ struct State
         nLastErrorCode = 0;
         strComponentPath = "/tmp/fakecomponent/libzucpuinfo.so";
         cSeparator = '/';
+        bHighContrast = false;
     }
 
     int nProcessorCount;
@@ -112,6 +113,7 @@ struct State
     unsigned long nLastErrorCode;
     std::string strComponentPath;
     char cSeparator;
+    bool bHighContrast;
 };
 
 State &state()
@@ -190,6 +192,7 @@ void addTimes(int nCpu, int64_t nIdle, int64_t nKernel, int64_t nUser)
 void setLastErrorCode(unsigned long nCode) { state().nLastErrorCode = nCode; }
 void setComponentFilePath(const std::string &strPath) { state().strComponentPath = strPath; }
 void setPathSeparator(char cSeparator) { state().cSeparator = cSeparator; }
+void setHighContrast(bool bActive) { state().bHighContrast = bActive; }
 
 } // namespace FakePlatform
 
@@ -221,5 +224,6 @@ int processorId(int nIndex)
 unsigned long lastErrorCode() { return state().nLastErrorCode; }
 std::string componentFilePath() { return state().strComponentPath; }
 char pathSeparator() { return state().cSeparator; }
+bool highContrastActive() { return state().bHighContrast; }
 
 } // namespace ZuPlatform
