@@ -32,30 +32,32 @@ class QPaintEvent;
 // over a grey checkerboard while disabled. setColorScheme() makes it take
 // them from its palette instead (QWidget::palette(), which follows the
 // application's), so that it fits light and dark themes; it repaints when
-// the palette changes. Which role paints which part:
+// the palette changes. Which role paints which part, "a third" being the
+// colour a third of the way from QPalette::Window to QPalette::WindowText
+// and "two thirds" the one two thirds of the way:
 //
 //  - PaletteColors
 //    - enabled: the background is QPalette::Base, solid; the bars are
 //      QPalette::Highlight; the button's cross is QPalette::Text.
-//    - disabled: the background is QPalette::Window; the bars are
-//      QPalette::WindowText blended half-way into Window; a checkerboard
-//      of WindowText a quarter of the way into Window screens the
-//      background and the bars; the button's tick is WindowText.
+//    - disabled: the background is Window and the bars are two thirds;
+//      a checkerboard of a third screens the background and the bars
+//      alike; the button's tick is WindowText.
 //  - HighContrastColors: solid colours, no checkerboard, and a one-pixel
-//    frame of QPalette::WindowText on the meter's edge with the graph
-//    inside it. The button's glyph is WindowText on a square of
-//    QPalette::Window.
+//    frame of WindowText on the meter's edge with the graph inside it
+//    (two columns and two rows fewer). The button's glyph is WindowText
+//    on a square of Window.
 //    - enabled: WindowText bars on Window.
-//    - disabled: bars of WindowText two thirds of the way into Window, on
-//      a background one third of the way.
+//    - disabled: bars of two thirds on a background of a third.
 //  - SystemColors: HighContrastColors while the system's high-contrast
 //    setting is on, PaletteColors otherwise. The setting is read on
 //    Windows, and wherever Qt 6.10 or later reports it; elsewhere this is
 //    PaletteColors.
 //
-// In every scheme the enabled and the disabled look differ in grey level
-// or pattern, not in hue alone, and the glyphs keep their shapes (a cross
-// to disable, a tick to enable).
+// In every scheme but the classic one the enabled and the disabled look
+// differ in grey level or pattern at any load, not in hue alone (the
+// classic looks differ in their backgrounds, so a meter full in every
+// column shows its look by hue only); the glyphs keep their shapes (a
+// cross to disable, a tick to enable).
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT

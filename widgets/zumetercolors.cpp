@@ -25,7 +25,7 @@ ZuMeterColors ZuMeterColors::fromPalette(const QPalette &palette)
 {
     const QColor window = palette.color(QPalette::Window);
     const QColor windowText = palette.color(QPalette::WindowText);
-    const QColor quarterText = blend(window, windowText, 1, 4);
+    const QColor thirdText = blend(window, windowText, 1, 3);
 
     ZuMeterColors colors;
     // Enabled: the load in the selection colour on the colour of the
@@ -36,19 +36,20 @@ ZuMeterColors ZuMeterColors::fromPalette(const QPalette &palette)
     colors.enabledLook.barColor = palette.color(QPalette::Highlight);
     colors.enabledLook.glyphColor = palette.color(QPalette::Text);
 
-    // Disabled: greyed out, as Qt greys out text, on the window's colour,
-    // and screened by a checkerboard that covers the bars too, so that the
-    // look differs from the enabled one in its pattern at any load.
+    // Disabled: greyed out on the window's colour, and screened by a
+    // checkerboard that covers the bars too, so that the look differs
+    // from the enabled one in its pattern at any load, whatever grey the
+    // selection colour has.
     colors.disabledLook.backgroundColor = window;
-    colors.disabledLook.patternColor = quarterText;
+    colors.disabledLook.patternColor = thirdText;
     colors.disabledLook.patternOverBars = true;
-    colors.disabledLook.barColor = blend(window, windowText, 1, 2);
+    colors.disabledLook.barColor = blend(window, windowText, 2, 3);
     colors.disabledLook.glyphColor = windowText;
 
     colors.unavailableLook.backgroundColor = window;
-    colors.unavailableLook.patternColor = quarterText;
-    colors.unavailableLook.patternStyle = Qt::BDiagPattern;
-    colors.unavailableLook.barColor = quarterText;
+    colors.unavailableLook.patternColor = thirdText;
+    colors.unavailableLook.patternStyle = Qt::DiagCrossPattern;
+    colors.unavailableLook.barColor = thirdText;
     colors.unavailableLook.glyphColor = windowText;
     return colors;
 }
@@ -76,10 +77,11 @@ ZuMeterColors ZuMeterColors::highContrast(const QPalette &palette)
     colors.disabledLook.patternColor = colors.disabledLook.backgroundColor;
     colors.disabledLook.barColor = blend(window, windowText, 2, 3);
 
-    // A hatch of thin lines, which is no stipple: it reads at any size.
+    // A cross-hatch of thin lines, which is no stipple: it reads at any
+    // size.
     colors.unavailableLook.backgroundColor = window;
     colors.unavailableLook.patternColor = windowText;
-    colors.unavailableLook.patternStyle = Qt::BDiagPattern;
+    colors.unavailableLook.patternStyle = Qt::DiagCrossPattern;
     colors.unavailableLook.barColor = windowText;
     return colors;
 }

@@ -53,15 +53,15 @@ struct ZuMeterColors
 
     // The meter's own colours: bright green bars over a dark green
     // checkerboard and a red cross while enabled, grey-green bars over a
-    // grey checkerboard and a green tick while disabled, a sparse grey
-    // hatch over black while unavailable.
+    // grey checkerboard and a green tick while disabled, a grey
+    // cross-hatch over black while unavailable.
     static const ZuMeterColors &standard()
     {
         static const ZuMeterColors s_colors = {
             { QColor(Qt::black), QColor(22, 118, 0, 255), QColor(7, 216, 0, 255), QColor(Qt::red) },
             { QColor(Qt::black), QColor(Qt::darkGray), QColor(94, 140, 94, 255), QColor(Qt::green) },
             { QColor(Qt::black), QColor(Qt::darkGray), QColor(Qt::darkGray), QColor(Qt::green),
-              Qt::BDiagPattern },
+              Qt::DiagCrossPattern },
         };
         return s_colors;
     }
