@@ -41,3 +41,8 @@ char zuTestPathSeparator(void)
 {
     return ZuPlatform::pathSeparator();
 }
+
+int zuTestHighContrastActive(void)
+{
+    return ZuPlatform::highContrastActive() ? 1 : 0;
+}

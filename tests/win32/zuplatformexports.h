@@ -24,6 +24,7 @@ ZUPLATFORM_TEST_API unsigned long zuTestLastErrorCode(void);
 // returns its length in bytes, or -1 when the buffer is too small.
 ZUPLATFORM_TEST_API int zuTestComponentFilePath(char *buffer, int size);
 ZUPLATFORM_TEST_API char zuTestPathSeparator(void);
+ZUPLATFORM_TEST_API int zuTestHighContrastActive(void);
 
 typedef int (*ZuTestComponentFilePathFunction)(char *buffer, int size);
 
