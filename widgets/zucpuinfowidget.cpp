@@ -8,7 +8,6 @@
 #include <QtCore/QtNumeric>
 #include <QtCore/QRect>
 #include <QtGui/QFocusEvent>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -17,6 +16,7 @@
 #include <QtWidgets/QToolTip>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
 #include <QtGui/QAccessibilityHints>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #endif
 
@@ -271,6 +271,8 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
         renewAccessibleName(this, m_nQueueIndex);
         renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled);
     }
+    // The base class repaints the whole meter on a palette change, which is
+    // what the schemes that take their colours from the palette need.
     QWidget::changeEvent(e);
 }
 
