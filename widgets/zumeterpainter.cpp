@@ -178,11 +178,15 @@ void composeGraph(QImage &image, const QRect &rc, const QQueue<float> &queCpuInf
         const int yLast = size.height() - 1;
         for (int y = rc.top(); y <= rc.bottom(); ++y) {
             QRgb *pLine = reinterpret_cast<QRgb *>(image.scanLine(y));
-            const bool bEdgeRow = y == 0 || y == yLast;
-            for (int x = rc.left(); x <= rc.right(); ++x) {
-                if (bEdgeRow || x == 0 || x == xLast)
+            if (y == 0 || y == yLast) {
+                for (int x = rc.left(); x <= rc.right(); ++x)
                     pLine[x] = rgbFrame;
+                continue;
             }
+            if (rc.left() == 0)
+                pLine[0] = rgbFrame;
+            if (rc.right() == xLast)
+                pLine[xLast] = rgbFrame;
         }
     }
 }
