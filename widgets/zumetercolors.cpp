@@ -59,9 +59,9 @@ ZuMeterColors ZuMeterColors::highContrast(const QPalette &palette)
     const QColor window = palette.color(QPalette::Window);
     const QColor windowText = palette.color(QPalette::WindowText);
 
-    // Every part is WindowText on Window, or a third of the way between
-    // them: the looks lie a third of the palette's contrast apart, both in
-    // the background and in the bars, at any load.
+    // Every part is WindowText or Window, or one or two thirds of the way
+    // between them: the looks lie a third of the palette's contrast apart,
+    // both in the background and in the bars, at any load.
     Look look;
     look.patternStyle = Qt::NoBrush;
     look.frameColor = windowText;
