@@ -5,6 +5,7 @@
 
 #include "zuapplication.h"
 #include "zucpuinfoex.h"
+#include "zucpuinfownd.h"
 #include "zupref.h"
 
 #include <QtCore/QCommandLineOption>
@@ -13,6 +14,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtCore/QtMath>
+#include <QtGui/QPalette>
+#include <QtWidgets/QStyleFactory>
 
 #include <cstdio>
 #include <memory>
@@ -31,7 +34,31 @@ struct DemoOptions
     QList<int> lstDisabled;
     bool bPrintGeometry = false;
     bool bPrintUsage = false;
+    ZuCpuInfoWidget::ColorScheme colorScheme = ZuCpuInfoWidget::ClassicColors;
+    bool bDark = false;
 };
+
+// The values of --colors, and the meters' colour scheme each one names.
+const struct
+{
+    const char *pszName;
+    ZuCpuInfoWidget::ColorScheme colorScheme;
+} s_aColorSchemes[] = {
+    { "classic", ZuCpuInfoWidget::ClassicColors },
+    { "palette", ZuCpuInfoWidget::PaletteColors },
+    { "high-contrast", ZuCpuInfoWidget::HighContrastColors },
+    { "system", ZuCpuInfoWidget::SystemColors },
+};
+
+// A dark theme to try the palette colours on: the shades that QPalette
+// works out from a dark window colour, and a blue selection.
+QPalette darkPalette()
+{
+    QPalette palette(QColor(53, 53, 53));
+    palette.setColor(QPalette::Base, QColor(35, 35, 35));
+    palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    return palette;
+}
 
 bool parseWholeNumber(const QString &strText, int nMax, int *pValue)
 {
@@ -80,6 +107,13 @@ int readOptions(DemoOptions *pOptions)
                             "processor, in pixels from the window's top-left corner."));
     const QCommandLineOption printUsageOption(QStringList() << QString::fromLatin1("print-usage"),
         QString::fromLatin1("Print \"usage <text>\" with the mean load at every refresh."));
+    const QCommandLineOption colorsOption(QStringList() << QString::fromLatin1("colors"),
+        QString::fromLatin1("Colour the meters by <scheme>: classic (the default), palette (the "
+                            "application's palette), high-contrast, or system (high-contrast while the "
+                            "system's high-contrast setting is on, else palette)."),
+        QString::fromLatin1("scheme"));
+    const QCommandLineOption darkOption(QStringList() << QString::fromLatin1("dark"),
+        QString::fromLatin1("Use a dark palette, in the Fusion style."));
     parser.addOption(prefsOption);
     parser.addOption(loadOption);
     parser.addOption(disableOption);
@@ -87,6 +121,8 @@ int readOptions(DemoOptions *pOptions)
     parser.addOption(screenshotOption);
     parser.addOption(printGeometryOption);
     parser.addOption(printUsageOption);
+    parser.addOption(colorsOption);
+    parser.addOption(darkOption);
 
     const int nParsed = ZuProgram::parse(parser, helpOption);
     if (nParsed != ZuProgram::Continue)
@@ -129,6 +165,20 @@ int readOptions(DemoOptions *pOptions)
     }
     options.bPrintGeometry = parser.isSet(printGeometryOption);
     options.bPrintUsage = parser.isSet(printUsageOption);
+    if (parser.isSet(colorsOption)) {
+        const QString strScheme = parser.value(colorsOption);
+        bool bKnown = false;
+        for (const auto &scheme : s_aColorSchemes) {
+            if (strScheme == QLatin1String(scheme.pszName)) {
+                options.colorScheme = scheme.colorScheme;
+                bKnown = true;
+            }
+        }
+        if (!bKnown)
+            return badArguments(QString::fromLatin1("--colors needs classic, palette, high-contrast or system, not '%1'")
+                                    .arg(strScheme));
+    }
+    options.bDark = parser.isSet(darkOption);
 
     return ZuProgram::Continue;
 }
@@ -170,6 +220,10 @@ int main(int argc, char **argv)
         pPrefs.reset(new ZuPref(options.strPrefsFile));
         app.setPref(pPrefs.get());
     }
+    if (options.bDark) {
+        ZuApplication::setStyle(QStyleFactory::create(QString::fromLatin1("Fusion")));
+        ZuApplication::setPalette(darkPalette());
+    }
 
     int nExitCode = 0;
     {
@@ -178,6 +232,7 @@ int main(int argc, char **argv)
         window.setPrintGeometry(options.bPrintGeometry);
         window.setPrintUsage(options.bPrintUsage);
         window.setScreenshotPath(options.strScreenshot);
+        window.panel()->setColorScheme(options.colorScheme);
         if (app.pref())
             window.restoreEnabledCount(app.pref()->value(QString::fromLatin1("SettingCpuCoreCount")));
         if (!options.lstDisabled.isEmpty())

@@ -94,7 +94,8 @@ const ZuCpuInfoDesignerWidget::Description s_meterDescription = {
     "with addCpuInfo(float) once a second. Its enable/disable button in the "
     "top-right corner (or the space bar, once it has the focus) emits "
     "enableState(int,int) with the new state and the index set by "
-    "setQueueIndex(int).",
+    "setQueueIndex(int). The colorScheme property chooses its own classic "
+    "colours, the palette's, or high-contrast ones.",
     createMeter,
     paintMeterIcon,
 };
@@ -110,7 +111,8 @@ const ZuCpuInfoDesignerWidget::Description s_panelDescription = {
     "after every refresh and cpuAffinityChanged(int) with the mask of the "
     "enabled processors whenever the user switches one on or off. Set the "
     "enabled processors with setCpuEnableNumber(int) or setCpuAffinity(int); "
-    "read them with cpuMask().",
+    "read them with cpuMask(). The colorScheme property sets the colours of "
+    "every meter.",
     createPanel,
     paintPanelIcon,
 };

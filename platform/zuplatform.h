@@ -137,6 +137,11 @@ std::string componentFilePath();
 // The separator between folder and file name in componentFilePath().
 char pathSeparator();
 
+// Whether the user has switched on the system's high-contrast setting
+// (Windows: SPI_GETHIGHCONTRAST). False where the system has no such
+// setting that this layer can read.
+bool highContrastActive();
+
 } // namespace ZuPlatform
 
 #endif // ZUPLATFORM_H

@@ -269,4 +269,11 @@ char pathSeparator()
     return '/';
 }
 
+bool highContrastActive()
+{
+    // The desktops keep theirs in their own settings stores, out of reach of
+    // a library that reads no configuration.
+    return false;
+}
+
 } // namespace ZuPlatform

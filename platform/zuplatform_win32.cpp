@@ -320,4 +320,14 @@ char pathSeparator()
     return '\\';
 }
 
+bool highContrastActive()
+{
+    HIGHCONTRASTW highContrast;
+    ZeroMemory(&highContrast, sizeof(highContrast));
+    highContrast.cbSize = sizeof(highContrast);
+    if (!SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(highContrast), &highContrast, 0))
+        return false;
+    return (highContrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 } // namespace ZuPlatform

@@ -2,6 +2,7 @@
 #include "zucpuinfoaccessible.h"
 #include "zumeterfocusframe.h"
 #include "zumeterpainter.h"
+#include "zuplatform.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -13,6 +14,11 @@
 #include <QtGui/QPaintEvent>
 #include <QtGui/QRegion>
 #include <QtWidgets/QToolTip>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
+#include <QtGui/QAccessibilityHints>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+#endif
 
 namespace {
 
@@ -81,6 +87,34 @@ void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo
         pMeter->setAccessibleDescription(strDescription);
 }
 
+// Whether the user has switched on the system's high-contrast setting. Qt
+// reports it from 6.10 on; before that only the platform layer can tell
+// (on Windows). Asked at every paint: a change of the setting changes the
+// system's colours too, and so comes with a palette change that repaints.
+bool systemHighContrast()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
+    if (QGuiApplication::styleHints()->accessibility()->contrastPreference() == Qt::ContrastPreference::HighContrast)
+        return true;
+#endif
+    return ZuPlatform::highContrastActive();
+}
+
+ZuMeterColors schemeColors(ZuCpuInfoWidget::ColorScheme colorScheme, const QPalette &palette)
+{
+    switch (colorScheme) {
+    case ZuCpuInfoWidget::PaletteColors:
+        return ZuMeterColors::fromPalette(palette);
+    case ZuCpuInfoWidget::HighContrastColors:
+        return ZuMeterColors::highContrast(palette);
+    case ZuCpuInfoWidget::SystemColors:
+        return systemHighContrast() ? ZuMeterColors::highContrast(palette) : ZuMeterColors::fromPalette(palette);
+    case ZuCpuInfoWidget::ClassicColors:
+        break;
+    }
+    return ZuMeterColors::standard();
+}
+
 } // namespace
 
 ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
@@ -93,6 +127,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     , m_bEnabled(true)
     , m_bTipPending(false)
     , m_nQueueIndex(0)
+    , m_colorScheme(ClassicColors)
 {
     ZuCpuInfoAccessible::installFactory();
     setAttribute(Qt::WA_MouseTracking, true);
@@ -144,6 +179,19 @@ void ZuCpuInfoWidget::setEnableShowBt(bool bEnableShowBt)
         if (!m_queCpuInfo.isEmpty())
             update(QRegion(buttonSquare(width())));
     }
+}
+
+void ZuCpuInfoWidget::setColorScheme(ColorScheme colorScheme)
+{
+    if (colorScheme == m_colorScheme)
+        return;
+    m_colorScheme = colorScheme;
+    update();
+}
+
+ZuCpuInfoWidget::ColorScheme ZuCpuInfoWidget::colorScheme() const
+{
+    return m_colorScheme;
 }
 
 void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
@@ -217,6 +265,8 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
         renewAccessibleName(this, m_nQueueIndex);
         renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
     }
+    // The base class repaints the whole meter on a palette change, which is
+    // what the schemes that take their colours from the palette need.
     QWidget::changeEvent(e);
 }
 
@@ -276,7 +326,8 @@ void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)
 {
     if (!m_queCpuInfo.isEmpty()) {
         QPainter painter(this);
-        ZuMeterPainter meterPainter(painter, size(), ZuMeterColors::standard());
+        const ZuMeterColors colors = schemeColors(m_colorScheme, palette());
+        ZuMeterPainter meterPainter(painter, size(), colors);
         meterPainter.paintGraph(m_queCpuInfo, m_bEnabled, e->rect());
         if (m_bHover)
             meterPainter.paintButtonGlyph(m_bEnabled);

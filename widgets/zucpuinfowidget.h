@@ -28,11 +28,48 @@ class QPaintEvent;
 // its processor's place when it has one (setPlaceText()); both texts are
 // translated and follow the index, the samples, the look and the
 // application's language.
+//
+// Colours. The meter has colours of its own (ClassicColors, the default):
+// green bars over a dark green checkerboard while enabled, grey-green bars
+// over a grey checkerboard while disabled. setColorScheme() makes it take
+// them from its palette instead (QWidget::palette(), which follows the
+// application's), so that it fits light and dark themes; it repaints when
+// the palette changes. Which role paints which part, "a third" being the
+// colour a third of the way from QPalette::Window to QPalette::WindowText
+// and "two thirds" the one two thirds of the way:
+//
+//  - PaletteColors
+//    - enabled: the background is QPalette::Base, solid; the bars are
+//      QPalette::Highlight; the button's cross is QPalette::Text.
+//    - disabled: the background is Window and the bars are two thirds;
+//      a checkerboard of a third screens the background and the bars
+//      alike; the button's tick is WindowText.
+//  - HighContrastColors: solid colours, no checkerboard, and a one-pixel
+//    frame of WindowText on the meter's edge with the graph inside it
+//    (two columns and two rows fewer). The button's glyph is WindowText
+//    on a square of Window.
+//    - enabled: WindowText bars on Window.
+//    - disabled: bars of two thirds on a background of a third.
+//  - SystemColors: HighContrastColors while the system's high-contrast
+//    setting is on, PaletteColors otherwise. The setting is read on
+//    Windows, and wherever Qt 6.10 or later reports it; elsewhere this is
+//    PaletteColors.
+//
+// In every scheme but the classic one the enabled and the disabled look
+// differ in grey level or pattern at any load, not in hue alone (the
+// classic looks differ in their backgrounds, so a meter full in every
+// column shows its look by hue only); the glyphs keep their shapes (a
+// cross to disable, a tick to enable).
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
 
 public:
+    // Where the meter takes its colours from (see above).
+    enum ColorScheme { ClassicColors, PaletteColors, HighContrastColors, SystemColors };
+    Q_ENUM(ColorScheme)
+
     // Builds an empty meter, 20 pixels high, enabled, offering its button,
     // with processor index 0, mouse tracking and Tab focus.
     explicit ZuCpuInfoWidget(QWidget *parent = 0);
@@ -59,6 +96,10 @@ public:
     // the pointer is over it, the button's glyph goes at once: its square
     // is repainted.
     void setEnableShowBt(bool bEnableShowBt);
+    // Unlike the setters above, a new scheme shows at once: the meter is
+    // repainted.
+    void setColorScheme(ColorScheme colorScheme);
+    ColorScheme colorScheme() const;
 
 signals:
     // Emitted on a press in the button, or on the space bar while the meter
@@ -97,6 +138,7 @@ private:
     bool m_bEnabled;
     bool m_bTipPending;
     int m_nQueueIndex;
+    ColorScheme m_colorScheme;
 };
 
 #endif // ZUCPUINFOWIDGET_H

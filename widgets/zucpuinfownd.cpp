@@ -165,6 +165,18 @@ void ZuCpuInfoWnd::setCpuAffinity(int mask)
     showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
 }
 
+void ZuCpuInfoWnd::setColorScheme(ZuCpuInfoWidget::ColorScheme colorScheme)
+{
+    for (int i = 0; i < m_lstCpuWidget.size(); ++i)
+        m_lstCpuWidget.at(i)->setColorScheme(colorScheme);
+}
+
+ZuCpuInfoWidget::ColorScheme ZuCpuInfoWnd::colorScheme() const
+{
+    // The panel keeps no scheme of its own: it has at least one meter.
+    return m_lstCpuWidget.isEmpty() ? ZuCpuInfoWidget::ClassicColors : m_lstCpuWidget.first()->colorScheme();
+}
+
 QSize ZuCpuInfoWnd::minimumSizeHint() const
 {
     // The layout's minimum is the sum of the meters' fixed widths, which

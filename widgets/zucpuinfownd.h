@@ -4,6 +4,7 @@
 #include "zucpuinfoglobal.h"
 #include "zucpuinfoex.h"
 #include "zuprocessortopology.h"
+#include "zucpuinfowidget.h"
 
 #include <QtCore/QList>
 #include <QtCore/QQueue>
@@ -14,7 +15,6 @@
 class QEvent;
 class QResizeEvent;
 class QTimer;
-class ZuCpuInfoWidget;
 class ZuEnableStates;
 
 // The processor panel: a row of meters, one per logical processor, fed
@@ -39,9 +39,13 @@ class ZuEnableStates;
 // The meters take their width from the panel's (at most 50 pixels each),
 // so the panel asks its host for no minimum width: a host's layout may
 // make it as narrow as it likes, and the meters narrow with it.
+//
+// The meters' colours follow one colour scheme, set on the panel
+// (ZuCpuInfoWidget lists the schemes); by default their own classic ones.
 class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(ZuCpuInfoWidget::ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
 
 public:
     // Builds the panel without a parent; the host gives it one by putting
@@ -54,6 +58,12 @@ public:
 
     // The height that the meters need, and no width (see above).
     virtual QSize minimumSizeHint() const;
+
+    // Gives every meter this colour scheme; they repaint at once.
+    void setColorScheme(ZuCpuInfoWidget::ColorScheme colorScheme);
+    // The meters' scheme (that of the first, should a host have set one
+    // meter's apart).
+    ZuCpuInfoWidget::ColorScheme colorScheme() const;
 
 signals:
     // The mean load of every refresh, as "CPU:%5.2f%" (a full stop as

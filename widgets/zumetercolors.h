@@ -1,25 +1,50 @@
 #ifndef ZUMETERCOLORS_H
 #define ZUMETERCOLORS_H
 
+#include <QtCore/Qt>
 #include <QtGui/QColor>
 
-// The colours a load meter is drawn in, for each of its two looks: the
-// background (a checkerboard of the pattern colour over the background
-// colour, as a Qt::Dense4Pattern fill over a solid one gives), the bars,
-// and the enable/disable button's glyph. A plain value: whatever draws a
+class QPalette;
+
+// The colours a load meter is drawn in, for each of its looks: the
+// background (the pattern colour laid over a solid background colour in
+// the pattern's style; Qt::Dense4Pattern gives a checkerboard), the bars,
+// and the enable/disable button's glyph; optionally a frame round the
+// graph and a fill behind the glyph. A plain value: whatever draws a
 // meter, or a picture of one, reads its colours from here.
 struct ZuMeterColors
 {
     struct Look
     {
+        Look() = default;
+        Look(const QColor &background, const QColor &pattern, const QColor &bar, const QColor &glyph,
+             Qt::BrushStyle style = Qt::Dense4Pattern)
+            : backgroundColor(background), patternColor(pattern), barColor(bar), glyphColor(glyph),
+              patternStyle(style)
+        {
+        }
+
         QColor backgroundColor;
         QColor patternColor;
         QColor barColor;
         QColor glyphColor;
+        // Qt::Dense4Pattern, Qt::NoBrush (no pattern: a solid background)
+        // or any other pattern style of QBrush.
+        Qt::BrushStyle patternStyle = Qt::Dense4Pattern;
+        // The pattern is laid over the bars as well, screening them.
+        bool patternOverBars = false;
+        // Valid: a one-pixel frame of this colour on the meter's edge, with
+        // the graph inside it.
+        QColor frameColor;
+        // Valid: the glyph's square is filled with this colour first.
+        QColor glyphFillColor;
     };
 
     Look enabledLook;
     Look disabledLook;
+    // A processor that the system does not offer: the background alone,
+    // with no bars and no button.
+    Look unavailableLook;
 
     const Look &look(bool bEnabled) const
     {
@@ -28,15 +53,28 @@ struct ZuMeterColors
 
     // The meter's own colours: bright green bars over a dark green
     // checkerboard and a red cross while enabled, grey-green bars over a
-    // grey checkerboard and a green tick while disabled.
+    // grey checkerboard and a green tick while disabled, a grey
+    // cross-hatch over black while unavailable.
     static const ZuMeterColors &standard()
     {
         static const ZuMeterColors s_colors = {
             { QColor(Qt::black), QColor(22, 118, 0, 255), QColor(7, 216, 0, 255), QColor(Qt::red) },
             { QColor(Qt::black), QColor(Qt::darkGray), QColor(94, 140, 94, 255), QColor(Qt::green) },
+            { QColor(Qt::black), QColor(Qt::darkGray), QColor(Qt::darkGray), QColor(Qt::green),
+              Qt::DiagCrossPattern },
         };
         return s_colors;
     }
+
+    // Colours from the palette's current colour group, so that a meter
+    // fits a light or a dark theme (the widget's class comment lists which
+    // role paints which part).
+    static ZuMeterColors fromPalette(const QPalette &palette);
+
+    // Solid colours from the palette with the strongest contrast it has
+    // (Window and WindowText, and blends of the two), no checkerboard, a
+    // frame round the graph and the glyph on a square of its own.
+    static ZuMeterColors highContrast(const QPalette &palette);
 };
 
 #endif // ZUMETERCOLORS_H

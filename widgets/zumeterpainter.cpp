@@ -69,7 +69,32 @@ bool isOpaque32BitFormat(QImage::Format format)
 bool isOpaqueLook(const ZuMeterColors::Look &look)
 {
     return look.backgroundColor.alpha() == 255 && look.patternColor.alpha() == 255
-        && look.barColor.alpha() == 255;
+        && look.barColor.alpha() == 255 && (!look.frameColor.isValid() || look.frameColor.alpha() == 255);
+}
+
+// The patterns that composing in memory knows: the checkerboard, and none.
+bool isComposablePattern(Qt::BrushStyle style)
+{
+    return style == Qt::Dense4Pattern || style == Qt::NoBrush;
+}
+
+// Where the bars stand: the whole meter, or inside the look's frame.
+QRect graphRect(const QSize &size, const ZuMeterColors::Look &look)
+{
+    const QRect rcAll(QPoint(0, 0), size);
+    return look.frameColor.isValid() ? rcAll.adjusted(1, 1, -1, -1) : rcAll;
+}
+
+// The look's pattern over rc, aligned to the meter's origin as a pattern
+// brush is, whatever rc.
+void fillPattern(QPainter &painter, bool bScaled, const QRect &rc, const ZuMeterColors::Look &look)
+{
+    if (look.patternStyle == Qt::NoBrush)
+        return;
+    if (bScaled && look.patternStyle == Qt::Dense4Pattern)
+        painter.fillRect(rc, QBrush(checkerboard(look.patternColor)));
+    else
+        painter.fillRect(rc, QBrush(look.patternColor, look.patternStyle));
 }
 
 // Whether the background and the bars of the region rcPaint (meter
@@ -113,32 +138,56 @@ QImage &graphScratch(int w, int h)
     return s_image;
 }
 
-// Writes the region rc of the graph into image: the checkerboard of the
+// Writes the region rc of the meter into image: the checkerboard of the
 // background and the pattern colour that a Qt::Dense4Pattern fill over a
-// solid one gives, and each column's bar from its top row down to the last
-// row.
-void composeGraph(QImage &image, const QRect &rc, const QQueue<float> &queCpuInfo, int w, int h,
+// solid one gives (or the background alone), each column's bar from its
+// top row down to the graph's last row, the pattern again over the bars
+// when it screens them, and the frame.
+void composeGraph(QImage &image, const QRect &rc, const QQueue<float> &queCpuInfo, const QSize &size,
                   const ZuMeterColors::Look &look)
 {
     const QRgb rgbBackground = look.backgroundColor.rgba();
-    const QRgb rgbPattern = look.patternColor.rgba();
+    const QRgb rgbPattern = look.patternStyle == Qt::Dense4Pattern ? look.patternColor.rgba() : rgbBackground;
     const QRgb rgbBar = look.barColor.rgba();
     for (int y = rc.top(); y <= rc.bottom(); ++y) {
         QRgb *pLine = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = rc.left(); x <= rc.right(); ++x)
             pLine[x] = ((x + y) & 1) ? rgbPattern : rgbBackground;
     }
+
+    const QRect rcGraph = graphRect(size, look);
+    const bool bScreened = look.patternOverBars && look.patternStyle == Qt::Dense4Pattern;
     const int n = queCpuInfo.size();
     const int nBytesPerLine = image.bytesPerLine();
     uchar *pBits = image.bits();
-    for (int x = rc.left(); x <= rc.right(); ++x) {
-        const int i = w - 1 - x;
+    const int yEnd = qMin(rc.bottom(), rcGraph.bottom());
+    for (int x = qMax(rc.left(), rcGraph.left()); x <= qMin(rc.right(), rcGraph.right()); ++x) {
+        const int i = rcGraph.right() - x;
         int nTop = 0;
-        if (i >= n || !barTop(queCpuInfo.at(n - 1 - i), h, &nTop))
+        if (i >= n || !barTop(queCpuInfo.at(n - 1 - i), rcGraph.height(), &nTop))
             continue;
-        const int yEnd = qMin(rc.bottom(), h - 1);
-        for (int y = qMax(nTop, rc.top()); y <= yEnd; ++y)
-            reinterpret_cast<QRgb *>(pBits + y * nBytesPerLine)[x] = rgbBar;
+        for (int y = qMax(rcGraph.top() + nTop, rc.top()); y <= yEnd; ++y) {
+            if (!bScreened || !((x + y) & 1))
+                reinterpret_cast<QRgb *>(pBits + y * nBytesPerLine)[x] = rgbBar;
+        }
+    }
+
+    if (look.frameColor.isValid()) {
+        const QRgb rgbFrame = look.frameColor.rgba();
+        const int xLast = size.width() - 1;
+        const int yLast = size.height() - 1;
+        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+            QRgb *pLine = reinterpret_cast<QRgb *>(image.scanLine(y));
+            if (y == 0 || y == yLast) {
+                for (int x = rc.left(); x <= rc.right(); ++x)
+                    pLine[x] = rgbFrame;
+                continue;
+            }
+            if (rc.left() == 0)
+                pLine[0] = rgbFrame;
+            if (rc.right() == xLast)
+                pLine[xLast] = rgbFrame;
+        }
     }
 }
 
@@ -156,36 +205,53 @@ ZuMeterPainter::ZuMeterPainter(QPainter &painter, const QSize &size, const ZuMet
 
 void ZuMeterPainter::paintGraph(const QQueue<float> &queCpuInfo, bool bEnabled, const QRect &rcPaint)
 {
-    const int w = m_size.width();
-    const int h = m_size.height();
+    paintGraph(queCpuInfo, m_colors.look(bEnabled), rcPaint);
+}
+
+void ZuMeterPainter::paintGraph(const QQueue<float> &queCpuInfo, const ZuMeterColors::Look &look,
+                                const QRect &rcPaint)
+{
     const int n = queCpuInfo.size();
-    const ZuMeterColors::Look &look = m_colors.look(bEnabled);
     const QRect rcAll(QPoint(0, 0), m_size);
     const QRect rcDirty = rcPaint & rcAll;
 
-    if (!m_bScaled && isOpaqueLook(look) && canComposeGraph(m_painter, rcDirty)) {
+    if (!m_bScaled && isOpaqueLook(look) && isComposablePattern(look.patternStyle)
+        && canComposeGraph(m_painter, rcDirty)) {
         // The same pixels as the fills and lines below, without a
         // rasteriser call per column: only what is to be repainted is
         // composed, and copied in one draw.
-        QImage &image = graphScratch(w, h);
-        composeGraph(image, rcDirty, queCpuInfo, w, h, look);
+        QImage &image = graphScratch(m_size.width(), m_size.height());
+        composeGraph(image, rcDirty, queCpuInfo, m_size, look);
         m_painter.drawImage(rcDirty.topLeft(), image, rcDirty);
         return;
     }
 
     m_painter.fillRect(rcAll, look.backgroundColor);
-    if (!m_bScaled)
-        m_painter.fillRect(rcAll, QBrush(look.patternColor, Qt::Dense4Pattern));
-    else
-        m_painter.fillRect(rcAll, QBrush(checkerboard(look.patternColor)));
+    fillPattern(m_painter, m_bScaled, rcAll, look);
 
+    const QRect rcGraph = graphRect(m_size, look);
+    const int w = rcGraph.width();
+    const int h = rcGraph.height();
     m_painter.setPen(look.barColor);
     for (int i = 0; i < w && i < n; ++i) {
         int nTop = 0;
         if (!barTop(queCpuInfo.at(n - 1 - i), h, &nTop))
             continue;
-        const int x = w - 1 - i;
-        drawThinLine(m_painter, m_bScaled, x, h, x, nTop);
+        const int x = rcGraph.left() + w - 1 - i;
+        drawThinLine(m_painter, m_bScaled, x, rcGraph.top() + h, x, rcGraph.top() + nTop);
+    }
+
+    if (look.patternOverBars)
+        fillPattern(m_painter, m_bScaled, rcGraph, look);
+    if (look.frameColor.isValid()) {
+        // Four fills rather than a drawn rectangle: the same pixels at any
+        // scale.
+        const int nWidth = m_size.width();
+        const int nHeight = m_size.height();
+        m_painter.fillRect(QRect(0, 0, nWidth, 1), look.frameColor);
+        m_painter.fillRect(QRect(0, nHeight - 1, nWidth, 1), look.frameColor);
+        m_painter.fillRect(QRect(0, 0, 1, nHeight), look.frameColor);
+        m_painter.fillRect(QRect(nWidth - 1, 0, 1, nHeight), look.frameColor);
     }
 }
 
@@ -193,7 +259,12 @@ void ZuMeterPainter::paintButtonGlyph(bool bEnabled)
 {
     const int w = m_size.width();
     const int h = m_size.height();
-    const QColor &color = m_colors.look(bEnabled).glyphColor;
+    const ZuMeterColors::Look &look = m_colors.look(bEnabled);
+    const QColor &color = look.glyphColor;
+
+    // A square of its own keeps the glyph apart from bars of its colour.
+    if (look.glyphFillColor.isValid())
+        m_painter.fillRect(QRect(w - 18, h - 18, 17, 17), look.glyphFillColor);
 
     if (bEnabled) {
         m_painter.setPen(glyphPen(color, 2.0));

@@ -27,7 +27,10 @@ public:
     // the row h - h * sample (in double precision, truncated) down to the
     // bottom; a sample that is not a number draws none. Only what lies in
     // rcPaint has to be drawn; the painter's clip decides what changes.
+    // In a look with a frame, the frame takes the meter's outermost pixels
+    // and the graph, columns and rows, lies inside it.
     void paintGraph(const QQueue<float> &queCpuInfo, bool bEnabled, const QRect &rcPaint);
+    void paintGraph(const QQueue<float> &queCpuInfo, const ZuMeterColors::Look &look, const QRect &rcPaint);
 
     // The button's glyph over the graph: a square with a cross in the
     // enabled look, a square with a tick in the disabled look.

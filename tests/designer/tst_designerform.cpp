@@ -30,6 +30,9 @@ void tst_DesignerForm::meterForm()
     QCOMPARE(ui.secondMeter->objectName(), QStringLiteral("secondMeter"));
     QCOMPARE(host.layout()->indexOf(ui.firstMeter), 0);
     QCOMPARE(host.layout()->indexOf(ui.secondMeter), 1);
+    // The form sets the second meter's colour scheme, the first keeps its own.
+    QCOMPARE(ui.firstMeter->colorScheme(), ZuCpuInfoWidget::ClassicColors);
+    QCOMPARE(ui.secondMeter->colorScheme(), ZuCpuInfoWidget::HighContrastColors);
 
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -55,6 +58,7 @@ void tst_DesignerForm::panelForm()
     QCOMPARE(ui.cpuInfoPanel->parentWidget(), &host);
     QVERIFY(!ui.cpuInfoPanel->isWindow());
     QVERIFY(ui.cpuInfoPanel->cpuMask() != 0);
+    QCOMPARE(ui.cpuInfoPanel->colorScheme(), ZuCpuInfoWidget::PaletteColors);
 
     ui.cpuInfoPanel->showCpuUsage();
     QVERIFY(ui.usageLabel->text().startsWith(QLatin1String("CPU:")));

@@ -3,6 +3,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMetaProperty>
 #include <QtCore/QPluginLoader>
 #include <QtCore/QXmlStreamReader>
 #include <QtGui/QIcon>
@@ -208,8 +209,12 @@ void tst_DesignerPlugin::formThroughUiLoader()
         " <class>Form</class>\n"
         " <widget class=\"QWidget\" name=\"Form\">\n"
         "  <layout class=\"QVBoxLayout\" name=\"layout\">\n"
-        "   <item><widget class=\"ZuCpuInfoWnd\" name=\"cpuInfoPanel\"/></item>\n"
-        "   <item><widget class=\"ZuCpuInfoWidget\" name=\"cpuMeter\"/></item>\n"
+        "   <item><widget class=\"ZuCpuInfoWnd\" name=\"cpuInfoPanel\">"
+        "<property name=\"colorScheme\"><enum>ZuCpuInfoWidget::HighContrastColors</enum></property>"
+        "</widget></item>\n"
+        "   <item><widget class=\"ZuCpuInfoWidget\" name=\"cpuMeter\">"
+        "<property name=\"colorScheme\"><enum>ZuCpuInfoWidget::PaletteColors</enum></property>"
+        "</widget></item>\n"
         "  </layout>\n"
         " </widget>\n"
         " <customwidgets>\n"
@@ -234,6 +239,17 @@ void tst_DesignerPlugin::formThroughUiLoader()
     QCOMPARE(pPanel->parentWidget(), pForm);
     QCOMPARE(pForm->layout()->indexOf(pPanel), 0);
     QVERIFY(!metersOf(pPanel).isEmpty());
+    // The colour scheme, a property that Designer lists, reaches the panel's
+    // meters and the meter. Compared by key: this test does not link the
+    // library that declares the enumeration.
+    const auto schemeOf = [](const QWidget *pWidget) {
+        const QMetaProperty metaProperty =
+            pWidget->metaObject()->property(pWidget->metaObject()->indexOfProperty("colorScheme"));
+        return QByteArray(metaProperty.enumerator().valueToKey(metaProperty.read(pWidget).toInt()));
+    };
+    for (const QWidget *pPanelMeter : metersOf(pPanel))
+        QCOMPARE(schemeOf(pPanelMeter), QByteArray("HighContrastColors"));
+    QCOMPARE(schemeOf(pMeter), QByteArray("PaletteColors"));
 #endif
 }
 

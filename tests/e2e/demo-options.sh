@@ -58,6 +58,7 @@ bad_arguments=(
     "--load abc" "--load -1" "--load 1.5" "--load 257" "--load"
     "--quit-after soon" "--quit-after -1" "--quit-after nan" "--quit-after inf"
     "--disable 4" "--disable -1" "--disable x" "--disable 1,,2" "--disable 0,1,2,3" "--disable 3,2,1,0,1"
+    "--colors bright" "--colors Palette" "--colors"
     "--bogus" "-x" "extra" "--help-all" "-platform offscreen"
 )
 for where in "off screen" "with no display"; do
@@ -66,7 +67,7 @@ for where in "off screen" "with no display"; do
         run $help
         check "$help $where exits 0" status_is 0
         check "$help $where writes no errors" err_is ""
-        for option in --prefs --load --disable --quit-after --screenshot --print-geometry --print-usage --help; do
+        for option in --prefs --load --disable --quit-after --screenshot --print-geometry --print-usage --colors --dark --help; do
             check "$help $where lists $option" out_has "^ *\(-h, \)\?$option"
         done
         check "$help $where names QT_QPA_PLATFORM=offscreen" out_has "QT_QPA_PLATFORM=offscreen"
@@ -134,6 +135,30 @@ run --prefs "$WORK/prefs.ini" --disable 0 --quit-after 1.5
 check "a stored 2 and --disable 0 leave processor 1" ready_is 0x2 1
 run --prefs "$WORK/fresh.ini" --disable 3 --disable 2 --quit-after 1.5
 check "--disable may be repeated" ready_is 0x3 2
+
+# The colour scheme reaches the meters. Idle (the fake counters never
+# move), meter 0 shows its background: in the corner the high-contrast
+# frame, in the middle the classic checkerboard or the dark palette's Base.
+pixel_of_meter() {   # pixel_of_meter <dx> <dy>: "R,G,B" of meter 0's pixel (x + dx, y + dy)
+    local geometry x y
+    geometry=$(grep -m1 '^meter 0 ' "$WORK/out") || return 1
+    read -r _ _ x y _ _ <<<"$geometry"
+    convert "$WORK/colors.png" -format "%[fx:int(255*p{$((x + $1)),$((y + $2))}.r)],%[fx:int(255*p{$((x + $1)),$((y + $2))}.g)],%[fx:int(255*p{$((x + $1)),$((y + $2))}.b)]" info:
+}
+# pixel_is / pixel_is_not <dx> <dy> <R,G,B...>: meter 0's pixel is one of those colours, or none of them.
+pixel_is() { local got; got=$(pixel_of_meter "$1" "$2") && [[ " ${*:3} " == *" $got "* ]] || { echo "  pixel: $got"; false; }; }
+pixel_is_not() { local got; got=$(pixel_of_meter "$1" "$2") && [[ " ${*:3} " != *" $got "* ]] || { echo "  pixel: $got"; false; }; }
+if command -v convert >/dev/null; then
+    run --prefs "$WORK/fresh.ini" --quit-after 1.5 --print-geometry --screenshot "$WORK/colors.png"
+    check "the classic scheme is the default" pixel_is 10 10 0,0,0 22,118,0
+    run --prefs "$WORK/fresh.ini" --quit-after 1.5 --print-geometry --colors high-contrast --screenshot "$WORK/colors.png"
+    check "--colors high-contrast exits 0" status_is 0
+    check "--colors high-contrast frames the meters" pixel_is 0 0 0,0,0
+    check "--colors high-contrast has no checkerboard" pixel_is_not 10 10 0,0,0 22,118,0
+    run --prefs "$WORK/fresh.ini" --quit-after 1.5 --print-geometry --colors palette --dark --screenshot "$WORK/colors.png"
+    check "--colors palette --dark shows the dark Base" pixel_is 10 10 35,35,35
+    check "--colors palette --dark shows it solid" pixel_is 11 10 35,35,35
+fi
 
 # Load threads stop when the demo quits.
 run --prefs "$WORK/fresh.ini" --load 3 --quit-after 1.5

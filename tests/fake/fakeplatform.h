@@ -19,7 +19,7 @@ namespace FakePlatform {
 // from ZU_FAKE_OFFLINE and ZU_FAKE_ALLOWED (see setOfflineIds), the topology
 // from ZU_FAKE_TOPOLOGY (see setTopologyModel), all counters 0, query
 // present and succeeding, error code 0, component path
-// "/tmp/fakecomponent/libzucpuinfo.so", call counters 0.
+// "/tmp/fakecomponent/libzucpuinfo.so", call counters 0, no high contrast.
 void reset();
 
 void setProcessorCount(int nCount);         // what processorCount() reports
@@ -84,6 +84,7 @@ void setTopology(const ZuTopology::Topology &topology);
 void setLastErrorCode(unsigned long nCode);
 void setComponentFilePath(const std::string &strPath);
 void setPathSeparator(char cSeparator);
+void setHighContrast(bool bActive);         // what highContrastActive() reports (false after reset)
 
 } // namespace FakePlatform
 

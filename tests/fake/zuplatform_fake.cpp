@@ -155,6 +155,7 @@ struct State
         strTopologyModel = topologyModelFromEnvironment();
         bTopologyFixed = false;
         fixedTopology.clear();
+        bHighContrast = false;
     }
 
     int nProcessorCount;
@@ -179,6 +180,7 @@ struct State
     std::string strTopologyModel;
     bool bTopologyFixed;
     ZuTopology::Topology fixedTopology;
+    bool bHighContrast;
 };
 
 State &state()
@@ -285,6 +287,7 @@ void setTopology(const ZuTopology::Topology &topology)
 void setLastErrorCode(unsigned long nCode) { state().nLastErrorCode = nCode; }
 void setComponentFilePath(const std::string &strPath) { state().strComponentPath = strPath; }
 void setPathSeparator(char cSeparator) { state().cSeparator = cSeparator; }
+void setHighContrast(bool bActive) { state().bHighContrast = bActive; }
 
 } // namespace FakePlatform
 
@@ -356,5 +359,6 @@ ZuTopology::Topology processorTopology()
 unsigned long lastErrorCode() { return state().nLastErrorCode; }
 std::string componentFilePath() { return state().strComponentPath; }
 char pathSeparator() { return state().cSeparator; }
+bool highContrastActive() { return state().bHighContrast; }
 
 } // namespace ZuPlatform

@@ -448,6 +448,23 @@ void checkTopology()
           format("%d cores, %d records", nCores, nSystemCores));
 }
 
+// The high-contrast setting as the system reports it. wine reports it off
+// and refuses SPI_SETHIGHCONTRAST, and on Windows a switch would repaint
+// the user's whole desktop, so the setting is read, never changed.
+void checkHighContrast()
+{
+    HIGHCONTRASTW highContrast;
+    ZeroMemory(&highContrast, sizeof(highContrast));
+    highContrast.cbSize = sizeof(highContrast);
+    if (!SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(highContrast), &highContrast, 0)) {
+        check("highContrastActive: set-up", false, format("SPI_GETHIGHCONTRAST failed, error %lu", GetLastError()));
+        return;
+    }
+    const bool bSystemOn = (highContrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+    check("highContrastActive reports SPI_GETHIGHCONTRAST", (zuTestHighContrastActive() != 0) == bSystemOn,
+          format("system %s", bSystemOn ? "on" : "off"));
+}
+
 } // namespace
 
 int main()
@@ -463,6 +480,7 @@ int main()
     checkComponentPath();
     checkComponentPathEncoding();
     checkTopology();
+    checkHighContrast();
 
     return summary();
 }

@@ -65,3 +65,8 @@ int zuTestProcessorTopology(int *values, int capacity)
     }
     return static_cast<int>(topology.size());
 }
+
+int zuTestHighContrastActive(void)
+{
+    return ZuPlatform::highContrastActive() ? 1 : 0;
+}

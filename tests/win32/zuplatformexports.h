@@ -33,6 +33,7 @@ ZUPLATFORM_TEST_API int zuTestReadProcessorAvailability(unsigned char *flags, in
 // processors, or -1 when capacity (in ints) does not hold them.
 enum { ZuTopologyTestFields = 7 };
 ZUPLATFORM_TEST_API int zuTestProcessorTopology(int *values, int capacity);
+ZUPLATFORM_TEST_API int zuTestHighContrastActive(void);
 
 typedef int (*ZuTestComponentFilePathFunction)(char *buffer, int size);
 

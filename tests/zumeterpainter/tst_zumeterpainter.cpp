@@ -3,7 +3,8 @@
 // render() and the backing store give), every pixel must be what its
 // drawing through QPainter's fills and lines gives in those colours. A
 // background other than black, a checkerboard that is no checkerboard and
-// translucent colours are what a colour scheme may bring.
+// translucent colours are what a colour scheme may bring, and so are a
+// pattern over the bars, no pattern, a frame and a square behind the glyph.
 
 #include "zumetercolors.h"
 #include "zumeterpainter.h"
@@ -79,6 +80,17 @@ void tst_ZuMeterPainter::composedMatchesDrawn_data()
                                         QColor(250, 250, 250), QColor(255, 255, 0) };
     const ZuMeterColors::Look translucent = { QColor(0, 0, 0, 200), QColor(0, 255, 0, 100),
                                               QColor(255, 0, 0, 128), QColor(0, 0, 255, 60) };
+    ZuMeterColors::Look screened = { QColor(200, 160, 120), QColor(140, 120, 80), QColor(80, 80, 40),
+                                     QColor(20, 40, 0) };
+    screened.patternOverBars = true;
+    ZuMeterColors::Look framed = { QColor(0, 0, 0), QColor(0, 0, 0), QColor(255, 255, 255),
+                                   QColor(255, 255, 255), Qt::NoBrush };
+    framed.frameColor = QColor(250, 250, 0);
+    framed.glyphFillColor = QColor(0, 0, 90);
+    ZuMeterColors::Look framedTranslucent = framed;
+    framedTranslucent.frameColor = QColor(250, 250, 0, 100);
+    const ZuMeterColors::Look hatched = { QColor(40, 40, 40), QColor(100, 100, 100), QColor(100, 100, 100),
+                                          QColor(220, 220, 220), Qt::DiagCrossPattern };
     const struct { const char *pszName; QImage::Format format; } aFormats[] = {
         {"rgb32", QImage::Format_RGB32},
         {"argb32pm", QImage::Format_ARGB32_Premultiplied},
@@ -93,6 +105,10 @@ void tst_ZuMeterPainter::composedMatchesDrawn_data()
         row("coloured background") << coloured << true << format.format;
         row("pattern as the background") << solid << false << format.format;
         row("translucent") << translucent << true << format.format;
+        row("pattern over the bars") << screened << false << format.format;
+        row("no pattern, a frame, a square behind the glyph") << framed << true << format.format;
+        row("translucent frame") << framedTranslucent << false << format.format;
+        row("cross-hatch, drawn either way") << hatched << true << format.format;
     }
 }
 
