@@ -1,14 +1,17 @@
-# What `cmake --install` puts into the prefix:
-#   lib/        libzucpuinfo.so.1 (with its links) and libzufc0.so
-#   include/zucpuinfo/  the public headers: the three classes, the export
-#               header and the translation loader
-#   include/zufc0/      the host framework stand-in's headers
-#   lib/cmake/ZuCpuInfo/  the CMake package: find_package(ZuCpuInfo) gives
-#               ZuCpuInfo::zucpuinfo (and ZuCpuInfo::zufc0)
-#   lib/pkgconfig/zucpuinfo.pc
-#   share/zucpuinfo/translations/  the compiled translations
-#   lib/qt<5|6>/plugins/designer/  the Qt Designer plugin, if built
-#   bin/zucpuload
+# What `cmake --install` puts into the prefix, for Qt 5 (a Qt 6 build puts
+# the same with qt6, so that both go into one prefix side by side):
+#   lib/        libzucpuinfo-qt5.so.1 (with its links) and libzufc0-qt5.so
+#   include/zucpuinfo-qt5/  the public headers: the three classes, the
+#               export headers and the translation loader
+#   include/zufc0-qt5/      the host framework stand-in's headers
+#   lib/cmake/ZuCpuInfoQt5/  the CMake package: find_package(ZuCpuInfoQt5)
+#               gives ZuCpuInfo::zucpuinfo (and ZuCpuInfo::zufc0)
+#   lib/pkgconfig/zucpuinfo-qt5.pc
+#   share/zucpuinfo-qt5/translations/  the compiled translations
+#               (installed by translations/translations.cmake)
+#   lib/qt5/plugins/designer/  the Qt Designer plugin, if built
+#   bin/zucpuload-qt5
+# On Windows the DLLs and programs keep their plain names (zucpuinfo.dll).
 #
 # zucpuinfo links zufc0 privately: no public header names a zufc0 type,
 # so hosts compile without its headers and link without naming it. The
@@ -19,24 +22,14 @@
 # to).
 include(CMakePackageConfigHelpers)
 
-set(ZUCPUINFO_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZuCpuInfo"
+set(ZUCPUINFO_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/${ZUCPUINFO_PACKAGE_NAME}"
     CACHE STRING "Where the CMake package goes, relative to the prefix")
-set(ZUCPUINFO_INSTALL_TRANSLATIONSDIR "${CMAKE_INSTALL_DATADIR}/zucpuinfo/translations"
-    CACHE STRING "Where the compiled translations go, relative to the prefix")
-set(ZUCPUINFO_PUBLIC_HEADERS
-    ${PROJECT_SOURCE_DIR}/global/zucpuinfoglobal.h
-    ${PROJECT_SOURCE_DIR}/processors/zuprocessorset.h
-    ${PROJECT_SOURCE_DIR}/processors/zuprocessoravailability.h
-    ${PROJECT_SOURCE_DIR}/processors/zuprocessortopology.h
-    ${PROJECT_SOURCE_DIR}/sampler/zucpuinfoex.h
-    ${PROJECT_SOURCE_DIR}/widgets/zucpuinfowidget.h
-    ${PROJECT_SOURCE_DIR}/widgets/zucpuinfownd.h
-    ${PROJECT_SOURCE_DIR}/widgets/zucpuinfotranslation.h)
+set(zu_zufc0_includedir "${CMAKE_INSTALL_INCLUDEDIR}/zufc0${ZUCPUINFO_QT_SUFFIX}")
 
 # An exported target may name source folders only for the build tree.
 set_property(TARGET zufc0 PROPERTY INTERFACE_INCLUDE_DIRECTORIES
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/zufc0>"
-    "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zufc0>")
+    "$<INSTALL_INTERFACE:${zu_zufc0_includedir}>")
 
 # The installed zucpuinfo finds zufc0 beside itself, wherever the prefix
 # ends up.
@@ -48,15 +41,13 @@ install(TARGETS zucpuinfo zufc0 EXPORT ZuCpuInfoTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${ZUCPUINFO_PUBLIC_HEADERS}
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zucpuinfo)
+get_property(zu_public_headers GLOBAL PROPERTY ZUCPUINFO_PUBLIC_HEADERS)
+install(FILES ${zu_public_headers} DESTINATION ${ZUCPUINFO_INSTALL_INCLUDEDIR})
 install(FILES
     ${PROJECT_SOURCE_DIR}/zufc0/zufc0global.h
     ${PROJECT_SOURCE_DIR}/zufc0/zupref.h
     ${PROJECT_SOURCE_DIR}/zufc0/zuapplication.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zufc0)
-install(FILES ${ZUCPUINFO_QM_FILES}
-    DESTINATION ${ZUCPUINFO_INSTALL_TRANSLATIONSDIR})
+    DESTINATION ${zu_zufc0_includedir})
 
 if(TARGET zucpuload)
     file(RELATIVE_PATH zu_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
@@ -73,26 +64,27 @@ set(ZUCPUINFO_QT_MIN_VERSION
     "${Qt${ZUCPUINFO_QT_MAJOR}Core_VERSION_MAJOR}.${Qt${ZUCPUINFO_QT_MAJOR}Core_VERSION_MINOR}")
 install(EXPORT ZuCpuInfoTargets
     NAMESPACE ZuCpuInfo::
-    FILE ZuCpuInfoTargets.cmake
+    FILE ${ZUCPUINFO_PACKAGE_NAME}Targets.cmake
     DESTINATION ${ZUCPUINFO_INSTALL_CMAKEDIR})
 configure_package_config_file(
     ${PROJECT_SOURCE_DIR}/cmake/ZuCpuInfoConfig.cmake.in
-    ${PROJECT_BINARY_DIR}/ZuCpuInfoConfig.cmake
+    ${PROJECT_BINARY_DIR}/${ZUCPUINFO_PACKAGE_NAME}Config.cmake
     INSTALL_DESTINATION ${ZUCPUINFO_INSTALL_CMAKEDIR}
     PATH_VARS ZUCPUINFO_INSTALL_TRANSLATIONSDIR)
 write_basic_package_version_file(
-    ${PROJECT_BINARY_DIR}/ZuCpuInfoConfigVersion.cmake
+    ${PROJECT_BINARY_DIR}/${ZUCPUINFO_PACKAGE_NAME}ConfigVersion.cmake
     VERSION ${PROJECT_VERSION}
     COMPATIBILITY SameMajorVersion)
 install(FILES
-    ${PROJECT_BINARY_DIR}/ZuCpuInfoConfig.cmake
-    ${PROJECT_BINARY_DIR}/ZuCpuInfoConfigVersion.cmake
+    ${PROJECT_BINARY_DIR}/${ZUCPUINFO_PACKAGE_NAME}Config.cmake
+    ${PROJECT_BINARY_DIR}/${ZUCPUINFO_PACKAGE_NAME}ConfigVersion.cmake
     DESTINATION ${ZUCPUINFO_INSTALL_CMAKEDIR})
 
 # The pkg-config file names its prefix relative to its own folder, so that
 # it stays right for any --prefix given to cmake --install.
 file(RELATIVE_PATH zu_pc_to_prefix "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" zu_pc_to_prefix "${zu_pc_to_prefix}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/zucpuinfo.pc.in ${PROJECT_BINARY_DIR}/zucpuinfo.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zucpuinfo.pc
+set(zu_pc_name zucpuinfo${ZUCPUINFO_QT_SUFFIX})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zucpuinfo.pc.in ${PROJECT_BINARY_DIR}/${zu_pc_name}.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${zu_pc_name}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

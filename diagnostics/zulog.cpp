@@ -1,6 +1,7 @@
 #include "zulog.h"
 
 #include "zulogfile.h"
+#include "zuplatform.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
@@ -134,6 +135,11 @@ QByteArray withoutDeclaratorMarks(const QByteArray &baName)
 } // namespace
 
 namespace ZuDiagnostics {
+
+unsigned long lastErrorCode()
+{
+    return ZuPlatform::lastErrorCode();
+}
 
 QByteArray qualifiedFunctionName(const char *pszPrettyFunction)
 {

@@ -2,7 +2,6 @@
 #define ZULOG_H
 
 #include "zulogfile.h"
-#include "zuplatform.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -42,6 +41,11 @@ QByteArray formatReport(const char *pszFile, int nLine, const char *pszPrettyFun
 // compiler puts around it (return type, parameters, qualifiers).
 QByteArray qualifiedFunctionName(const char *pszPrettyFunction);
 
+// The calling thread's last system error code, as the platform layer gives
+// it, for LOG_FAILURE: the layers above the log do not see the platform
+// layer itself.
+unsigned long lastErrorCode();
+
 // Formats one line like WriteLogLine, without the compiler's check that the
 // format is a literal; for the QString form of WriteLogLine.
 void writeFormattedLine(const char *pszFormat, ...);
@@ -68,7 +72,7 @@ struct IsPrintfArgument
 // caller and its next report find the code as it was.
 #define LOG_FAILURE(message) \
     do { \
-        const unsigned long zuLogFailureErrorCode = ZuPlatform::lastErrorCode(); \
+        const unsigned long zuLogFailureErrorCode = ZuDiagnostics::lastErrorCode(); \
         const ZuLogFile::ErrorStateKeeper zuLogFailureErrorState; \
         ZuDiagnostics::reportFailure(zuLogFailureErrorCode, __FILE__, __LINE__, \
                                      ZU_FUNCTION_TEXT, message); \

@@ -3,14 +3,9 @@
 
 #include <QtCore/qglobal.h>
 
-// ZUCPUINFO_LIBRARY is defined only while the library itself is compiled;
-// ZUCPUINFO_STATIC when it is linked in statically (the test builds).
-#if defined(ZUCPUINFO_STATIC)
-#  define ZUCPUINFO_EXPORT
-#elif defined(ZUCPUINFO_LIBRARY)
-#  define ZUCPUINFO_EXPORT Q_DECL_EXPORT
-#else
-#  define ZUCPUINFO_EXPORT Q_DECL_IMPORT
-#endif
+// ZUCPUINFO_EXPORT, made by the build: it exports while the library itself
+// is compiled, imports in the library's users, and is empty where the
+// library is linked statically (ZUCPUINFO_STATIC).
+#include "zucpuinfo_export.h"
 
 #endif // ZUCPUINFOGLOBAL_H

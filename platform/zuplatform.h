@@ -6,6 +6,7 @@
 // functions with the same meaning.
 
 #include "topology.h"
+#include "zudesktop.h"
 
 #include <cstdint>
 #include <string>
@@ -137,10 +138,7 @@ std::string componentFilePath();
 // The separator between folder and file name in componentFilePath().
 char pathSeparator();
 
-// Whether the user has switched on the system's high-contrast setting
-// (Windows: SPI_GETHIGHCONTRAST). False where the system has no such
-// setting that this layer can read.
-bool highContrastActive();
+// highContrastActive(): in zudesktop.h, included above.
 
 } // namespace ZuPlatform
 

@@ -1,20 +1,21 @@
-# The component's translations. Included into the top-level directory
-# (not added as a subdirectory), so that the files generated here can be
-# compiled into zucpuinfo_objects, and with it into the shared library and
+# The component's translations. Included into widgets/CMakeLists.txt (not
+# added as a subdirectory), so that the files generated here can be
+# compiled into the widgets layer, and with it into the shared library and
 # the test library alike.
 #
 # Each translations/zucpuinfo_<language>.ts is compiled to a .qm file by
 # lrelease; the .qm files are built into the library as the resource
 # ":/zucpuinfo/translations", from which zuCpuInfoLoadTranslation() loads
-# them, and installed to share/zucpuinfo/translations.
+# them, and installed to ZUCPUINFO_INSTALL_TRANSLATIONSDIR
+# (share/zucpuinfo-qt<major>/translations).
 #
 # `cmake --build <dir> --target zucpuinfo_lupdate` refreshes the .ts files
 # from the sources (new texts are added unfinished, vanished ones dropped).
 find_package(Qt${ZUCPUINFO_QT_MAJOR} REQUIRED COMPONENTS LinguistTools)
 
 set(ZUCPUINFO_LANGUAGES de fr ja zh_CN)
-set(zu_ts_dir ${CMAKE_CURRENT_SOURCE_DIR}/translations)
-set(zu_qm_dir ${CMAKE_CURRENT_BINARY_DIR}/translations)
+set(zu_ts_dir ${PROJECT_SOURCE_DIR}/translations)
+set(zu_qm_dir ${PROJECT_BINARY_DIR}/translations)
 file(MAKE_DIRECTORY ${zu_qm_dir})
 
 set(ZUCPUINFO_TS_FILES)
@@ -54,15 +55,17 @@ add_custom_command(OUTPUT ${zu_qrc_cpp}
     VERBATIM)
 set_source_files_properties(${zu_qrc_cpp} PROPERTIES SKIP_AUTOGEN ON)
 
-target_sources(zucpuinfo_objects PRIVATE
-    ${CMAKE_CURRENT_SOURCE_DIR}/widgets/zucpuinfotranslation.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/widgets/zucpuinfotranslation.cpp
+target_sources(zucpuinfo_widgets PRIVATE
+    ${PROJECT_SOURCE_DIR}/widgets/zucpuinfotranslation.h
+    ${PROJECT_SOURCE_DIR}/widgets/zucpuinfotranslation.cpp
     ${zu_qrc_cpp})
+zu_add_public_header(${PROJECT_SOURCE_DIR}/widgets/zucpuinfotranslation.h)
+install(FILES ${ZUCPUINFO_QM_FILES} DESTINATION ${ZUCPUINFO_INSTALL_TRANSLATIONSDIR})
 
 add_custom_target(zucpuinfo_lupdate
     COMMAND Qt${ZUCPUINFO_QT_MAJOR}::lupdate -silent -locations none -no-obsolete -source-language en
-            ${CMAKE_CURRENT_SOURCE_DIR}/widgets ${CMAKE_CURRENT_SOURCE_DIR}/processors
+            ${PROJECT_SOURCE_DIR}/widgets ${PROJECT_SOURCE_DIR}/processors
             -ts ${ZUCPUINFO_TS_FILES}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Refreshing the .ts files from the sources"
     VERBATIM)

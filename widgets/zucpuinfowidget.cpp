@@ -2,7 +2,7 @@
 #include "zucpuinfoaccessible.h"
 #include "zumeterfocusframe.h"
 #include "zumeterpainter.h"
-#include "zuplatform.h"
+#include "zudesktop.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>

@@ -1,6 +1,8 @@
 // The smallest host of the installed component: it builds the panel as a
-// host does, reads the mask, connects to the panel's signals and loads a
-// translation. Prints one line and exits 0 when all is as expected.
+// host does, reads the mask, connects to the panel's signals, loads a
+// translation, and has the library report a refused argument to its log,
+// which must be named after the library's own file (ZU_EXPECT_LOG_NAME).
+// Prints one line and exits 0 when all is as expected.
 #include <zucpuinfoex.h>
 #include <zucpuinfotranslation.h>
 #include <zucpuinfowidget.h>
@@ -8,6 +10,8 @@
 #include <zuprocessorset.h>
 #include <zuprocessortopology.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <QtWidgets/QApplication>
@@ -32,6 +36,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (std::strncmp(qVersion(), QT_VERSION_STR, 2) != 0)
         return fail("runs with another Qt major version than it was built with");
+    const QString strLog = QDir::tempPath() + QLatin1String("/" ZU_EXPECT_LOG_NAME);
+    QFile::remove(strLog);
 
     ZuCpuInfoWnd panel;
     const int nCount = CZuCpuInfoEx::GetCpuNumber();
@@ -67,6 +73,12 @@ int main(int argc, char **argv)
     if (meter.accessibleDescription() != QString::fromUtf8("Aktiviert"))
         return fail("the meter's text is not in German");
 
-    std::printf("Qt %s, %d processors, mask %#x\n", qVersion(), nCount, unsigned(panel.cpuMask()));
+    // A count beyond the processors is refused and reported.
+    panel.setCpuEnableNumber(nCount + 1);
+    if (!QFile::exists(strLog))
+        return fail("no log named " ZU_EXPECT_LOG_NAME " in the temporary folder after a refused argument");
+
+    std::printf("Qt %s, %d processors, mask %#x, log %s\n", qVersion(), nCount, unsigned(panel.cpuMask()),
+                ZU_EXPECT_LOG_NAME);
     return 0;
 }

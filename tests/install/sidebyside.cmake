@@ -1,0 +1,51 @@
+# cmake -P script behind the install_side_by_side test: this build and a
+# build of the same sources for the other Qt major version install into
+# one prefix, as a distribution ships both; no file of one may be a file of
+# the other, and the hosts of both Qt versions build and run against that
+# prefix. The other build is made here (tests off) and kept between runs.
+cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/installsupport.cmake)
+
+math(EXPR other_qt "11 - ${ZU_QT_MAJOR}")
+set(other_build ${ZU_WORK_DIR}/build-qt${other_qt})
+set(prefix ${ZU_WORK_DIR}/prefix)
+set(other_alone ${ZU_WORK_DIR}/prefix-qt${other_qt}-alone)
+file(REMOVE_RECURSE ${prefix} ${other_alone} ${ZU_WORK_DIR}/hosts-qt5 ${ZU_WORK_DIR}/hosts-qt6)
+
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${ZU_SOURCE_DIR} -B ${other_build} -G ${ZU_GENERATOR}
+        -DCMAKE_CXX_COMPILER=${ZU_CXX_COMPILER} ${zu_build_type_arg}
+        -DZUCPUINFO_QT_MAJOR=${other_qt} -DZUCPUINFO_BUILD_TESTS=OFF
+        -DZUCPUINFO_SANITIZE=${ZU_SANITIZE}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+    if("${out}${err}" MATCHES "Qt${other_qt}Config\\.cmake")
+        message(STATUS "ZU_SKIP: Qt ${other_qt} is not installed, so there is no second build to install beside this one")
+        return()
+    endif()
+    message(FATAL_ERROR "configuring the Qt ${other_qt} build failed (${result}):\n${out}\n${err}")
+endif()
+zu_run("building for Qt ${other_qt}" ${CMAKE_COMMAND} --build ${other_build} --parallel 4 ${zu_config_args})
+
+# The other build alone, for its list of files; then both into one prefix.
+zu_install(${other_build} ${other_alone})
+zu_installed_files(${other_alone} other_files)
+zu_install(${ZU_BUILD_DIR} ${prefix})
+zu_installed_files(${prefix} own_files)
+set(shared)
+foreach(file IN LISTS own_files)
+    if(file IN_LIST other_files)
+        list(APPEND shared ${file})
+    endif()
+endforeach()
+if(shared)
+    string(REPLACE ";" "\n  " shared_text "${shared}")
+    message(FATAL_ERROR "the Qt ${ZU_QT_MAJOR} and the Qt ${other_qt} build both install:\n  ${shared_text}")
+endif()
+zu_install(${other_build} ${prefix})
+
+zu_check_installed(${prefix} ${ZU_QT_MAJOR} ${ZU_DESIGNER_PLUGIN})
+zu_check_installed(${prefix} ${other_qt} FALSE)
+foreach(major ${ZU_QT_MAJOR} ${other_qt})
+    zu_build_hosts(${prefix} ${major} ${ZU_WORK_DIR}/hosts-qt${major})
+endforeach()
