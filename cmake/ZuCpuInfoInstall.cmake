@@ -27,6 +27,7 @@ set(ZUCPUINFO_PUBLIC_HEADERS
     ${PROJECT_SOURCE_DIR}/global/zucpuinfoglobal.h
     ${PROJECT_SOURCE_DIR}/processors/zuprocessorset.h
     ${PROJECT_SOURCE_DIR}/processors/zuprocessoravailability.h
+    ${PROJECT_SOURCE_DIR}/processors/zuprocessorselection.h
     ${PROJECT_SOURCE_DIR}/sampler/zucpuinfoex.h
     ${PROJECT_SOURCE_DIR}/widgets/zucpuinfowidget.h
     ${PROJECT_SOURCE_DIR}/widgets/zucpuinfownd.h

@@ -2,6 +2,7 @@
 #define ZUCPUINFOWIDGET_H
 
 #include "zucpuinfoglobal.h"
+#include "zuprocessoravailability.h"
 
 #include <QtCore/QPoint>
 #include <QtCore/QQueue>
@@ -26,6 +27,14 @@ class QPaintEvent;
 // described by its newest load and its look ("Load 42%, enabled"); both
 // texts are translated and follow the index, the samples, the look and
 // the application's language.
+//
+// A meter whose processor the application cannot use (setAvailability())
+// shows a third look instead: a diagonal hatch and no bars, told apart
+// from the other two by its pattern, not only its colour. It offers no
+// button then, whatever setEnableShowBt() said: no glyph, no click, no
+// space bar, no accessible toggle. A tooltip request anywhere on it, and
+// its accessible description, say why: "CPU 5 is offline" or "CPU 5 is
+// not available to this application", with the number of its name.
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
@@ -52,6 +61,11 @@ public:
     // the pointer is over it, the button's glyph goes at once: its square
     // is repainted.
     void setEnableShowBt(bool bEnableShowBt);
+    // Whether the processor can be used, or why not (see above); Available
+    // after construction. Unlike the setters above it repaints the meter
+    // when the look changes, so that the new look shows at once.
+    void setAvailability(ZuProcessorAvailability::State availability);
+    ZuProcessorAvailability::State availability() const { return m_eAvailability; }
 
 signals:
     // Emitted on a press in the button, or on the space bar while the meter
@@ -79,6 +93,8 @@ private:
     // The toggle of a press in the button square, of the space bar and of
     // the accessible action alike.
     void toggleByUser();
+    // The button is offered and the processor can be used.
+    bool buttonOffered() const;
     friend class ZuCpuInfoWidgetAccessible;
 
     QQueue<float> m_queCpuInfo;
@@ -89,6 +105,7 @@ private:
     bool m_bEnabled;
     bool m_bTipPending;
     int m_nQueueIndex;
+    ZuProcessorAvailability::State m_eAvailability;
 };
 
 #endif // ZUCPUINFOWIDGET_H

@@ -23,6 +23,17 @@ QImage checkerboard(const QColor &color)
     return image;
 }
 
+// The hatch of a Qt::BDiagPattern brush as a texture, for a scaled
+// device: the pattern drawn once, unscaled, into one tile of its own.
+QImage hatch(const QColor &color)
+{
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QBrush(color, Qt::BDiagPattern));
+    return image;
+}
+
 // A line of a one-pixel pen between integer points. Unscaled, the
 // rasteriser puts such a line on the pixels right of and below the points;
 // scaled, the pen is stroked about its centre, so the line is moved to the
@@ -213,4 +224,15 @@ void ZuMeterPainter::paintButtonGlyph(bool bEnabled)
         m_painter.drawLine(w - 17, h - 8, w - 11, h - 4);
         m_painter.drawLine(w - 11, h - 4, w - 3, h - 16);
     }
+}
+
+void ZuMeterPainter::paintUnavailable()
+{
+    const ZuMeterColors::UnavailableLook &look = m_colors.unavailableLook;
+    const QRect rcAll(QPoint(0, 0), m_size);
+    m_painter.fillRect(rcAll, look.backgroundColor);
+    if (!m_bScaled)
+        m_painter.fillRect(rcAll, QBrush(look.hatchColor, Qt::BDiagPattern));
+    else
+        m_painter.fillRect(rcAll, QBrush(hatch(look.hatchColor)));
 }

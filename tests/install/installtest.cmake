@@ -34,6 +34,7 @@ set(expected
     include/zucpuinfo/zucpuinfotranslation.h
     include/zucpuinfo/zuprocessorset.h
     include/zucpuinfo/zuprocessoravailability.h
+    include/zucpuinfo/zuprocessorselection.h
     share/zucpuinfo/translations/zucpuinfo_de.qm
     share/zucpuinfo/translations/zucpuinfo_fr.qm
     share/zucpuinfo/translations/zucpuinfo_ja.qm
@@ -63,7 +64,7 @@ endforeach()
 set(headers ${installed})
 list(FILTER headers INCLUDE REGEX "^include/zucpuinfo/")
 list(LENGTH headers header_count)
-if(NOT header_count EQUAL 7)
+if(NOT header_count EQUAL 8)
     message(FATAL_ERROR "include/zucpuinfo holds other files than the public headers: ${headers}")
 endif()
 
