@@ -36,6 +36,16 @@
         <source>Enable CPU</source>
         <translation>CPU を有効にする</translation>
     </message>
+    <message>
+        <source>CPU %1 is offline</source>
+        <extracomment>Tooltip and accessible description of a meter whose processor the system has taken offline; %1 as in &quot;CPU %1&quot;.</extracomment>
+        <translation>CPU %1 はオフラインです</translation>
+    </message>
+    <message>
+        <source>CPU %1 is not available to this application</source>
+        <extracomment>Tooltip and accessible description of a meter whose processor this application may not run on (its affinity, a container); %1 as in &quot;CPU %1&quot;.</extracomment>
+        <translation>CPU %1 はこのアプリケーションでは使用できません</translation>
+    </message>
 </context>
 <context>
     <name>ZuCpuInfoWnd</name>
