@@ -136,8 +136,18 @@ void composeGraph(QImage &image, const QRect &rc, const QQueue<float> &queCpuInf
     const QRgb rgbBar = look.barColor.rgba();
     for (int y = rc.top(); y <= rc.bottom(); ++y) {
         QRgb *pLine = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = rc.left(); x <= rc.right(); ++x)
-            pLine[x] = ((x + y) & 1) ? rgbPattern : rgbBackground;
+        // The two colours take turns along a row: written in pairs, with no
+        // test per pixel, starting with the colour of the row's first one.
+        const bool bPatternFirst = ((rc.left() + y) & 1) != 0;
+        const QRgb rgbFirst = bPatternFirst ? rgbPattern : rgbBackground;
+        const QRgb rgbSecond = bPatternFirst ? rgbBackground : rgbPattern;
+        int x = rc.left();
+        for (; x < rc.right(); x += 2) {
+            pLine[x] = rgbFirst;
+            pLine[x + 1] = rgbSecond;
+        }
+        if (x == rc.right())
+            pLine[x] = rgbFirst;
     }
     const int n = queCpuInfo.size();
     const int nBytesPerLine = image.bytesPerLine();
