@@ -2,6 +2,7 @@
 
 ZuEnableStates::ZuEnableStates(int nProcessors)
     : m_vecState(nProcessors > 0 ? std::size_t(nProcessors) : 0u, 1)
+    , m_vecAvailable(m_vecState.size(), true)
     , m_nWithoutButton(-1)
 {
     updateButtons();
@@ -14,14 +15,19 @@ int ZuEnableStates::state(int nIndex) const
     return m_vecState[std::size_t(nIndex)];
 }
 
+bool ZuEnableStates::isAvailable(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < processorCount() && m_vecAvailable[std::size_t(nIndex)];
+}
+
 bool ZuEnableStates::isEnabled(int nIndex) const
 {
-    return state(nIndex) != 0;
+    return isAvailable(nIndex) && state(nIndex) != 0;
 }
 
 bool ZuEnableStates::offersButton(int nIndex) const
 {
-    return nIndex >= 0 && nIndex < processorCount() && nIndex != m_nWithoutButton;
+    return isAvailable(nIndex) && nIndex != m_nWithoutButton;
 }
 
 int ZuEnableStates::enabledCount() const
@@ -29,8 +35,8 @@ int ZuEnableStates::enabledCount() const
     if (processorCount() < 2)
         return 0;
     int nCount = 0;
-    for (int nState : m_vecState) {
-        if (nState == 1)
+    for (int i = 0; i < processorCount(); ++i) {
+        if (isAvailable(i) && m_vecState[std::size_t(i)] == 1)
             ++nCount;
     }
     return nCount;
@@ -69,15 +75,48 @@ ZuEnableStates::NumberResult ZuEnableStates::setEnableNumber(int nNumber)
         return TooFewProcessors;
     if (nNumber < -1 || nNumber > n)
         return NumberOutOfRange;
-    // Processor 0 stays enabled when none is asked for.
-    const int nEnabled = nNumber == -1 ? n : nNumber == 0 ? 1 : nNumber;
-    enableWhere([nEnabled](int i) { return i < nEnabled; });
+    if (nNumber == -1 || nNumber == n) {
+        // Every processor, the unavailable ones for when they come back.
+        enableWhere([](int) { return true; });
+        return NumberSet;
+    }
+    // The first processor that can be used stays enabled when none is
+    // asked for. The number counts available processors, as the count
+    // that the panel stores does, so that a count stored on a restricted
+    // machine gives back as many processors there.
+    int nLeft = nNumber == 0 ? 1 : nNumber;
+    enableWhere([this, &nLeft](int i) {
+        if (nLeft == 0 || !isAvailable(i))
+            return false;
+        --nLeft;
+        return true;
+    });
     return NumberSet;
 }
 
 void ZuEnableStates::setAffinity(uint32_t nMask)
 {
     enableWhere([nMask](int i) { return (nMask & maskBit(i)) != 0; });
+}
+
+void ZuEnableStates::setEnabledWhere(const std::vector<bool> &vecEnabled)
+{
+    enableWhere([&vecEnabled](int i) { return std::size_t(i) < vecEnabled.size() && vecEnabled[std::size_t(i)]; });
+}
+
+bool ZuEnableStates::setAvailability(const std::vector<bool> &vecAvailable)
+{
+    bool bChanged = false;
+    for (std::size_t i = 0; i < m_vecAvailable.size(); ++i) {
+        const bool bAvailable = i >= vecAvailable.size() || vecAvailable[i];
+        if (m_vecAvailable[i] != bAvailable) {
+            m_vecAvailable[i] = bAvailable;
+            bChanged = true;
+        }
+    }
+    if (bChanged)
+        updateButtons();
+    return bChanged;
 }
 
 template <typename Choice>
@@ -96,12 +135,16 @@ void ZuEnableStates::updateButtons()
         m_nWithoutButton = 0;
         return;
     }
-    // Host-given states can be anything: a wide sum cannot overflow, and
-    // the processor taken for the one left is the last whose state is 1
-    // (processor 0 when none is).
+    // Only available processors take part: an unavailable one is enabled
+    // nowhere, so it cannot be the one left. Host-given states can be
+    // anything: a wide sum cannot overflow, and the processor taken for the
+    // one left is the last available one whose state is 1 (processor 0 when
+    // none is).
     long long nSum = 0;
     int nLast = 0;
     for (int i = 0; i < n; ++i) {
+        if (!m_vecAvailable[std::size_t(i)])
+            continue;
         nSum += m_vecState[std::size_t(i)];
         if (m_vecState[std::size_t(i)] == 1)
             nLast = i;

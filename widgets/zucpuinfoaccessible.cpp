@@ -61,7 +61,7 @@ public:
     QStringList actionNames() const override
     {
         QStringList lstNames;
-        if (meter()->m_bEnableShowBt)
+        if (meter()->buttonOffered())
             lstNames << toggleName();
         return lstNames + QAccessibleWidget::actionNames();
     }
@@ -112,7 +112,7 @@ private:
     // toggle has now.
     bool isToggle(const QString &strAction) const
     {
-        return meter()->m_bEnableShowBt && strAction == toggleName();
+        return meter()->buttonOffered() && strAction == toggleName();
     }
 };
 

@@ -6,7 +6,8 @@
 //
 // A meter is a progress bar whose value is its newest load in whole
 // percent (0 to 100), with its toggle as an action named like its tooltip
-// ("Disable CPU" or "Enable CPU") for as long as it offers its button.
+// ("Disable CPU" or "Enable CPU") for as long as it offers its button
+// (never while its processor cannot be used).
 // The panel is a group named "Processors" whose children are its meters,
 // in processor order. Both texts are translated.
 //

@@ -59,14 +59,36 @@ void renewAccessibleName(QWidget *pMeter, int nQueueIndex)
         pMeter->setAccessibleName(strName);
 }
 
+// Why the processor cannot be used, for its tooltip and its accessible
+// description; empty while it can. The number is that of the accessible
+// name.
+QString unavailableText(ZuProcessorAvailability::State availability, int nQueueIndex)
+{
+    switch (availability) {
+    case ZuProcessorAvailability::Offline:
+        //: Tooltip and accessible description of a meter whose processor the system has taken offline; %1 as in "CPU %1".
+        return ZuCpuInfoWidget::tr("CPU %1 is offline").arg(nQueueIndex);
+    case ZuProcessorAvailability::NotAllowed:
+        //: Tooltip and accessible description of a meter whose processor this application may not run on (its affinity, a container); %1 as in "CPU %1".
+        return ZuCpuInfoWidget::tr("CPU %1 is not available to this application").arg(nQueueIndex);
+    case ZuProcessorAvailability::Available:
+        break;
+    }
+    return QString();
+}
+
 // Runs once a second per meter: one string is made, and it is handed on
 // only when it differs, so that screen readers hear of real changes only.
+// An unavailable processor is described by why it is.
 void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo, bool bEnabled,
-                                const QString &strPlace)
+                                const QString &strPlace, ZuProcessorAvailability::State availability,
+                                int nQueueIndex)
 {
     const int nPercent = ZuCpuInfoAccessible::loadPercent(queCpuInfo);
     QString strDescription;
-    if (nPercent < 0 && bEnabled) {
+    if (availability != ZuProcessorAvailability::Available) {
+        strDescription = unavailableText(availability, nQueueIndex);
+    } else if (nPercent < 0 && bEnabled) {
         //: Accessible description of a load meter that has no load figure yet.
         strDescription = ZuCpuInfoWidget::tr("Enabled");
     } else if (nPercent < 0) {
@@ -128,6 +150,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     , m_bTipPending(false)
     , m_nQueueIndex(0)
     , m_colorScheme(ClassicColors)
+    , m_eAvailability(ZuProcessorAvailability::Available)
 {
     ZuCpuInfoAccessible::installFactory();
     setAttribute(Qt::WA_MouseTracking, true);
@@ -136,7 +159,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     // the focus from the host's own widgets.
     setFocusPolicy(Qt::TabFocus);
     renewAccessibleName(this, m_nQueueIndex);
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
 }
 
 ZuCpuInfoWidget::~ZuCpuInfoWidget()
@@ -147,6 +170,9 @@ void ZuCpuInfoWidget::setQueueIndex(int nIndex)
 {
     m_nQueueIndex = nIndex;
     renewAccessibleName(this, m_nQueueIndex);
+    // The reason a processor cannot be used names it too.
+    if (m_eAvailability != ZuProcessorAvailability::Available)
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
 }
 
 void ZuCpuInfoWidget::setEnabled(bool bEnabled)
@@ -154,13 +180,13 @@ void ZuCpuInfoWidget::setEnabled(bool bEnabled)
     // Only the look changes: the meter stays enabled for input, so that its
     // button can switch a disabled processor back on.
     m_bEnabled = bEnabled;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
 }
 
 void ZuCpuInfoWidget::setPlaceText(const QString &strPlace)
 {
     m_strPlace = strPlace;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
 }
 
 QSize ZuCpuInfoWidget::sizeHint() const
@@ -194,6 +220,23 @@ ZuCpuInfoWidget::ColorScheme ZuCpuInfoWidget::colorScheme() const
     return m_colorScheme;
 }
 
+void ZuCpuInfoWidget::setAvailability(ZuProcessorAvailability::State availability)
+{
+    if (availability == m_eAvailability)
+        return;
+    m_eAvailability = availability;
+    // No button while unavailable, and so no glyph under the pointer.
+    if (m_eAvailability != ZuProcessorAvailability::Available)
+        m_bHover = false;
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    update();
+}
+
+bool ZuCpuInfoWidget::buttonOffered() const
+{
+    return m_bEnableShowBt && m_eAvailability == ZuProcessorAvailability::Available;
+}
+
 void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
 {
     const int nCount = m_queCpuInfo.size();
@@ -202,14 +245,20 @@ void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
     m_queCpuInfo.enqueue(cupInfo);
     if (nCount > nWidth)
         m_queCpuInfo.dequeue();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
     ZuCpuInfoAccessible::announceLoad(this, nPercentBefore, ZuCpuInfoAccessible::loadPercent(m_queCpuInfo));
     update();
 }
 
 bool ZuCpuInfoWidget::event(QEvent *e)
 {
-    if (e->type() != QEvent::ToolTip || !m_bEnableShowBt)
+    // A processor that cannot be used says why, wherever the pointer is.
+    if (e->type() == QEvent::ToolTip && m_eAvailability != ZuProcessorAvailability::Available) {
+        QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(),
+                           unavailableText(m_eAvailability, m_nQueueIndex), 0);
+        return true;
+    }
+    if (e->type() != QEvent::ToolTip || !buttonOffered())
         return QWidget::event(e);
 
     QHelpEvent *pHelp = static_cast<QHelpEvent *>(e);
@@ -236,7 +285,7 @@ void ZuCpuInfoWidget::keyPressEvent(QKeyEvent *e)
     // and the space bar while no button is offered, goes the usual way.
     ZuMeterFocusFrame::keyPressed(this);
     const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
-    if (!m_bEnableShowBt || e->key() != Qt::Key_Space || modifiers != Qt::NoModifier) {
+    if (!buttonOffered() || e->key() != Qt::Key_Space || modifiers != Qt::NoModifier) {
         QWidget::keyPressEvent(e);
         return;
     }
@@ -263,7 +312,7 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         renewAccessibleName(this, m_nQueueIndex);
-        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
     }
     // The base class repaints the whole meter on a palette change, which is
     // what the schemes that take their colours from the palette need.
@@ -272,7 +321,7 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
 
 void ZuCpuInfoWidget::mousePressEvent(QMouseEvent *e)
 {
-    if (!m_bEnableShowBt || !buttonSquare(width()).contains(localPosOf(e), false))
+    if (!buttonOffered() || !buttonSquare(width()).contains(localPosOf(e), false))
         return;
 
     toggleByUser();
@@ -282,13 +331,13 @@ void ZuCpuInfoWidget::toggleByUser()
 {
     m_bEnabled = !m_bEnabled;
     update();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
     emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
 }
 
 void ZuCpuInfoWidget::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (!m_bEnableShowBt || !buttonSquare(width()).contains(localPosOf(e), false))
+    if (!buttonOffered() || !buttonSquare(width()).contains(localPosOf(e), false))
         return;
 
     m_ptTip = localPosOf(e);
@@ -298,7 +347,7 @@ void ZuCpuInfoWidget::mouseReleaseEvent(QMouseEvent *e)
 
 void ZuCpuInfoWidget::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!m_bEnableShowBt) {
+    if (!buttonOffered()) {
         m_bHover = false;
         return;
     }
@@ -316,7 +365,7 @@ void ZuCpuInfoWidget::leaveEvent(QEvent *e)
     // The pointer is gone, so is the hover, whatever the button's state;
     // the square is repainted while the button is offered, or when it still
     // had a glyph to take away.
-    const bool bRepaint = m_bEnableShowBt || m_bHover;
+    const bool bRepaint = buttonOffered() || m_bHover;
     m_bHover = false;
     if (bRepaint)
         update(QRegion(buttonSquare(width())));
@@ -328,9 +377,13 @@ void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)
         QPainter painter(this);
         const ZuMeterColors colors = schemeColors(m_colorScheme, palette());
         ZuMeterPainter meterPainter(painter, size(), colors);
-        meterPainter.paintGraph(m_queCpuInfo, m_bEnabled, e->rect());
-        if (m_bHover)
-            meterPainter.paintButtonGlyph(m_bEnabled);
+        if (m_eAvailability != ZuProcessorAvailability::Available) {
+            meterPainter.paintUnavailable();
+        } else {
+            meterPainter.paintGraph(m_queCpuInfo, m_bEnabled, e->rect());
+            if (m_bHover)
+                meterPainter.paintButtonGlyph(m_bEnabled);
+        }
     }
 
     // After a click the tooltip is asked for again, so that it names the

@@ -2,6 +2,7 @@
 #define ZUCPUINFOWIDGET_H
 
 #include "zucpuinfoglobal.h"
+#include "zuprocessoravailability.h"
 
 #include <QtCore/QPoint>
 #include <QtCore/QQueue>
@@ -60,6 +61,14 @@ class QPaintEvent;
 // classic looks differ in their backgrounds, so a meter full in every
 // column shows its look by hue only); the glyphs keep their shapes (a
 // cross to disable, a tick to enable).
+//
+// A meter whose processor the application cannot use (setAvailability())
+// shows a third look instead: a diagonal hatch and no bars, told apart
+// from the other two by its pattern, not only its colour. It offers no
+// button then, whatever setEnableShowBt() said: no glyph, no click, no
+// space bar, no accessible toggle. A tooltip request anywhere on it, and
+// its accessible description, say why: "CPU 5 is offline" or "CPU 5 is
+// not available to this application", with the number of its name.
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
@@ -101,6 +110,12 @@ public:
     void setColorScheme(ColorScheme colorScheme);
     ColorScheme colorScheme() const;
 
+    // Whether the processor can be used, or why not (see above); Available
+    // after construction. Unlike the setters above it repaints the meter
+    // when the look changes, so that the new look shows at once.
+    void setAvailability(ZuProcessorAvailability::State availability);
+    ZuProcessorAvailability::State availability() const { return m_eAvailability; }
+
 signals:
     // Emitted on a press in the button, or on the space bar while the meter
     // has the focus: 1 if the meter is now enabled, else 0.
@@ -127,6 +142,8 @@ private:
     // The toggle of a press in the button square, of the space bar and of
     // the accessible action alike.
     void toggleByUser();
+    // The button is offered and the processor can be used.
+    bool buttonOffered() const;
     friend class ZuCpuInfoWidgetAccessible;
 
     QQueue<float> m_queCpuInfo;
@@ -139,6 +156,7 @@ private:
     bool m_bTipPending;
     int m_nQueueIndex;
     ColorScheme m_colorScheme;
+    ZuProcessorAvailability::State m_eAvailability;
 };
 
 #endif // ZUCPUINFOWIDGET_H

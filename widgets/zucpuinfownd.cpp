@@ -4,6 +4,8 @@
 #include "zuenablestates.h"
 #include "zuprocessortopology.h"
 #include "zulog.h"
+#include "zuprocessoravailability.h"
+#include "zuprocessorselection.h"
 
 #include "zuapplication.h"
 #include "zupref.h"
@@ -15,6 +17,8 @@
 #include <QtCore/QVariant>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
+
+#include <vector>
 
 namespace {
 
@@ -51,6 +55,31 @@ void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopo
         lstMeters.at(i)->setPlaceText(topology.placeText(CZuCpuInfoEx::GetProcessorId(i)));
 }
 
+// The ids of the processors for which holds(i) is true, gathered in runs
+// of consecutive ids.
+template <typename Holds>
+ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
+{
+    ZuProcessorSet set;
+    int nFirst = -1;
+    int nLast = -1;
+    for (int i = 0; i < vecIds.size(); ++i) {
+        if (!holds(i))
+            continue;
+        const int nId = vecIds.at(i);
+        if (nFirst >= 0 && nId == nLast + 1) {
+            nLast = nId;
+            continue;
+        }
+        if (nFirst >= 0)
+            set.insertRange(nFirst, nLast);
+        nFirst = nLast = nId;
+    }
+    if (nFirst >= 0)
+        set.insertRange(nFirst, nLast);
+    return set;
+}
+
 } // namespace
 
 ZuCpuInfoWnd::ZuCpuInfoWnd()
@@ -67,13 +96,19 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
         pLayout->addWidget(pWidget, 0);
         m_lstCpuWidget.append(pWidget);
         pWidget->setQueueIndex(i);
+        m_vecProcessorIds.append(CZuCpuInfoEx::GetProcessorId(i));
     }
     if (nCpuNumber >= 1)
         pLayout->addStretch(0);
     m_topology = ZuProcessorTopology::system();
     showPlaces(m_lstCpuWidget, m_topology);
-    // Every processor starts enabled.
+    // Every processor starts enabled; those the application cannot use are
+    // known from the start, before the first sample.
     m_pEnableStates.reset(new ZuEnableStates(m_lstCpuWidget.size()));
+    m_pSelection = new ZuProcessorSelection(this);
+    m_pAvailability.reset(new ZuProcessorAvailability);
+    m_pAvailability->refresh();
+    followAvailability();
 
     for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
         connect(m_lstCpuWidget.at(i), SIGNAL(enableState(int,int)),
@@ -106,6 +141,11 @@ void ZuCpuInfoWnd::showCpuUsage()
 {
     m_queCpuUsage.clear();
     const float fTotleCpuUsage = m_cpuInfo.GetCpuUsage(m_queCpuUsage);
+    // Which processors can be used, read with every sample; the meters take
+    // a new look before they are handed their values.
+    const bool bAvailabilityChanged = m_pAvailability->refresh();
+    if (bAvailabilityChanged)
+        followAvailability();
 
     // QString formats %f with a full stop whatever the locale.
 #if QT_VERSION >= QT_VERSION_CHECK(5, 5, 0)
@@ -122,6 +162,9 @@ void ZuCpuInfoWnd::showCpuUsage()
         m_lstCpuWidget.at(i)->addCpuInfo(m_queCpuUsage.at(i));
 
     emit totleCpuUsage(strTotleCpuUsage);
+    // Last, so that a host which deletes the panel there ends the refresh.
+    if (bAvailabilityChanged)
+        emit m_pSelection->availableProcessorsChanged(m_pSelection->availableProcessors());
 }
 
 void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
@@ -129,8 +172,10 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
     if (!m_pEnableStates->setState(nIndex, nEnableState))
         return;
     showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
+    renewSelection();
 
     emit cpuAffinityChanged(cpuMask());
+    emit m_pSelection->enabledProcessorsChanged(m_pSelection->enabledProcessors());
 
     // The store is looked up anew each time: the host may replace it.
     ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
@@ -152,6 +197,7 @@ void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)
         break;
     }
     showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
+    renewSelection();
 }
 
 int ZuCpuInfoWnd::cpuMask()
@@ -163,6 +209,65 @@ void ZuCpuInfoWnd::setCpuAffinity(int mask)
 {
     m_pEnableStates->setAffinity(uint32_t(mask));
     showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
+    renewSelection();
+}
+
+ZuProcessorSelection *ZuCpuInfoWnd::processorSelection() const
+{
+    return m_pSelection;
+}
+
+ZuProcessorSet ZuCpuInfoWnd::enabledProcessors() const
+{
+    return m_pSelection->enabledProcessors();
+}
+
+ZuProcessorSet ZuCpuInfoWnd::availableProcessors() const
+{
+    return m_pSelection->availableProcessors();
+}
+
+void ZuCpuInfoWnd::setEnabledProcessors(const ZuProcessorSet &enabled)
+{
+    std::vector<bool> vecEnabled(std::size_t(m_vecProcessorIds.size()));
+    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
+        vecEnabled[std::size_t(i)] = enabled.contains(m_vecProcessorIds.at(i));
+    m_pEnableStates->setEnabledWhere(vecEnabled);
+    showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
+    renewSelection();
+}
+
+void ZuCpuInfoWnd::followAvailability()
+{
+    const int nMeters = m_lstCpuWidget.size();
+    // Meters the availability does not know of (it counts the processors
+    // anew) stay available.
+    const int nKnown = qMin(nMeters, m_pAvailability->count());
+    std::vector<bool> vecAvailable(std::size_t(nMeters), true);
+    for (int i = 0; i < nKnown; ++i)
+        vecAvailable[std::size_t(i)] = m_pAvailability->isAvailable(i);
+    m_pEnableStates->setAvailability(vecAvailable);
+
+    for (int i = 0; i < nMeters; ++i) {
+        ZuCpuInfoWidget *pMeter = m_lstCpuWidget.at(i);
+        const ZuProcessorAvailability::State state =
+            i < nKnown ? m_pAvailability->state(i) : ZuProcessorAvailability::Available;
+        // A processor that comes back shows the state it had before it
+        // went (or that the host gave it meanwhile).
+        if (pMeter->availability() != state) {
+            pMeter->setEnabled(m_pEnableStates->isEnabled(i));
+            pMeter->setAvailability(state);
+        }
+        pMeter->setEnableShowBt(m_pEnableStates->offersButton(i));
+    }
+    renewSelection();
+}
+
+void ZuCpuInfoWnd::renewSelection()
+{
+    const ZuEnableStates &states = *m_pEnableStates;
+    m_pSelection->m_setEnabled = idsWhere(m_vecProcessorIds, [&states](int i) { return states.isEnabled(i); });
+    m_pSelection->m_setAvailable = idsWhere(m_vecProcessorIds, [&states](int i) { return states.isAvailable(i); });
 }
 
 void ZuCpuInfoWnd::setColorScheme(ZuCpuInfoWidget::ColorScheme colorScheme)

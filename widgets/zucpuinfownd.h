@@ -5,9 +5,11 @@
 #include "zucpuinfoex.h"
 #include "zuprocessortopology.h"
 #include "zucpuinfowidget.h"
+#include "zuprocessorset.h"
 
 #include <QtCore/QList>
 #include <QtCore/QQueue>
+#include <QtCore/QVector>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -16,6 +18,8 @@ class QEvent;
 class QResizeEvent;
 class QTimer;
 class ZuEnableStates;
+class ZuProcessorAvailability;
+class ZuProcessorSelection;
 
 // The processor panel: a row of meters, one per logical processor, fed
 // from its own sampler once a second, each with a button that enables or
@@ -42,6 +46,34 @@ class ZuEnableStates;
 //
 // The meters' colours follow one colour scheme, set on the panel
 // (ZuCpuInfoWidget lists the schemes); by default their own classic ones.
+//
+// Processors the application cannot use. With every sample (and once at
+// construction) the panel reads which processors are online and which this
+// process may run on (ZuProcessorAvailability). One that is not, is
+// unavailable: its meter shows a hatched look without bars, offers no
+// button and says why in its tooltip and accessible description; it is not
+// enabled in the mask, in the sets or in the count written to the
+// preference, and the last enabled processor is looked for among the
+// available ones. When availability changes the meters follow at once and
+// processorSelection() emits availableProcessorsChanged(); a processor that
+// comes back is in the state it had before it went. A host call that
+// enables an unavailable processor leaves it disabled until it comes back.
+//
+// Note for hosts: what this process may run on is read from the process
+// itself (Linux: the affinity of its main thread, as sched_getaffinity()
+// and `taskset -p` give it; Windows: the process's affinity). A host that
+// pins its main thread, or the whole process, to the processors the user
+// enabled makes the others "not available to this application", and the
+// user can never enable them again. Pin the worker threads only.
+//
+// Sets of processors. cpuMask() and cpuAffinityChanged() name processor i
+// by bit i mod 32, so past 32 processors bits are shared. The set API
+// (enabledProcessors(), setEnabledProcessors(), availableProcessors(), and
+// the signals of processorSelection()) names processors by their ids,
+// CZuCpuInfoEx::GetProcessorId(i) for meter i, without a limit. The
+// panel's own signals and slots keep their places in its meta-object, so
+// the set signals live on the companion object that processorSelection()
+// returns.
 class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
 {
     Q_OBJECT
@@ -91,17 +123,42 @@ public slots:
     // Enables exactly the processors whose bit is set in mask.
     void setCpuAffinity(int mask);
 
+public:
+    // The companion object with the set signals; never null, a child of the
+    // panel, alive as long as it is.
+    ZuProcessorSelection *processorSelection() const;
+    // The ids of the enabled processors, never an unavailable one; the same
+    // as processorSelection()->enabledProcessors().
+    ZuProcessorSet enabledProcessors() const;
+    // The ids of the processors the application can use.
+    ZuProcessorSet availableProcessors() const;
+    // Enables exactly the processors whose ids are in enabled, silently like
+    // setCpuAffinity(): no signal, no preference write. Ids of unavailable
+    // processors are kept for their return but leave them disabled now;
+    // ids of no processor are ignored. A set that enables nothing disables
+    // every processor, as setCpuAffinity(0) does.
+    void setEnabledProcessors(const ZuProcessorSet &enabled);
+
 protected:
     virtual void changeEvent(QEvent *e);
     virtual void resizeEvent(QResizeEvent *e);
 
 private:
+    // Brings the states and the meters in line with m_pAvailability.
+    void followAvailability();
+    // Makes the selection's sets anew from the states.
+    void renewSelection();
+
     QTimer *m_pTimer;
     QList<ZuCpuInfoWidget *> m_lstCpuWidget;
     std::unique_ptr<ZuEnableStates> m_pEnableStates;
     QQueue<float> m_queCpuUsage;
     CZuCpuInfoEx m_cpuInfo;
     ZuProcessorTopology m_topology;
+    std::unique_ptr<ZuProcessorAvailability> m_pAvailability;
+    ZuProcessorSelection *m_pSelection;
+    // Entry i: the id of meter i's processor.
+    QVector<int> m_vecProcessorIds;
 };
 
 #endif // ZUCPUINFOWND_H

@@ -48,7 +48,7 @@ ZuMeterColors ZuMeterColors::fromPalette(const QPalette &palette)
 
     colors.unavailableLook.backgroundColor = window;
     colors.unavailableLook.patternColor = thirdText;
-    colors.unavailableLook.patternStyle = Qt::DiagCrossPattern;
+    colors.unavailableLook.patternStyle = Qt::BDiagPattern;
     colors.unavailableLook.barColor = thirdText;
     colors.unavailableLook.glyphColor = windowText;
     return colors;
@@ -81,7 +81,7 @@ ZuMeterColors ZuMeterColors::highContrast(const QPalette &palette)
     // size.
     colors.unavailableLook.backgroundColor = window;
     colors.unavailableLook.patternColor = windowText;
-    colors.unavailableLook.patternStyle = Qt::DiagCrossPattern;
+    colors.unavailableLook.patternStyle = Qt::BDiagPattern;
     colors.unavailableLook.barColor = windowText;
     return colors;
 }

@@ -42,8 +42,12 @@ struct ZuMeterColors
 
     Look enabledLook;
     Look disabledLook;
-    // A processor that the system does not offer: the background alone,
-    // with no bars and no button.
+    // The third look, of a processor the application cannot use (offline,
+    // or outside what the process may run on): a diagonal hatch of
+    // patternColor over backgroundColor (a Qt::BDiagPattern fill over a
+    // solid one, magnified with the meter when it is drawn scaled), told
+    // apart from the other two by its pattern alone. No bars and no glyph
+    // are drawn over it; the other colours of the look are not used.
     Look unavailableLook;
 
     const Look &look(bool bEnabled) const
@@ -53,15 +57,15 @@ struct ZuMeterColors
 
     // The meter's own colours: bright green bars over a dark green
     // checkerboard and a red cross while enabled, grey-green bars over a
-    // grey checkerboard and a green tick while disabled, a grey
-    // cross-hatch over black while unavailable.
+    // grey checkerboard and a green tick while disabled; light grey hatching
+    // on black while unavailable, a grey brighter than any of the others.
     static const ZuMeterColors &standard()
     {
         static const ZuMeterColors s_colors = {
             { QColor(Qt::black), QColor(22, 118, 0, 255), QColor(7, 216, 0, 255), QColor(Qt::red) },
             { QColor(Qt::black), QColor(Qt::darkGray), QColor(94, 140, 94, 255), QColor(Qt::green) },
-            { QColor(Qt::black), QColor(Qt::darkGray), QColor(Qt::darkGray), QColor(Qt::green),
-              Qt::DiagCrossPattern },
+            { QColor(Qt::black), QColor(170, 170, 170, 255), QColor(170, 170, 170, 255),
+              QColor(170, 170, 170, 255), Qt::BDiagPattern },
         };
         return s_colors;
     }

@@ -23,6 +23,17 @@ QImage checkerboard(const QColor &color)
     return image;
 }
 
+// The hatch of a Qt::BDiagPattern brush as a texture, for a scaled
+// device: the pattern drawn once, unscaled, into one tile of its own.
+QImage hatch(const QColor &color)
+{
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QBrush(color, Qt::BDiagPattern));
+    return image;
+}
+
 // A line of a one-pixel pen between integer points. Unscaled, the
 // rasteriser puts such a line on the pixels right of and below the points;
 // scaled, the pen is stroked about its centre, so the line is moved to the
@@ -151,8 +162,18 @@ void composeGraph(QImage &image, const QRect &rc, const QQueue<float> &queCpuInf
     const QRgb rgbBar = look.barColor.rgba();
     for (int y = rc.top(); y <= rc.bottom(); ++y) {
         QRgb *pLine = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = rc.left(); x <= rc.right(); ++x)
-            pLine[x] = ((x + y) & 1) ? rgbPattern : rgbBackground;
+        // The two colours take turns along a row: written in pairs, with no
+        // test per pixel, starting with the colour of the row's first one.
+        const bool bPatternFirst = ((rc.left() + y) & 1) != 0;
+        const QRgb rgbFirst = bPatternFirst ? rgbPattern : rgbBackground;
+        const QRgb rgbSecond = bPatternFirst ? rgbBackground : rgbPattern;
+        int x = rc.left();
+        for (; x < rc.right(); x += 2) {
+            pLine[x] = rgbFirst;
+            pLine[x + 1] = rgbSecond;
+        }
+        if (x == rc.right())
+            pLine[x] = rgbFirst;
     }
 
     const QRect rcGraph = graphRect(size, look);
@@ -284,4 +305,15 @@ void ZuMeterPainter::paintButtonGlyph(bool bEnabled)
         m_painter.drawLine(w - 17, h - 8, w - 11, h - 4);
         m_painter.drawLine(w - 11, h - 4, w - 3, h - 16);
     }
+}
+
+void ZuMeterPainter::paintUnavailable()
+{
+    const ZuMeterColors::Look &look = m_colors.unavailableLook;
+    const QRect rcAll(QPoint(0, 0), m_size);
+    m_painter.fillRect(rcAll, look.backgroundColor);
+    if (m_bScaled && look.patternStyle == Qt::BDiagPattern)
+        m_painter.fillRect(rcAll, QBrush(hatch(look.patternColor)));
+    else if (look.patternStyle != Qt::NoBrush)
+        m_painter.fillRect(rcAll, QBrush(look.patternColor, look.patternStyle));
 }

@@ -36,6 +36,10 @@ public:
     // enabled look, a square with a tick in the disabled look.
     void paintButtonGlyph(bool bEnabled);
 
+    // The look of a processor the application cannot use, in place of the
+    // graph: the hatched background over the whole meter, no bars.
+    void paintUnavailable();
+
 private:
     QPainter &m_painter;
     const QSize m_size;

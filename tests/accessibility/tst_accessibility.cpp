@@ -76,6 +76,20 @@ QList<ZuCpuInfoWidget *> metersOf(const ZuCpuInfoWnd &panel)
     return lstMeters;
 }
 
+// A meter of processor 5, 40 pixels wide, in window, with the given look,
+// button and samples.
+ZuCpuInfoWidget *meterOfProcessorFive(QWidget &window, bool bEnabled, bool bOffered, const QList<float> &lstSamples)
+{
+    ZuCpuInfoWidget *pMeter = new ZuCpuInfoWidget(&window);
+    pMeter->setGeometry(0, 0, 40, 20);
+    pMeter->setQueueIndex(5);
+    pMeter->setEnabled(bEnabled);
+    pMeter->setEnableShowBt(bOffered);
+    for (float fSample : lstSamples)
+        pMeter->addCpuInfo(fSample);
+    return pMeter;
+}
+
 QAccessibleInterface *accessibleOf(QObject *pObject)
 {
     return QAccessible::queryAccessibleInterface(pObject);
@@ -192,6 +206,8 @@ private slots:
 
     void meterInterface_data();
     void meterInterface();
+    void unavailableMeterInterface_data();
+    void unavailableMeterInterface();
     void actionActsAsClick_data();
     void actionActsAsClick();
     void notifications_data();
@@ -539,6 +555,54 @@ void tst_Accessibility::meterInterface_data()
     QTest::newRow("rounded") << (QList<float>() << 0.994f) << true << true << 99 << lstDisable;
 }
 
+void tst_Accessibility::unavailableMeterInterface_data()
+{
+    QTest::addColumn<int>("availability");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("offline") << int(ZuProcessorAvailability::Offline) << true << true << "CPU 5 is offline";
+    QTest::newRow("offline, disabled") << int(ZuProcessorAvailability::Offline) << false << true << "CPU 5 is offline";
+    QTest::newRow("not allowed") << int(ZuProcessorAvailability::NotAllowed) << true << true
+                                 << "CPU 5 is not available to this application";
+    QTest::newRow("not allowed, button withdrawn") << int(ZuProcessorAvailability::NotAllowed) << true << false
+                                                   << "CPU 5 is not available to this application";
+}
+
+// A meter whose processor cannot be used keeps its name and value, offers
+// no toggle, and is described by why it cannot be used.
+void tst_Accessibility::unavailableMeterInterface()
+{
+    QFETCH(int, availability);
+    QFETCH(bool, enabled);
+    QFETCH(bool, offered);
+    QFETCH(QString, description);
+
+    QWidget window;
+    ZuCpuInfoWidget *pMeter = meterOfProcessorFive(window, enabled, offered, QList<float>() << 0.42f);
+    pMeter->setAvailability(ZuProcessorAvailability::State(availability));
+
+    QAccessibleInterface *pInterface = accessibleOf(pMeter);
+    QVERIFY(pInterface);
+    QCOMPARE(pInterface->text(QAccessible::Name), QStringLiteral("CPU 5"));
+    QCOMPARE(pInterface->text(QAccessible::Description), description);
+    QCOMPARE(pInterface->valueInterface()->currentValue().toInt(), 42);
+    QCOMPARE(actionNamesOf(pMeter), QStringList() << "SetFocus");
+
+    QSignalSpy spy(pMeter, SIGNAL(enableState(int,int)));
+    doAccessibleAction(pMeter, QStringLiteral("Disable CPU"));
+    doAccessibleAction(pMeter, QStringLiteral("Enable CPU"));
+    QCOMPARE(spy.count(), 0);
+
+    // Available again: the toggle is back where the button is offered.
+    pMeter->setAvailability(ZuProcessorAvailability::Available);
+    QCOMPARE(pInterface->text(QAccessible::Description),
+             enabled ? QStringLiteral("Load 42%, enabled") : QStringLiteral("Load 42%, disabled"));
+    const QString strToggle = enabled ? QStringLiteral("Disable CPU") : QStringLiteral("Enable CPU");
+    QCOMPARE(actionNamesOf(pMeter), offered ? QStringList() << strToggle << "SetFocus" : QStringList() << "SetFocus");
+}
+
 void tst_Accessibility::meterInterface()
 {
     QFETCH(QList<float>, samples);
@@ -548,13 +612,7 @@ void tst_Accessibility::meterInterface()
     QFETCH(QStringList, actions);
 
     QWidget window;
-    ZuCpuInfoWidget *pMeter = new ZuCpuInfoWidget(&window);
-    pMeter->setGeometry(0, 0, 40, 20);
-    pMeter->setQueueIndex(5);
-    pMeter->setEnabled(enabled);
-    pMeter->setEnableShowBt(offered);
-    for (int i = 0; i < samples.size(); ++i)
-        pMeter->addCpuInfo(samples.at(i));
+    ZuCpuInfoWidget *pMeter = meterOfProcessorFive(window, enabled, offered, samples);
 
     QAccessibleInterface *pInterface = accessibleOf(pMeter);
     QVERIFY(pInterface);

@@ -1,6 +1,6 @@
-// The enable rules on their own: sequences of toggles and host calls on a
-// few processors, with the states, the mask, the count, the buttons and
-// what each call came to after them.
+// The enable rules on their own: sequences of toggles, host calls and
+// changes of availability on a few processors, with the states, the mask,
+// the count, the buttons and what each call came to after them.
 
 #include "zuenablestates.h"
 
@@ -31,6 +31,15 @@ QString pattern(int nCount, char cFill, const QList<int> &lstOther = QList<int>(
     for (int i : lstOther)
         str[i] = QLatin1Char(cOther);
     return str;
+}
+
+// A string of '1' and '0' as one flag per processor.
+std::vector<bool> flagsOf(const QString &strFlags)
+{
+    std::vector<bool> vecFlags;
+    for (QChar c : strFlags)
+        vecFlags.push_back(c == QLatin1Char('1'));
+    return vecFlags;
 }
 
 QString numberResultName(ZuEnableStates::NumberResult result)
@@ -69,9 +78,13 @@ void tst_EnableStates::rules_data()
 
     typedef QStringList R;
     // Operations: "state i s" (setState), "number k" (setEnableNumber),
-    // "affinity m" (setAffinity). Results: one per operation, "set",
-    // "ignored", "too few" or "out of range". Buttons: one character per
-    // processor, '1' where its meter offers the button.
+    // "affinity m" (setAffinity), "where 0110" (setEnabledWhere, one flag
+    // per processor), "availability 1011" (setAvailability, '1' for an
+    // available processor). Results: one per operation, "set", "ignored",
+    // "too few" or "out of range"; for availability "changed" or
+    // "unchanged". Buttons: one character per processor, '1' where its
+    // meter offers the button, 'x' for an unavailable processor (which is
+    // enabled nowhere and offers none).
 
     QTest::newRow("none") << 0 << "" << R() << States() << 0u << 0 << "";
     QTest::newRow("none: nothing to set") << 0 << "state 0 1; number 0; affinity -1"
@@ -152,6 +165,64 @@ void tst_EnableStates::rules_data()
     QTest::newRow("four: a toggle keeps host-given states") << 4 << "state 0 5; state 3 0"
         << set2 << (States() << 5 << 1 << 1 << 0) << 7u << 2 << "1111";
 
+    // Unavailable processors: enabled nowhere, no button, left out of the
+    // rule for the last one, and back in the state they had once they
+    // return.
+    const R changed = R() << "changed";
+    const R changed2 = R() << "changed" << "changed";
+    QTest::newRow("four: 2 unavailable") << 4 << "availability 1101" << changed << states(4, 1) << 11u << 3
+        << "11x1";
+    QTest::newRow("four: 2 comes back enabled") << 4 << "availability 1101; availability 1111" << changed2
+        << states(4, 1) << 15u << 4 << "1111";
+    QTest::newRow("four: 2 comes back disabled") << 4 << "state 2 0; availability 1101; availability 1111"
+        << (set1 + changed2) << (States() << 1 << 1 << 0 << 1) << 11u << 3 << "1111";
+    QTest::newRow("four: the same availability again") << 4 << "availability 1101; availability 1101"
+        << (R() << "changed" << "unchanged") << states(4, 1) << 11u << 3 << "11x1";
+    QTest::newRow("four: processors past the flags stay available") << 4 << "availability 01"
+        << changed << states(4, 1) << 14u << 3 << "x111";
+    QTest::newRow("four: the last available one keeps no button")
+        << 4 << "state 0 0; state 1 0; availability 1110" << (set2 + changed)
+        << (States() << 0 << 0 << 1 << 1) << 4u << 1 << "110x";
+    QTest::newRow("four: its button comes back with the other one")
+        << 4 << "state 0 0; state 1 0; availability 1110; availability 1111" << (set2 + changed2)
+        << (States() << 0 << 0 << 1 << 1) << 12u << 2 << "1111";
+    QTest::newRow("four: all but one unavailable: no button anywhere") << 4 << "availability 0010"
+        << changed << states(4, 1) << 4u << 1 << "xx0x";
+    // Disabled before the others left, the one left must stay switchable.
+    QTest::newRow("four: all but one unavailable, that one disabled") << 4 << "state 2 0; availability 0010"
+        << (set1 + changed) << (States() << 1 << 1 << 0 << 1) << 0u << 0 << "xx1x";
+    QTest::newRow("four: none available") << 4 << "availability 0000" << changed << states(4, 1) << 0u << 0
+        << "xxxx";
+    QTest::newRow("four: host enables an unavailable processor") << 4 << "state 1 0; availability 1011; state 1 1"
+        << (set1 + changed + set1) << states(4, 1) << 13u << 3 << "1x11";
+    QTest::newRow("four: which is enabled once it returns")
+        << 4 << "state 1 0; availability 1011; state 1 1; availability 1111"
+        << (set1 + changed + set1 + changed) << states(4, 1) << 15u << 4 << "1111";
+    QTest::newRow("four: affinity of an unavailable processor alone") << 4 << "availability 1101; affinity 4"
+        << (changed + set1) << (States() << 0 << 0 << 1 << 0) << 0u << 0 << "11x1";
+    QTest::newRow("four: which comes back alone enabled") << 4 << "availability 1101; affinity 4; availability 1111"
+        << (changed + set1 + changed) << (States() << 0 << 0 << 1 << 0) << 4u << 1 << "1101";
+    QTest::newRow("four: number counts available processors") << 4 << "availability 1011; number 2"
+        << (changed + set1) << (States() << 1 << 0 << 1 << 0) << 5u << 2 << "1x11";
+    QTest::newRow("four: number 0 enables the first available one") << 4 << "availability 0111; number 0"
+        << (changed + set1) << (States() << 0 << 1 << 0 << 0) << 2u << 1 << "x011";
+    QTest::newRow("four: number 3 leaves the unavailable one disabled") << 4 << "availability 1011; number 3; availability 1111"
+        << (changed + set1 + changed) << (States() << 1 << 0 << 1 << 1) << 13u << 3 << "1111";
+    QTest::newRow("four: number -1 enables it for its return") << 4 << "availability 1011; number 1; number -1"
+        << (changed + set2) << states(4, 1) << 13u << 3 << "1x11";
+    QTest::newRow("four: number 4 likewise") << 4 << "availability 1011; number 1; number 4; availability 1111"
+        << (changed + set2 + changed) << states(4, 1) << 15u << 4 << "1111";
+    QTest::newRow("four: number out of range with one unavailable") << 4 << "availability 1011; number 5"
+        << (changed + R() << "out of range") << states(4, 1) << 13u << 3 << "1x11";
+    QTest::newRow("four: where") << 4 << "where 0101" << set1 << (States() << 0 << 1 << 0 << 1) << 10u << 2
+        << "1111";
+    QTest::newRow("four: where, short") << 4 << "where 01" << set1 << (States() << 0 << 1 << 0 << 0) << 2u << 1
+        << "1011";
+    QTest::newRow("four: where of no processor") << 4 << "where 0000" << set1 << states(4, 0) << 0u << 0 << "1111";
+    QTest::newRow("four: where with an unavailable one") << 4 << "availability 1110; where 0011"
+        << (changed + set1) << (States() << 0 << 0 << 1 << 1) << 4u << 1 << "110x";
+    QTest::newRow("one: unavailable") << 1 << "availability 0" << changed << (States() << 1) << 0u << 0 << "x";
+
     // More than 32 processors share the mask's bits.
     const int n = 40;
     QTest::newRow("forty") << n << "" << R() << states(n, 1) << 0xFFFFFFFFu << n << pattern(n, '1');
@@ -168,6 +239,18 @@ void tst_EnableStates::rules_data()
         << states(n, 1, QList<int>() << 35) << 0xFFFFFFFFu << n - 1 << pattern(n, '1');
     QTest::newRow("forty: 0 and 32 disabled, bit 0 goes") << n << "state 0 0; state 32 0" << set2
         << states(n, 1, QList<int>() << 0 << 32) << 0xFFFFFFFEu << n - 2 << pattern(n, '1');
+    QTest::newRow("forty: 35 unavailable, bit 3 stays for 3") << n << QString("availability " + pattern(n, '1', QList<int>() << 35))
+        << changed << states(n, 1) << 0xFFFFFFFFu << n - 1 << pattern(n, '1', QList<int>() << 35, 'x');
+    QTest::newRow("forty: 3 and 35 unavailable, bit 3 goes")
+        << n << QString("availability " + pattern(n, '1', QList<int>() << 3 << 35)) << changed << states(n, 1)
+        << 0xFFFFFFF7u << n - 2 << pattern(n, '1', QList<int>() << 3 << 35, 'x');
+    // 0 unavailable: the 33 enabled are 1 to 33, and 32 and 33 give bits 0 and 1.
+    QTest::newRow("forty: number 33 with 0 unavailable")
+        << n << QString("availability " + pattern(n, '1', QList<int>() << 0) + "; number 33") << (changed + set1)
+        << states(n, 0, QList<int>() << 1 << 2 << 3 << 4 << 5 << 6 << 7 << 8 << 9 << 10 << 11 << 12 << 13 << 14
+                  << 15 << 16 << 17 << 18 << 19 << 20 << 21 << 22 << 23 << 24 << 25 << 26 << 27 << 28 << 29 << 30
+                  << 31 << 32 << 33, 1)
+        << 0xFFFFFFFFu << 33 << pattern(n, '1', QList<int>() << 0, 'x');
 }
 
 void tst_EnableStates::rules()
@@ -184,6 +267,16 @@ void tst_EnableStates::rules()
     QStringList lstDone;
     for (const QString &strOperation : strOperations.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList lstWords = strOperation.simplified().split(QLatin1Char(' '));
+        if (lstWords.size() == 2 && lstWords.at(0) == QLatin1String("availability")) {
+            const bool bChanged = enableStates.setAvailability(flagsOf(lstWords.at(1)));
+            lstDone << QString::fromLatin1(bChanged ? "changed" : "unchanged");
+            continue;
+        }
+        if (lstWords.size() == 2 && lstWords.at(0) == QLatin1String("where")) {
+            enableStates.setEnabledWhere(flagsOf(lstWords.at(1)));
+            lstDone << QStringLiteral("set");
+            continue;
+        }
         QList<qint64> lstArgs;
         for (int i = 1; i < lstWords.size(); ++i) {
             bool bOk = false;
@@ -210,8 +303,13 @@ void tst_EnableStates::rules()
     QString strOffered;
     for (int i = 0; i < nProcessors; ++i) {
         lstSeen.append(enableStates.state(i));
-        QCOMPARE(enableStates.isEnabled(i), enableStates.state(i) != 0);
-        strOffered += QLatin1Char(enableStates.offersButton(i) ? '1' : '0');
+        const bool bUnavailable = strButtons.at(i) == QLatin1Char('x');
+        QCOMPARE(enableStates.isAvailable(i), !bUnavailable);
+        // Unavailable: enabled nowhere and without a button, whatever its state.
+        QCOMPARE(enableStates.isEnabled(i), !bUnavailable && enableStates.state(i) != 0);
+        if (bUnavailable)
+            QVERIFY(!enableStates.offersButton(i));
+        strOffered += QLatin1Char(bUnavailable ? 'x' : enableStates.offersButton(i) ? '1' : '0');
     }
     QCOMPARE(lstSeen, lstStates);
     QCOMPARE(uint(enableStates.mask()), nMask);
@@ -244,6 +342,7 @@ void tst_EnableStates::outsideTheProcessors()
     const int anOutside[] = {-1, 3, INT_MAX, INT_MIN};
     for (int nIndex : anOutside) {
         QCOMPARE(enableStates.state(nIndex), 0);
+        QVERIFY(!enableStates.isAvailable(nIndex));
         QVERIFY(!enableStates.isEnabled(nIndex));
         QVERIFY(!enableStates.offersButton(nIndex));
     }

@@ -1,6 +1,6 @@
-// Bad arguments from the host, in one table: counts, masks, states and
-// indices at and beyond their ranges, and samples that are no ordinary
-// numbers. Each call gives only its documented result: the states, the
+// Bad arguments from the host, in one table: counts, masks, processor
+// sets, states and indices at and beyond their ranges, and samples that
+// are no ordinary numbers. Each call gives only its documented result: the states, the
 // meters' looks and buttons, the signal, the preference write and the
 // failure reports are checked after each, and the address sanitizer build
 // shows any write outside the panel's lists.
@@ -15,6 +15,7 @@
 #include "zucpuinfoex.h"
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
+#include "zuprocessorset.h"
 #include "zupref.h"
 
 #include <QtCore/QScopedPointer>
@@ -31,7 +32,7 @@ using namespace PanelTest;
 
 namespace {
 
-enum Operation { EnableNumber, Affinity, StatusChanged, AddCpuInfo };
+enum Operation { EnableNumber, Affinity, EnabledProcessors, StatusChanged, AddCpuInfo };
 
 const int NoSignal = INT_MIN + 7;
 const int NoWrite = PanelModel::NoWrite;
@@ -183,6 +184,18 @@ void tst_BadInput::hostArguments_data()
             << int(Affinity) << nMask << 0 << 0.0f << Expected::of(model) << QStringList();
     }
 
+    // Sets of ids first to last (the fake names processor i by id i);
+    // negative ids are never members.
+    const struct { int nFirst; int nLast; } aRanges[] = {
+        {0, -1}, {0, INT_MAX}, {n, INT_MAX}, {INT_MAX, INT_MAX}, {n - 1, n - 1}, {-5, 1}, {INT_MIN, INT_MAX},
+    };
+    for (const auto &range : aRanges) {
+        PanelModel model = startState(n);
+        model.setEnabledRange(range.nFirst, range.nLast);
+        QTest::addRow("setEnabledProcessors(%d-%d)", range.nFirst, range.nLast)
+            << int(EnabledProcessors) << range.nFirst << range.nLast << 0.0f << Expected::of(model) << QStringList();
+    }
+
     const std::set<int> setIndices = {-1, n, INT_MAX, INT_MIN, 0, n - 1};
     const int anStates[] = {-5, 0, 1, 2};
     for (int nIndex : setIndices) {
@@ -284,6 +297,7 @@ void tst_BadInput::hostArguments()
     switch (operation) {
     case EnableNumber: panel.setCpuEnableNumber(a); break;
     case Affinity: panel.setCpuAffinity(a); break;
+    case EnabledProcessors: panel.setEnabledProcessors(ZuProcessorSet::range(a, b)); break;
     case StatusChanged: panel.onCpuEnableStatusChanged(a, b); break;
     case AddCpuInfo: lstMeters.at(0)->addCpuInfo(value); break;
     }
@@ -292,13 +306,18 @@ void tst_BadInput::hostArguments()
     const int nWritten = m_pPref->value(QLatin1String(s_szKey)).toInt();
 
     // What holds whatever the rules' details.
-    if ((operation == EnableNumber && reportMessages().isEmpty()) || operation == Affinity)
+    if ((operation == EnableNumber && reportMessages().isEmpty()) || operation == Affinity
+        || operation == EnabledProcessors)
         invariants.hostSetAll();
     else if (operation == StatusChanged)
         invariants.hostSetState(b);
     QCOMPARE(invariants.check(strLooks, strOffered, panel.cpuMask(), spy.count() == 1,
                               spy.count() == 1 ? spy.at(0).at(0).toInt() : 0, nWritten),
              QString());
+    QVector<int> vecIds;
+    for (int i = 0; i < n; ++i)
+        vecIds << CZuCpuInfoEx::GetProcessorId(i);
+    QCOMPARE(invariants.checkSet(strLooks, vecIds, panel.enabledProcessors().toVector()), QString());
 
     // What the rules give.
     QCOMPARE(panel.cpuMask(), expected.nMask);

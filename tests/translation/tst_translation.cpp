@@ -95,24 +95,38 @@ void tst_Translation::languages_data()
     QTest::addColumn<QString>("enable");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
+    // The tooltip and the description of a meter whose processor is
+    // offline, and of one this application may not run on.
+    QTest::addColumn<QString>("offline");
+    QTest::addColumn<QString>("notAllowed");
 
     const QString nbsp(QChar(0x00a0));
+    const QString strGermanOffline = QStringLiteral("CPU 3 ist offline");
+    const QString strGermanNotAllowed = QString::fromUtf8("CPU 3 steht dieser Anwendung nicht zur Verfügung");
+    const QString strFrenchOffline = QStringLiteral("Le processeur 3 est hors ligne");
+    const QString strFrenchNotAllowed = QString::fromUtf8("Le processeur 3 n’est pas disponible pour cette application");
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
-        << "CPU deaktivieren" << "CPU aktivieren" << "CPU 3" << "Auslastung 42" + nbsp + "%, aktiviert";
+        << "CPU deaktivieren" << "CPU aktivieren" << "CPU 3" << "Auslastung 42" + nbsp + "%, aktiviert"
+        << strGermanOffline << strGermanNotAllowed;
     QTest::newRow("German, Austria (no file of its own)") << QLocale(QLocale::German, QLocale::Austria)
-        << "CPU deaktivieren" << "CPU aktivieren" << "CPU 3" << "Auslastung 42" + nbsp + "%, aktiviert";
+        << "CPU deaktivieren" << "CPU aktivieren" << "CPU 3" << "Auslastung 42" + nbsp + "%, aktiviert"
+        << strGermanOffline << strGermanNotAllowed;
     QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
         << QString::fromUtf8("Désactiver le processeur") << "Activer le processeur" << "Processeur 3"
-        << QString::fromUtf8("Charge 42") + nbsp + QString::fromUtf8("%, activé");
+        << QString::fromUtf8("Charge 42") + nbsp + QString::fromUtf8("%, activé")
+        << strFrenchOffline << strFrenchNotAllowed;
     QTest::newRow("French, Canada") << QLocale(QLocale::French, QLocale::Canada)
         << QString::fromUtf8("Désactiver le processeur") << "Activer le processeur" << "Processeur 3"
-        << QString::fromUtf8("Charge 42") + nbsp + QString::fromUtf8("%, activé");
+        << QString::fromUtf8("Charge 42") + nbsp + QString::fromUtf8("%, activé")
+        << strFrenchOffline << strFrenchNotAllowed;
     QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan)
         << QString::fromUtf8("CPU を無効にする") << QString::fromUtf8("CPU を有効にする") << "CPU 3"
-        << QString::fromUtf8("負荷 42%、有効");
+        << QString::fromUtf8("負荷 42%、有効")
+        << QString::fromUtf8("CPU 3 はオフラインです") << QString::fromUtf8("CPU 3 はこのアプリケーションでは使用できません");
     QTest::newRow("Simplified Chinese") << QLocale(QLocale::Chinese, QLocale::China)
         << QString::fromUtf8("禁用 CPU") << QString::fromUtf8("启用 CPU") << "CPU 3"
-        << QString::fromUtf8("负载 42%，已启用");
+        << QString::fromUtf8("负载 42%，已启用")
+        << QString::fromUtf8("CPU 3 已离线") << QString::fromUtf8("CPU 3 对此应用程序不可用");
 }
 
 // The tooltip, and the accessible texts of a meter that existed before the
@@ -124,6 +138,8 @@ void tst_Translation::languages()
     QFETCH(QString, enable);
     QFETCH(QString, name);
     QFETCH(QString, description);
+    QFETCH(QString, offline);
+    QFETCH(QString, notAllowed);
 
     HoveredMeter shown;
     QVERIFY(shown.hover());
@@ -138,6 +154,13 @@ void tst_Translation::languages()
 
     QTRY_COMPARE(shown.meter->accessibleName(), name);
     QCOMPARE(shown.meter->accessibleDescription(), description);
+
+    shown.meter->setAvailability(ZuProcessorAvailability::Offline);
+    QCOMPARE(shown.toolTip(), offline);
+    QCOMPARE(shown.meter->accessibleDescription(), offline);
+    shown.meter->setAvailability(ZuProcessorAvailability::NotAllowed);
+    QCOMPARE(shown.toolTip(), notAllowed);
+    QCOMPARE(shown.meter->accessibleDescription(), notAllowed);
 }
 
 void tst_Translation::noTranslation_data()
@@ -172,6 +195,13 @@ void tst_Translation::englishTakesTheTranslationOut()
     QCOMPARE(installedTranslators(), 0);
     QCOMPARE(shown.toolTip(), QStringLiteral("Disable CPU"));
     QTRY_COMPARE(shown.meter->accessibleDescription(), QStringLiteral("Load 42%, enabled"));
+
+    // The description of a processor that cannot be used follows too.
+    shown.meter->setAvailability(ZuProcessorAvailability::Offline);
+    QVERIFY(zuCpuInfoLoadTranslation(QLocale(QLocale::German, QLocale::Germany)));
+    QTRY_COMPARE(shown.meter->accessibleDescription(), QStringLiteral("CPU 3 ist offline"));
+    QVERIFY(zuCpuInfoLoadTranslation(QLocale(QLocale::English, QLocale::UnitedKingdom)));
+    QTRY_COMPARE(shown.meter->accessibleDescription(), QStringLiteral("CPU 3 is offline"));
 }
 
 // A second load replaces the first translator rather than stacking on it:

@@ -3,6 +3,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaObject>
+#include <QtCore/QSet>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
@@ -32,6 +33,7 @@ const QRgb kEnabledBar = qRgb(7, 216, 0);
 const QRgb kDisabledBar = qRgb(94, 140, 94);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kHatch = qRgb(170, 170, 170);
 
 // What the meter paints, and nothing else: no window background.
 QImage renderMeter(QWidget *pWidget, qreal dRatio = 1.0)
@@ -152,6 +154,15 @@ protected:
     }
 };
 
+// A meter 50 pixels wide at (10, 10) in a window of 100 x 40, not yet shown.
+ZuCpuInfoWidget *meterInWindow(QWidget &window)
+{
+    window.resize(100, 40);
+    ZuCpuInfoWidget *pMeter = new ZuCpuInfoWidget(&window);
+    pMeter->setGeometry(10, 10, 50, 20);
+    return pMeter;
+}
+
 // A shown window holding one meter of the given width at its top left,
 // with a recorder on the meter; waits for the first paints to pass.
 class ShownMeter
@@ -220,7 +231,43 @@ int pixelsOf(const QImage &image, const QRect &rc, QRgb rgb)
     return nCount;
 }
 
+// What the meter draws, for each of its looks, from the same history.
+QImage renderInLook(ZuCpuInfoWidget *pMeter, ZuProcessorAvailability::State availability, bool bEnabled,
+                    qreal dRatio = 1.0)
+{
+    pMeter->setAvailability(availability);
+    pMeter->setEnabled(bEnabled);
+    return renderMeter(pMeter, dRatio);
+}
+
+// The share of horizontally neighbouring pixels of equal grey: none in a
+// checkerboard, most in a diagonal hatch.
+double equalGreyNeighbours(const QImage &image)
+{
+    int nEqual = 0;
+    int nPairs = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x + 1 < image.width(); ++x) {
+            ++nPairs;
+            nEqual += qGray(rgbAt(image, x, y)) == qGray(rgbAt(image, x + 1, y)) ? 1 : 0;
+        }
+    }
+    return nPairs ? double(nEqual) / nPairs : 0.0;
+}
+
+QSet<int> greyLevels(const QImage &image)
+{
+    QSet<int> setLevels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            setLevels.insert(qGray(rgbAt(image, x, y)));
+    }
+    return setLevels;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ZuProcessorAvailability::State)
 
 class tst_ZuCpuInfoWidget : public QObject
 {
@@ -264,6 +311,13 @@ private slots:
     void tooltipRequest();
     void pendingTooltipAfterPaint_data();
     void pendingTooltipAfterPaint();
+
+    void unavailableLook_data();
+    void unavailableLook();
+    void unavailableLookTellsApartInGrey();
+    void unavailableOffersNoButton_data();
+    void unavailableOffersNoButton();
+    void availabilityRepaints();
 };
 
 void tst_ZuCpuInfoWidget::initTestCase()
@@ -1105,9 +1159,7 @@ void tst_ZuCpuInfoWidget::tooltipRequest()
     QFETCH(bool, passedOn);
 
     HostWindow window;
-    window.resize(100, 40);
-    ZuCpuInfoWidget *pMeter = new ZuCpuInfoWidget(&window);
-    pMeter->setGeometry(10, 10, 50, 20);
+    ZuCpuInfoWidget *pMeter = meterInWindow(window);
     pMeter->setEnabled(enabled);
     if (!ownToolTip.isEmpty())
         pMeter->setToolTip(ownToolTip);
@@ -1145,9 +1197,7 @@ void tst_ZuCpuInfoWidget::pendingTooltipAfterPaint()
     QFETCH(bool, withHistory);
 
     HostWindow window;
-    window.resize(100, 40);
-    ZuCpuInfoWidget *pMeter = new ZuCpuInfoWidget(&window);
-    pMeter->setGeometry(10, 10, 50, 20);
+    ZuCpuInfoWidget *pMeter = meterInWindow(window);
     if (withHistory)
         pMeter->addCpuInfo(0.5f);
     EventRecorder recorder(pMeter);
@@ -1211,6 +1261,198 @@ void tst_ZuCpuInfoWidget::pendingTooltipAfterPaint()
     sendMouse(pMeter, QEvent::MouseButtonRelease, pos, Qt::LeftButton);
     renderMeter(pMeter);
     QCOMPARE(recorder.tipPositions.size(), 5);
+}
+
+void tst_ZuCpuInfoWidget::unavailableLook_data()
+{
+    QTest::addColumn<ZuProcessorAvailability::State>("availability");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("offline") << ZuProcessorAvailability::Offline << true << 37;
+    QTest::newRow("not allowed") << ZuProcessorAvailability::NotAllowed << true << 37;
+    QTest::newRow("not allowed, disabled look underneath") << ZuProcessorAvailability::NotAllowed << false << 37;
+    QTest::newRow("offline, narrow") << ZuProcessorAvailability::Offline << true << 3;
+    QTest::newRow("offline, wide") << ZuProcessorAvailability::Offline << false << 300;
+}
+
+void tst_ZuCpuInfoWidget::unavailableLook()
+{
+    // A diagonal hatch over the whole meter and no bars, whatever the
+    // history; no glyph under the pointer; magnified on a scaled device.
+    QFETCH(ZuProcessorAvailability::State, availability);
+    QFETCH(bool, enabled);
+    QFETCH(int, width);
+
+    ZuCpuInfoWidget meter;
+    meter.resize(width, 20);
+    // An empty history draws nothing, in this look as in the others.
+    const QImage empty = renderInLook(&meter, availability, enabled);
+    QCOMPARE(pixelsOf(empty, empty.rect(), kUntouched), width * 20);
+
+    const float samples[] = { 1.0f, 0.5f, 2.0f, 0.05f, 0.75f };
+    for (int n = 0; n < width + 3; ++n)
+        meter.addCpuInfo(samples[n % 5]);
+    sendMouse(&meter, QEvent::MouseMove, insideSquare(&meter));
+    const QImage image = renderMeter(&meter);
+
+    // Black and the hatch only: no bar, no glyph, nothing left unpainted.
+    QCOMPARE(pixelsOf(image, image.rect(), kBlack) + pixelsOf(image, image.rect(), kHatch), width * 20);
+    // Qt::BDiagPattern: lines rising to the right, every eighth pixel of a
+    // row, repeating every 8 pixels down and across.
+    for (int y = 0; y < 20; ++y) {
+        int nInRow = 0;
+        for (int x = 0; x < width; ++x) {
+            const bool bHatch = rgbAt(image, x, y) == kHatch;
+            nInRow += bHatch ? 1 : 0;
+            if (x + 1 < width && y >= 1)
+                QCOMPARE(rgbAt(image, x + 1, y - 1) == kHatch, bHatch);
+            if (x + 8 < width)
+                QCOMPARE(rgbAt(image, x + 8, y) == kHatch, bHatch);
+            if (y + 8 < 20)
+                QCOMPARE(rgbAt(image, x, y + 8) == kHatch, bHatch);
+        }
+        QVERIFY2(nInRow <= (width + 7) / 8 && nInRow >= width / 8, qPrintable(QString::number(y)));
+    }
+
+    const QImage scaled = renderMeter(&meter, 2.0);
+    for (int y = 0; y < scaled.height(); ++y) {
+        for (int x = 0; x < scaled.width(); ++x)
+            QCOMPARE(rgbText(rgbAt(scaled, x, y)), rgbText(rgbAt(image, x / 2, y / 2)));
+    }
+
+    // Available again, the meter draws its graph in its own look.
+    meter.setAvailability(ZuProcessorAvailability::Available);
+    const QImage back = renderMeter(&meter);
+    QCOMPARE(pixelsOf(back, back.rect(), kHatch), 0);
+    QVERIFY(pixelsOf(back, back.rect(), enabled ? kEnabledBar : kDisabledBar) > 0);
+}
+
+void tst_ZuCpuInfoWidget::unavailableLookTellsApartInGrey()
+{
+    // In grey alone, with the colours gone, the third look differs from the
+    // enabled and the disabled one by its pattern and by its grey.
+    ZuCpuInfoWidget meter;
+    meter.resize(40, 20);
+    for (int n = 0; n < 45; ++n)
+        meter.addCpuInfo(n % 3 == 0 ? 0.0f : 0.3f);
+    const QImage enabledImage = renderInLook(&meter, ZuProcessorAvailability::Available, true);
+    const QImage disabledImage = renderInLook(&meter, ZuProcessorAvailability::Available, false);
+    const QImage offlineImage = renderInLook(&meter, ZuProcessorAvailability::Offline, true);
+    const QImage notAllowedImage = renderInLook(&meter, ZuProcessorAvailability::NotAllowed, false);
+    QCOMPARE(offlineImage, notAllowedImage);
+
+    // The background above the bars: a checkerboard, every neighbour of
+    // another grey; the hatch, seven in eight alike.
+    const QRect rcAboveBars(0, 0, 40, 12);
+    QCOMPARE(equalGreyNeighbours(enabledImage.copy(rcAboveBars)), 0.0);
+    QCOMPARE(equalGreyNeighbours(disabledImage.copy(rcAboveBars)), 0.0);
+    QVERIFY(equalGreyNeighbours(offlineImage) >= 0.74);
+
+    // Its bright grey is no grey of the other two looks.
+    const QSet<int> setOffline = greyLevels(offlineImage);
+    const QSet<int> setOthers = greyLevels(enabledImage) + greyLevels(disabledImage);
+    QCOMPARE(setOffline.size(), 2);
+    QVERIFY(setOffline.contains(qGray(kBlack)));
+    QVERIFY(!setOthers.contains(qGray(kHatch)));
+    for (int nGrey : setOthers)
+        QVERIFY2(qAbs(nGrey - qGray(kHatch)) >= 30, qPrintable(QString::number(nGrey)));
+}
+
+void tst_ZuCpuInfoWidget::unavailableOffersNoButton_data()
+{
+    QTest::addColumn<ZuProcessorAvailability::State>("availability");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("offline") << ZuProcessorAvailability::Offline << true << "CPU 7 is offline";
+    QTest::newRow("offline, disabled") << ZuProcessorAvailability::Offline << false << "CPU 7 is offline";
+    QTest::newRow("not allowed") << ZuProcessorAvailability::NotAllowed << true
+                                 << "CPU 7 is not available to this application";
+}
+
+void tst_ZuCpuInfoWidget::unavailableOffersNoButton()
+{
+    // Offered by the panel or not, the button of an unavailable processor
+    // takes no press, no release and no hover, and the tooltip anywhere on
+    // the meter says why it cannot be used; once available again, the
+    // button works as before.
+    QFETCH(ZuProcessorAvailability::State, availability);
+    QFETCH(bool, enabled);
+    QFETCH(QString, tip);
+
+    HostWindow window;
+    ZuCpuInfoWidget *pMeter = meterInWindow(window);
+    pMeter->setQueueIndex(7);
+    pMeter->setEnabled(enabled);
+    pMeter->addCpuInfo(0.5f);
+    EventRecorder recorder(pMeter);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pMeter->setAvailability(availability);
+    QSignalSpy spy(pMeter, SIGNAL(enableState(int,int)));
+
+    sendMouse(pMeter, QEvent::MouseMove, insideSquare(pMeter));
+    sendMouse(pMeter, QEvent::MouseButtonPress, insideSquare(pMeter), Qt::LeftButton);
+    sendMouse(pMeter, QEvent::MouseButtonRelease, insideSquare(pMeter), Qt::LeftButton);
+    QTest::keyClick(pMeter, Qt::Key_Space);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(pixelsOf(renderMeter(pMeter), QRect(30, 0, 20, 20), enabled ? kRed : kGreen), 0);
+
+    const QPoint aPositions[] = { insideSquare(pMeter), QPoint(2, 2) };
+    for (const QPoint &pos : aPositions) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, pos, pMeter->mapToGlobal(pos));
+        QCoreApplication::sendEvent(pMeter, &help);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tip);
+    }
+    QCOMPARE(window.nPassedOnTips, 0);
+    QCOMPARE(pMeter->accessibleDescription(), tip);
+    // No tooltip request was kept for after a paint.
+    const int nTips = recorder.tipPositions.size();
+    renderMeter(pMeter);
+    QCOMPARE(recorder.tipPositions.size(), nTips);
+
+    pMeter->setAvailability(ZuProcessorAvailability::Available);
+    QCOMPARE(pMeter->accessibleDescription(), enabled ? QStringLiteral("Load 50%, enabled")
+                                                      : QStringLiteral("Load 50%, disabled"));
+    sendMouse(pMeter, QEvent::MouseMove, insideSquare(pMeter));
+    QVERIFY(pixelsOf(renderMeter(pMeter), QRect(30, 0, 20, 20), enabled ? kRed : kGreen) > 0);
+    sendMouse(pMeter, QEvent::MouseButtonPress, insideSquare(pMeter), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), enabled ? 0 : 1);
+}
+
+void tst_ZuCpuInfoWidget::availabilityRepaints()
+{
+    // A change of availability shows at once: the glyph under the pointer
+    // goes and the whole meter is repainted; the same state again repaints
+    // nothing.
+    ShownMeter shown(50);
+    shown.meter->addCpuInfo(0.5f);
+    QVERIFY(shown.settle());
+    sendMouse(shown.meter, QEvent::MouseMove, QPoint(40, 10));
+    QTRY_VERIFY(pixelsOf(screenImage(shown), QRect(30, 0, 20, 20), kRed) > 0);
+
+    shown.recorder->paints.clear();
+    shown.meter->setAvailability(ZuProcessorAvailability::Offline);
+    QVERIFY(shown.waitForPaint());
+    QCOMPARE(shown.recorder->paints.first(), QRegion(shown.meter->rect()));
+    QTRY_COMPARE(pixelsOf(screenImage(shown), QRect(0, 0, 50, 20), kHatch) > 0, true);
+    QCOMPARE(pixelsOf(screenImage(shown), QRect(30, 0, 20, 20), kRed), 0);
+
+    shown.meter->setAvailability(ZuProcessorAvailability::Offline);
+    QCOMPARE(shown.nextPaintWithProbe(), ShownMeter::probe());
+    // From one reason to the other the look stays; the description follows.
+    shown.meter->setAvailability(ZuProcessorAvailability::NotAllowed);
+    QCOMPARE(shown.meter->accessibleDescription(), QStringLiteral("CPU 0 is not available to this application"));
+
+    shown.recorder->paints.clear();
+    shown.meter->setAvailability(ZuProcessorAvailability::Available);
+    QVERIFY(shown.waitForPaint());
+    QCOMPARE(shown.recorder->paints.first(), QRegion(shown.meter->rect()));
+    QTRY_COMPARE(pixelsOf(screenImage(shown), QRect(0, 0, 50, 20), kHatch), 0);
 }
 
 QTEST_MAIN(tst_ZuCpuInfoWidget)

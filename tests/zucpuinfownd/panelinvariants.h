@@ -8,7 +8,12 @@
 //  - bit i of cpuMask() is set exactly when a processor on that bit (i,
 //    i + 32, ...) shows the enabled look;
 //  - a toggle emits the mask that cpuMask() then returns, and writes the
-//    number of enabled processors (0 on a lone processor).
+//    number of enabled processors (0 on a lone processor);
+//  - a processor that cannot be used (its meter in the unavailable look)
+//    is not enabled, offers no button, and is no candidate for the only
+//    enabled one, nor in the count;
+//  - the enabled set holds exactly the ids of the meters in the enabled
+//    look, and never the id of an unavailable one.
 //
 // Only the meters' looks show which processors are enabled, and a look can
 // lag behind its state: a direct call of onCpuEnableStatusChanged() by the
@@ -44,14 +49,17 @@ public:
     }
     // The user switched meter nIndex (the click was taken: a signal came).
     void userSwitched(int nIndex) { m_vecLookTells[nIndex] = true; }
+    // Meter nIndex's processor became available or unavailable: the panel
+    // set its look.
+    void availabilityChanged(int nIndex) { m_vecLookTells[nIndex] = true; }
 
     bool allLooksTell() const { return !m_vecLookTells.contains(false); }
 
     // Checks a panel after a step: its looks and buttons (one character
-    // per meter, '1' for the enabled look or an offered button), its mask,
-    // and, when the step emitted and wrote, the mask emitted and the count
-    // written (pass bToggled false otherwise). Returns what does not hold,
-    // or an empty text.
+    // per meter, '1' for the enabled look or an offered button, 'x' for the
+    // unavailable look), its mask, and, when the step emitted and wrote,
+    // the mask emitted and the count written (pass bToggled false
+    // otherwise). Returns what does not hold, or an empty text.
     QString check(const QString &strLooks, const QString &strOffered, int nMask,
                   bool bToggled = false, int nEmitted = 0, int nWritten = 0) const
     {
@@ -60,9 +68,12 @@ public:
             return QStringLiteral("%1 meters seen, %2 expected").arg(strLooks.size()).arg(n);
         int nEnabled = 0;
         for (int i = 0; i < n; ++i) {
-            if (strLooks.at(i) != QLatin1Char('0') && strLooks.at(i) != QLatin1Char('1'))
+            const QChar cLook = strLooks.at(i);
+            if (cLook != QLatin1Char('0') && cLook != QLatin1Char('1') && cLook != QLatin1Char('x'))
                 return QStringLiteral("meter %1 shows no look").arg(i);
-            nEnabled += strLooks.at(i) == QLatin1Char('1') ? 1 : 0;
+            if (cLook == QLatin1Char('x') && strOffered.at(i) != QLatin1Char('0'))
+                return QStringLiteral("meter %1 is unavailable and offers its button").arg(i);
+            nEnabled += cLook == QLatin1Char('1') ? 1 : 0;
         }
 
         for (int nBit = 0; nBit < 32; ++nBit) {
@@ -85,7 +96,7 @@ public:
 
         for (int i = 0; i < n; ++i) {
             const bool bOnly = strLooks.at(i) == QLatin1Char('1') && nEnabled == 1;
-            const bool bOffers = n > 1 && !bOnly;
+            const bool bOffers = n > 1 && !bOnly && strLooks.at(i) != QLatin1Char('x');
             if ((strOffered.at(i) == QLatin1Char('1')) != bOffers)
                 return QStringLiteral("looks %1: meter %2 %3 its button").arg(strLooks).arg(i)
                     .arg(QLatin1String(bOffers ? "does not offer" : "offers"));
@@ -93,6 +104,27 @@ public:
         const int nCount = n > 1 ? nEnabled : 0;
         if (bToggled && nWritten != nCount)
             return QStringLiteral("looks %1: count %2 written").arg(strLooks).arg(nWritten);
+        return QString();
+    }
+
+    // Checks the enabled set against the looks: meter i, of processor id
+    // vecIds[i], in the enabled look has its id in the set, one in another
+    // look (where it tells) has not. Returns what does not hold, or an
+    // empty text.
+    QString checkSet(const QString &strLooks, const QVector<int> &vecIds, const QVector<int> &vecEnabledIds) const
+    {
+        for (int nId : vecEnabledIds) {
+            if (!vecIds.contains(nId))
+                return QStringLiteral("id %1 enabled, but no meter has it").arg(nId);
+        }
+        for (int i = 0; i < vecIds.size() && i < strLooks.size(); ++i) {
+            const bool bInSet = vecEnabledIds.contains(vecIds.at(i));
+            if (strLooks.at(i) == QLatin1Char('x') && bInSet)
+                return QStringLiteral("meter %1 is unavailable and its id %2 enabled").arg(i).arg(vecIds.at(i));
+            if (m_vecLookTells.value(i) && bInSet != (strLooks.at(i) == QLatin1Char('1')))
+                return QStringLiteral("meter %1 looks %2, its id %3 %4 the enabled set").arg(i).arg(strLooks.at(i))
+                    .arg(vecIds.at(i)).arg(QLatin1String(bInSet ? "in" : "not in"));
+        }
         return QString();
     }
 

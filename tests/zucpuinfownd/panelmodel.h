@@ -92,17 +92,14 @@ struct PanelModel
     // of the one processor left enabled, as after a toggle.
     void setAffinity(int nMask)
     {
-        const int n = vecState.size();
-        int nOnly = -1;
-        for (int i = 0; i < n; ++i) {
-            const bool bSet = (unsigned(nMask) & bitOf(i)) != 0;
-            vecState[i] = bSet ? 1 : 0;
-            vecLook[i] = bSet;
-            if (bSet)
-                nOnly = nOnly == -1 ? i : -2;
-        }
-        for (int i = 0; i < n; ++i)
-            vecOffered[i] = n > 1 && i != nOnly;
+        enableWhere([nMask](int i) { return (unsigned(nMask) & bitOf(i)) != 0; });
+    }
+
+    // setEnabledProcessors() with the ids nFirst to nLast, where processor
+    // i has id i: the same rule, processor by processor.
+    void setEnabledRange(int nFirst, int nLast)
+    {
+        enableWhere([nFirst, nLast](int i) { return i >= nFirst && i <= nLast; });
     }
 
     // One character a meter, '1' for the enabled look / an offered button.
@@ -114,6 +111,22 @@ struct PanelModel
     QVector<bool> vecOffered;
 
 private:
+    template <typename Chosen>
+    void enableWhere(Chosen isChosen)
+    {
+        const int n = vecState.size();
+        int nOnly = -1;
+        for (int i = 0; i < n; ++i) {
+            const bool bSet = isChosen(i);
+            vecState[i] = bSet ? 1 : 0;
+            vecLook[i] = bSet;
+            if (bSet)
+                nOnly = nOnly == -1 ? i : -2;
+        }
+        for (int i = 0; i < n; ++i)
+            vecOffered[i] = n > 1 && i != nOnly;
+    }
+
     static QString flags(const QVector<bool> &vec)
     {
         QString str;

@@ -100,6 +100,7 @@ struct MeterLook
     bool bPainted;      // the meter has a sample and draws its graph
     bool bEnabledLook;  // drawn in the enabled colours
     bool bOffered;      // the button glyph shows while the pointer is on it
+    bool bUnavailable;  // drawn in the look of a processor that cannot be used
 };
 
 // Puts the pointer on the button square, draws the meter and takes the
@@ -113,6 +114,7 @@ inline MeterLook lookOf(ZuCpuInfoWidget *pMeter)
 
     int nEnabledPattern = 0;
     int nDisabledPattern = 0;
+    int nHatch = 0;
     int nGlyph = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -121,20 +123,24 @@ inline MeterLook lookOf(ZuCpuInfoWidget *pMeter)
                 ++nEnabledPattern;
             else if (rgb == qRgb(128, 128, 128))
                 ++nDisabledPattern;
+            else if (rgb == qRgb(170, 170, 170))
+                ++nHatch;
             else if (rgb == qRgb(255, 0, 0) || rgb == qRgb(0, 255, 0))
                 ++nGlyph;
         }
     }
     MeterLook look;
-    look.bPainted = nEnabledPattern + nDisabledPattern > 0;
-    look.bEnabledLook = nEnabledPattern > 0 && nDisabledPattern == 0;
+    look.bPainted = nEnabledPattern + nDisabledPattern + nHatch > 0;
+    look.bEnabledLook = nEnabledPattern > 0 && nDisabledPattern == 0 && nHatch == 0;
     look.bOffered = nGlyph > 0;
+    look.bUnavailable = nHatch > 0 && nEnabledPattern + nDisabledPattern == 0;
     return look;
 }
 
 // One character per meter: '1' where the meter shows the enabled look
 // (bLooks) or offers its button (!bLooks), '0' elsewhere, '-' for a meter
-// that draws nothing.
+// that draws nothing; with bLooks, 'x' for the look of a processor that
+// cannot be used.
 inline QString lookString(const ZuCpuInfoWnd &panel, bool bLooks)
 {
     QString str;
@@ -143,6 +149,8 @@ inline QString lookString(const ZuCpuInfoWnd &panel, bool bLooks)
         const MeterLook look = lookOf(lstMeters.at(i));
         if (!look.bPainted)
             str += QLatin1Char('-');
+        else if (bLooks && look.bUnavailable)
+            str += QLatin1Char('x');
         else
             str += QLatin1Char((bLooks ? look.bEnabledLook : look.bOffered) ? '1' : '0');
     }

@@ -7,6 +7,7 @@
 #include <zucpuinfotranslation.h>
 #include <zucpuinfowidget.h>
 #include <zucpuinfownd.h>
+#include <zuprocessorselection.h>
 #include <zuprocessorset.h>
 #include <zuprocessortopology.h>
 
@@ -51,9 +52,16 @@ int main(int argc, char **argv)
         ++nSignalled;
         nSignalledMask = mask;
     });
+    ZuProcessorSet signalledSet;
+    QObject::connect(panel.processorSelection(), &ZuProcessorSelection::enabledProcessorsChanged,
+                     [&](const ZuProcessorSet &enabled) { signalledSet = enabled; });
+    ZuProcessorSet expectedSet = panel.enabledProcessors();
+    expectedSet.remove(CZuCpuInfoEx::GetProcessorId(0));
     panel.onCpuEnableStatusChanged(0, 0);
     if (nSignalled != 1 || nSignalledMask != (nExpected & ~1))
         return fail("cpuAffinityChanged did not report the toggle");
+    if (signalledSet != expectedSet || panel.enabledProcessors() != expectedSet)
+        return fail("enabledProcessorsChanged did not report the toggle");
 
     bool bOk = false;
     const ZuProcessorSet set = ZuProcessorSet::fromListText(QStringLiteral("0-3,8"), &bOk);

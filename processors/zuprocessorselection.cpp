@@ -1,0 +1,10 @@
+#include "zuprocessorselection.h"
+
+ZuProcessorSelection::ZuProcessorSelection(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ZuProcessorSelection::~ZuProcessorSelection()
+{
+}
