@@ -2,6 +2,7 @@
 #include "zucpuinfowidget.h"
 #include "zucpuinfoaccessible.h"
 #include "zuenablestates.h"
+#include "zuprocessorselection.h"
 #include "zulog.h"
 
 #include "zuapplication.h"
@@ -43,6 +44,7 @@ void showStates(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuEnableStates 
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(0)
     , m_pTimer(0)
+    , m_pSelection(new ZuProcessorSelection(this))
 {
     QHBoxLayout *pLayout = new QHBoxLayout;
     pLayout->setContentsMargins(1, 1, 1, 1);
@@ -59,6 +61,7 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
         pLayout->addStretch(0);
     // Every processor starts enabled.
     m_pEnableStates.reset(new ZuEnableStates(m_lstCpuWidget.size()));
+    m_availability.refresh();
 
     for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
         connect(m_lstCpuWidget.at(i), SIGNAL(enableState(int,int)),
@@ -105,6 +108,8 @@ void ZuCpuInfoWnd::showCpuUsage()
     const int nCount = qMin(m_lstCpuWidget.size(), m_queCpuUsage.size());
     for (int i = 0; i < nCount; ++i)
         m_lstCpuWidget.at(i)->addCpuInfo(m_queCpuUsage.at(i));
+    if (m_availability.refresh())
+        emit m_pSelection->availableProcessorsChanged(m_availability.availableSet());
 
     emit totleCpuUsage(strTotleCpuUsage);
 }
@@ -116,6 +121,7 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
     showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
 
     emit cpuAffinityChanged(cpuMask());
+    emit m_pSelection->enabledProcessorsChanged(enabledProcessors());
 
     // The store is looked up anew each time: the host may replace it.
     ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
@@ -147,6 +153,39 @@ int ZuCpuInfoWnd::cpuMask()
 void ZuCpuInfoWnd::setCpuAffinity(int mask)
 {
     m_pEnableStates->setAffinity(uint32_t(mask));
+    showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
+}
+
+ZuProcessorSelection *ZuCpuInfoWnd::processorSelection() const
+{
+    return m_pSelection;
+}
+
+ZuProcessorSet ZuCpuInfoWnd::enabledProcessors() const
+{
+    ZuProcessorSet enabled;
+    for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
+        if (m_pEnableStates->isEnabled(i) && m_availability.isAvailable(i))
+            enabled.insert(CZuCpuInfoEx::GetProcessorId(i));
+    }
+    return enabled;
+}
+
+ZuProcessorSet ZuCpuInfoWnd::availableProcessors() const
+{
+    return m_availability.availableSet();
+}
+
+void ZuCpuInfoWnd::setEnabledProcessors(const ZuProcessorSet &enabled)
+{
+    bool bAny = false;
+    for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
+        const bool bEnabled = enabled.contains(CZuCpuInfoEx::GetProcessorId(i)) && m_availability.isAvailable(i);
+        m_pEnableStates->setState(i, bEnabled ? 1 : 0);
+        bAny = bAny || bEnabled;
+    }
+    if (!bAny)
+        m_pEnableStates->setAffinity(0);
     showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
 }
 

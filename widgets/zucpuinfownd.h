@@ -3,6 +3,8 @@
 
 #include "zucpuinfoglobal.h"
 #include "zucpuinfoex.h"
+#include "zuprocessoravailability.h"
+#include "zuprocessorset.h"
 
 #include <QtCore/QList>
 #include <QtCore/QQueue>
@@ -14,6 +16,7 @@ class QResizeEvent;
 class QTimer;
 class ZuCpuInfoWidget;
 class ZuEnableStates;
+class ZuProcessorSelection;
 
 // The processor panel: a row of meters, one per logical processor, fed
 // from its own sampler once a second, each with a button that enables or
@@ -72,6 +75,14 @@ public slots:
     // Enables exactly the processors whose bit is set in mask.
     void setCpuAffinity(int mask);
 
+public:
+    // The enabled set and the available set, and their signals.
+    ZuProcessorSelection *processorSelection() const;
+    ZuProcessorSet enabledProcessors() const;
+    ZuProcessorSet availableProcessors() const;
+    // Silent, like setCpuAffinity(); ids that are not available stay disabled.
+    void setEnabledProcessors(const ZuProcessorSet &enabled);
+
 protected:
     virtual void resizeEvent(QResizeEvent *e);
 
@@ -81,6 +92,8 @@ private:
     std::unique_ptr<ZuEnableStates> m_pEnableStates;
     QQueue<float> m_queCpuUsage;
     CZuCpuInfoEx m_cpuInfo;
+    ZuProcessorAvailability m_availability;
+    ZuProcessorSelection *m_pSelection;
 };
 
 #endif // ZUCPUINFOWND_H
