@@ -6,6 +6,7 @@
 #include "zucpuinfoex.h"
 #include "zucpuinfowidget.h"
 #include "zucpuinfownd.h"
+#include "zuprocessorselection.h"
 #include "zupref.h"
 
 #include <QtCore/QCoreApplication>
@@ -39,6 +40,50 @@ QString hexMask(int mask)
     return QString::fromLatin1("0x") + QString::number(quint32(mask), 16);
 }
 
+// The demo's own key: the enabled set exactly, which the panel's count
+// cannot say.
+const char s_szEnabledProcessorsKey[] = "DemoEnabledProcessors";
+
+// A set in the printed lines: its list text, or "none", so that every
+// field of a line is one word.
+QString listWord(const ZuProcessorSet &set)
+{
+    return set.isEmpty() ? QString::fromLatin1("none") : set.toListText();
+}
+
+// "mask 0x… count N set 0-3,5": the mask the host was given and the set.
+QString choiceLine(int mask, const ZuProcessorSet &enabled)
+{
+    return QString::fromLatin1("mask %1 count %2 set %3")
+        .arg(hexMask(mask))
+        .arg(enabled.count())
+        .arg(listWord(enabled));
+}
+
+QString parseErrorText(ZuProcessorSet::ParseError error)
+{
+    switch (error) {
+    case ZuProcessorSet::UnexpectedCharacter:
+        return QString::fromLatin1("an unexpected character");
+    case ZuProcessorSet::EmptyElement:
+        return QString::fromLatin1("an empty element");
+    case ZuProcessorSet::ReversedRange:
+        return QString::fromLatin1("a range that runs backwards");
+    case ZuProcessorSet::IdAboveMaximum:
+    case ZuProcessorSet::Overflow:
+        return QString::fromLatin1("a processor number too large");
+    case ZuProcessorSet::NoError:
+        break;
+    }
+    return QString();
+}
+
+ZuPref *applicationPrefs()
+{
+    ZuApplication *pApp = qobject_cast<ZuApplication *>(QCoreApplication::instance());
+    return pApp ? pApp->pref() : 0;
+}
+
 } // namespace
 
 DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
@@ -49,12 +94,15 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
       m_pMaskLabel(new QLabel),
       m_pUsageLabel(new QLabel),
       m_nCpuNumber(CZuCpuInfoEx::GetCpuNumber()),
+      m_nLastMask(0),
       m_bScreenshotFailed(false),
       m_bPrintGeometry(false),
       m_bPrintUsage(false),
       m_bReady(false)
 {
     setWindowTitle(tr("ZuCpuInfo demo"));
+    for (int i = 0; i < m_nCpuNumber; ++i)
+        m_setProcessors.insert(CZuCpuInfoEx::GetProcessorId(i));
 
     m_pLoadSpin->setRange(0, MaxLoadThreads);
     m_pLoadSpin->setToolTip(tr("Busy threads, run on the enabled processors only"));
@@ -87,6 +135,11 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
 
     connect(m_pPanel, SIGNAL(totleCpuUsage(QString)), this, SLOT(onTotleCpuUsage(QString)));
     connect(m_pPanel, SIGNAL(cpuAffinityChanged(int)), this, SLOT(onCpuAffinityChanged(int)));
+    const ZuProcessorSelection *pSelection = m_pPanel->processorSelection();
+    connect(pSelection, &ZuProcessorSelection::enabledProcessorsChanged, this,
+            &DemoWindow::onEnabledProcessorsChanged);
+    connect(pSelection, &ZuProcessorSelection::availableProcessorsChanged, this,
+            &DemoWindow::onAvailableProcessorsChanged);
     connect(m_pLoadSpin, SIGNAL(valueChanged(int)), this, SLOT(onLoadChanged(int)));
 
     // Wide enough for every meter at its full 50 pixels and for the
@@ -98,7 +151,7 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
     const int nColumnWidth = qMax(nPanelWidth, pControls->sizeHint().width()) + margins.left() + margins.right();
     resize(qMax(nColumnWidth, statusBar()->sizeHint().width()), sizeHint().height());
 
-    applyMask(m_pPanel->cpuMask());
+    applyEnabled(m_pPanel->enabledProcessors());
 }
 
 DemoWindow::~DemoWindow()
@@ -115,10 +168,48 @@ int DemoWindow::processorCount() const
     return m_nCpuNumber;
 }
 
-bool DemoWindow::restoreEnabledCount(const QVariant &storedCount)
+void DemoWindow::restoreChoice(const ZuPref &prefs)
+{
+    if (!restoreEnabledSet(prefs.value(QString::fromLatin1(s_szEnabledProcessorsKey))))
+        restoreEnabledCount(prefs.value(QString::fromLatin1("SettingCpuCoreCount")));
+    applyEnabled(m_pPanel->enabledProcessors());
+}
+
+bool DemoWindow::restoreEnabledSet(const QVariant &storedSet)
+{
+    if (!storedSet.isValid())
+        return false;
+    // A list written into the file by hand, without quotes, reads back as
+    // a list of strings.
+    const QString strText = storedSet.userType() == QMetaType::QStringList
+                                ? storedSet.toStringList().join(QLatin1Char(','))
+                                : storedSet.toString().trimmed();
+    bool bOk = false;
+    ZuProcessorSet::ParseError error = ZuProcessorSet::NoError;
+    int nPosition = -1;
+    const ZuProcessorSet stored = ZuProcessorSet::fromListText(strText, &bOk, 0x7fffffff, &error, &nPosition);
+    const ZuProcessorSet available = m_pPanel->availableProcessors();
+    const ZuProcessorSet chosen = stored.intersected(available);
+    QString strProblem;
+    if (!bOk)
+        strProblem = QString::fromLatin1("%1 at offset %2").arg(parseErrorText(error)).arg(nPosition);
+    else if (stored.isEmpty())
+        strProblem = QString::fromLatin1("no processor listed");
+    else if (chosen.isEmpty())
+        strProblem = QString::fromLatin1("none of these processors is available (%1 are)").arg(listWord(available));
+    if (!strProblem.isEmpty()) {
+        std::fprintf(stderr, "zucpuinfo-demo: ignoring the stored %s '%s': %s\n", s_szEnabledProcessorsKey,
+                     strText.toLocal8Bit().constData(), strProblem.toLocal8Bit().constData());
+        return false;
+    }
+    m_pPanel->setEnabledProcessors(chosen);
+    return true;
+}
+
+void DemoWindow::restoreEnabledCount(const QVariant &storedCount)
 {
     if (!storedCount.isValid())
-        return true;
+        return;
     bool bOk = false;
     const int nCount = storedCount.toString().trimmed().toInt(&bOk);
     if (!bOk || nCount < 1 || nCount > m_nCpuNumber) {
@@ -126,23 +217,20 @@ bool DemoWindow::restoreEnabledCount(const QVariant &storedCount)
                      "zucpuinfo-demo: ignoring the stored SettingCpuCoreCount '%s': "
                      "expected a number from 1 to %d\n",
                      storedCount.toString().toLocal8Bit().constData(), m_nCpuNumber);
-        return false;
+        return;
     }
     // A lone processor has nothing to choose, and the panel refuses the call.
-    if (m_nCpuNumber > 1) {
+    if (m_nCpuNumber > 1)
         m_pPanel->setCpuEnableNumber(nCount);
-        applyMask(m_pPanel->cpuMask());
-    }
-    return true;
 }
 
 void DemoWindow::disableProcessors(const QList<int> &lstProcessors)
 {
-    int mask = m_pPanel->cpuMask();
+    ZuProcessorSet enabled = m_pPanel->enabledProcessors();
     for (int i = 0; i < lstProcessors.size(); ++i)
-        mask &= ~int(1u << (lstProcessors[i] % 32));
-    m_pPanel->setCpuAffinity(mask);
-    applyMask(m_pPanel->cpuMask());
+        enabled.remove(CZuCpuInfoEx::GetProcessorId(lstProcessors[i]));
+    m_pPanel->setEnabledProcessors(enabled);
+    applyEnabled(m_pPanel->enabledProcessors());
 }
 
 void DemoWindow::setLoad(int nThreads)
@@ -172,21 +260,6 @@ void DemoWindow::setPrintUsage(bool bPrint)
     m_bPrintUsage = bPrint;
 }
 
-std::vector<int> DemoWindow::processorsOfMask(int mask, int nCount)
-{
-    std::vector<int> vecProcessors;
-    for (int i = 0; i < nCount; ++i) {
-        if (quint32(mask) & (1u << (i % 32)))
-            vecProcessors.push_back(i);
-    }
-    return vecProcessors;
-}
-
-int DemoWindow::enabledCountOfMask(int mask, int nCount)
-{
-    return int(processorsOfMask(mask, nCount).size());
-}
-
 void DemoWindow::closeEvent(QCloseEvent *e)
 {
     if (!m_strScreenshotPath.isEmpty()) {
@@ -211,23 +284,41 @@ void DemoWindow::onTotleCpuUsage(const QString &strUsage)
     m_bReady = true;
     if (m_bPrintGeometry)
         printGeometry();
-    const int mask = m_pPanel->cpuMask();
-    printLine(QString::fromLatin1("ready cpus %1 mask %2 count %3 window %4")
+    printLine(QString::fromLatin1("ready cpus %1 %2 unavailable %3 window %4")
                   .arg(m_nCpuNumber)
-                  .arg(hexMask(mask))
-                  .arg(enabledCountOfMask(mask, m_nCpuNumber))
+                  .arg(choiceLine(m_pPanel->cpuMask(), m_pPanel->enabledProcessors()))
+                  .arg(listWord(unavailableProcessors()))
                   .arg(quint64(winId())));
 }
 
 void DemoWindow::onCpuAffinityChanged(int mask)
 {
-    applyMask(mask);
-    printLine(QString::fromLatin1("mask %1 count %2")
-                  .arg(hexMask(mask))
-                  .arg(enabledCountOfMask(mask, m_nCpuNumber)));
-    // The panel stores the new count right after this signal; write it out
-    // once it is there, so that the choice survives a crash.
+    // The set follows at once, and the line is printed with it.
+    m_nLastMask = mask;
+}
+
+void DemoWindow::onEnabledProcessorsChanged(const ZuProcessorSet &enabled)
+{
+    applyEnabled(enabled);
+    printLine(choiceLine(m_nLastMask, enabled));
+    if (ZuPref *pPrefs = applicationPrefs())
+        pPrefs->setValue(QString::fromLatin1(s_szEnabledProcessorsKey), enabled.toListText(), false);
+    // The panel stores the new count right after this signal; write both
+    // out once it is there, so that the choice survives a crash.
     QTimer::singleShot(0, this, SLOT(syncPreferences()));
+}
+
+void DemoWindow::onAvailableProcessorsChanged(const ZuProcessorSet &available)
+{
+    printLine(QString::fromLatin1("unavailable ") + listWord(m_setProcessors.subtracted(available)));
+    // A processor that left is no longer enabled, and one that came back
+    // may be again: the load follows, but the stored choice stays as the
+    // user made it.
+    const ZuProcessorSet enabled = m_pPanel->enabledProcessors();
+    const bool bChanged = enabled != m_setEnabled;
+    applyEnabled(enabled);
+    if (bChanged)
+        printLine(choiceLine(m_pPanel->cpuMask(), enabled));
 }
 
 void DemoWindow::onLoadChanged(int nThreads)
@@ -237,18 +328,28 @@ void DemoWindow::onLoadChanged(int nThreads)
 
 void DemoWindow::syncPreferences()
 {
-    ZuApplication *pApp = qobject_cast<ZuApplication *>(QCoreApplication::instance());
-    if (pApp && pApp->pref())
-        pApp->pref()->sync();
+    if (ZuPref *pPrefs = applicationPrefs())
+        pPrefs->sync();
 }
 
-void DemoWindow::applyMask(int mask)
+void DemoWindow::applyEnabled(const ZuProcessorSet &enabled)
 {
-    m_pLoad->setProcessors(processorsOfMask(mask, m_nCpuNumber));
-    m_pMaskLabel->setText(tr("Affinity mask %1, %2 of %3 processors enabled")
-                              .arg(hexMask(mask))
-                              .arg(enabledCountOfMask(mask, m_nCpuNumber))
-                              .arg(m_nCpuNumber));
+    m_setEnabled = enabled;
+    m_pLoad->setProcessors(enabled);
+    QString strText = tr("Affinity mask %1, %2 of %3 processors enabled: %4")
+                          .arg(hexMask(m_pPanel->cpuMask()))
+                          .arg(enabled.count())
+                          .arg(m_nCpuNumber)
+                          .arg(enabled.isEmpty() ? tr("none") : enabled.toListText());
+    const ZuProcessorSet unavailable = unavailableProcessors();
+    if (!unavailable.isEmpty())
+        strText += tr("; unavailable %1").arg(unavailable.toListText());
+    m_pMaskLabel->setText(strText);
+}
+
+ZuProcessorSet DemoWindow::unavailableProcessors() const
+{
+    return m_setProcessors.subtracted(m_pPanel->availableProcessors());
 }
 
 void DemoWindow::printGeometry()

@@ -1,23 +1,25 @@
 #ifndef DEMOWINDOW_H
 #define DEMOWINDOW_H
 
+#include "zuprocessorset.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtWidgets/QMainWindow>
-
-#include <vector>
 
 class QCloseEvent;
 class QLabel;
 class QSpinBox;
 class LoadWorkers;
 class ZuCpuInfoWnd;
+class ZuPref;
 
 // The demo host's main window: the processor panel, a load control whose
 // busy threads run only on the enabled processors, and labels with the mean
-// load, the affinity mask and the number of enabled processors. Every
-// change of the mask is also printed on standard output for scripts.
+// load, the affinity mask, the enabled processors and those the demo cannot
+// use. Every change of the enabled set is also printed on standard output
+// for scripts, and stored, exactly, under the demo's own key.
 class DemoWindow : public QMainWindow
 {
     Q_OBJECT
@@ -31,12 +33,16 @@ public:
     ZuCpuInfoWnd *panel() const;
     int processorCount() const;
 
-    // Brings back the number of enabled processors the user chose last
-    // time, when the stored value is an int from 1 to the processor count.
-    // False, after a message on standard error, when a stored value is
-    // unusable; true otherwise (also when nothing was stored).
-    bool restoreEnabledCount(const QVariant &storedCount);
-    // Disables the listed processors on top of the current choice.
+    // Brings back the processors the user chose last time: the set stored
+    // under the demo's key "DemoEnabledProcessors" (list text such as
+    // "0-3,5"), less the processors not available now; where no set is
+    // stored, or it is unusable or holds no available processor, the
+    // number stored under the panel's "SettingCpuCoreCount", when that is
+    // an int from 1 to the processor count. An unusable value is passed
+    // over after a message on standard error.
+    void restoreChoice(const ZuPref &prefs);
+    // Disables the listed processors (meter indexes) on top of the current
+    // choice.
     void disableProcessors(const QList<int> &lstProcessors);
 
     void setLoad(int nThreads);
@@ -45,22 +51,23 @@ public:
     void setPrintGeometry(bool bPrint);
     void setPrintUsage(bool bPrint);
 
-    // The processors (indexes) whose bit is set in the mask, and how many
-    // of them there are among nCount processors.
-    static std::vector<int> processorsOfMask(int mask, int nCount);
-    static int enabledCountOfMask(int mask, int nCount);
-
 protected:
     virtual void closeEvent(QCloseEvent *e);
 
 private slots:
     void onTotleCpuUsage(const QString &strUsage);
     void onCpuAffinityChanged(int mask);
+    void onEnabledProcessorsChanged(const ZuProcessorSet &enabled);
+    void onAvailableProcessorsChanged(const ZuProcessorSet &available);
     void onLoadChanged(int nThreads);
     void syncPreferences();
 
 private:
-    void applyMask(int mask);
+    bool restoreEnabledSet(const QVariant &storedSet);
+    void restoreEnabledCount(const QVariant &storedCount);
+    // Pins the load threads to the panel's enabled set and shows it.
+    void applyEnabled(const ZuProcessorSet &enabled);
+    ZuProcessorSet unavailableProcessors() const;
     void printGeometry();
 
     LoadWorkers *m_pLoad;
@@ -70,6 +77,13 @@ private:
     QLabel *m_pUsageLabel;
     QString m_strScreenshotPath;
     int m_nCpuNumber;
+    // The ids of every meter's processor.
+    ZuProcessorSet m_setProcessors;
+    // What the load threads were last pinned to.
+    ZuProcessorSet m_setEnabled;
+    // The mask of the last cpuAffinityChanged(), printed with the set that
+    // follows it.
+    int m_nLastMask;
     bool m_bScreenshotFailed;
     bool m_bPrintGeometry;
     bool m_bPrintUsage;

@@ -1,8 +1,6 @@
 #include "loadworkers.h"
 #include "threadaffinity.h"
 
-#include "zucpuinfoex.h"
-
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -11,7 +9,8 @@
 class LoadWorker : public QThread
 {
 public:
-    explicit LoadWorker(LoadWorkers *pOwner) : m_pOwner(pOwner), m_bStop(false) {}
+    // nNumber: the thread's place among the running ones (0, 1, 2, ...).
+    LoadWorker(LoadWorkers *pOwner, int nNumber) : m_pOwner(pOwner), m_nNumber(nNumber), m_bStop(false) {}
 
     // Asks the thread to end; the caller wakes it and waits for it.
     void requestStop() { m_bStop.store(true); }
@@ -21,6 +20,7 @@ protected:
 
 private:
     LoadWorkers *m_pOwner;
+    const int m_nNumber;
     std::atomic<bool> m_bStop;
 };
 
@@ -29,21 +29,21 @@ void LoadWorker::run()
     int nPinnedGeneration = -1;
     volatile unsigned int nSink = 1;
     for (;;) {
-        std::vector<int> vecProcessorIds;
+        ZuProcessorSet processors;
         {
             QMutexLocker locker(&m_pOwner->m_mutex);
-            while (!m_bStop.load() && m_pOwner->m_vecProcessorIds.empty())
+            while (!m_bStop.load() && m_pOwner->m_processors.isEmpty())
                 m_pOwner->m_condition.wait(&m_pOwner->m_mutex);
             if (m_bStop.load())
                 return;
             if (m_pOwner->m_nGeneration != nPinnedGeneration) {
-                vecProcessorIds = m_pOwner->m_vecProcessorIds;
+                processors = m_pOwner->m_processors;
                 nPinnedGeneration = m_pOwner->m_nGeneration;
             }
         }
-        if (!vecProcessorIds.empty()) {
+        if (!processors.isEmpty()) {
             std::string strError;
-            if (!pinCurrentThread(vecProcessorIds, &strError))
+            if (!pinCurrentThread(processors, m_nNumber, &strError))
                 std::fprintf(stderr, "zucpuinfo-demo: cannot pin %s to the enabled processors: %s\n",
                              qPrintable(objectName()), strError.c_str());
         }
@@ -68,7 +68,8 @@ void LoadWorkers::setCount(int nCount)
     if (nCount < 0)
         nCount = 0;
     while (m_lstWorkers.size() < nCount) {
-        LoadWorker *pWorker = new LoadWorker(this);
+        // Threads stop from the end of the list, so a thread keeps its place.
+        LoadWorker *pWorker = new LoadWorker(this, m_lstWorkers.size());
         // Linux shows this as the thread's name, by which scripts find it.
         pWorker->setObjectName(QString::fromLatin1("zuload-%1").arg(m_nNextName++));
         m_lstWorkers.append(pWorker);
@@ -96,18 +97,10 @@ int LoadWorkers::count() const
     return m_lstWorkers.size();
 }
 
-void LoadWorkers::setProcessors(const std::vector<int> &vecIndexes)
+void LoadWorkers::setProcessors(const ZuProcessorSet &processors)
 {
-    // Here, on the thread that drives the panel, rather than in the
-    // workers: the sampler is meant for one thread.
-    std::vector<int> vecIds;
-    for (size_t i = 0; i < vecIndexes.size(); ++i) {
-        const int nId = CZuCpuInfoEx::GetProcessorId(vecIndexes[i]);
-        if (nId >= 0)
-            vecIds.push_back(nId);
-    }
     QMutexLocker locker(&m_mutex);
-    m_vecProcessorIds = vecIds;
+    m_processors = processors;
     ++m_nGeneration;
     m_condition.wakeAll();
 }

@@ -1,17 +1,18 @@
 #ifndef LOADWORKERS_H
 #define LOADWORKERS_H
 
+#include "zuprocessorset.h"
+
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 #include <QtCore/QWaitCondition>
-
-#include <vector>
 
 class LoadWorker;
 
 // A set of busy threads that keep the processors they may use fully
 // loaded. Every thread pins itself to the allowed processors as soon as
-// they change, and waits, idle, while none is allowed.
+// they change (see pinCurrentThread() for how), and waits, idle, while
+// none is allowed.
 class LoadWorkers
 {
 public:
@@ -22,11 +23,9 @@ public:
     void setCount(int nCount);
     int count() const;
 
-    // The processors the threads may run on, by the panel's index (meter
-    // i, bit i of the mask). The threads are pinned to the processors that
-    // the component names by these indexes (CZuCpuInfoEx::GetProcessorId),
-    // whatever gaps the system's numbering has.
-    void setProcessors(const std::vector<int> &vecIndexes);
+    // The processors the threads may run on, by their ids
+    // (CZuCpuInfoEx::GetProcessorId), as the panel's sets hold them.
+    void setProcessors(const ZuProcessorSet &processors);
 
     // Stops every thread and waits for it to end.
     void stopAll();
@@ -40,7 +39,7 @@ private:
     // Shared with the threads, guarded by m_mutex.
     QMutex m_mutex;
     QWaitCondition m_condition;
-    std::vector<int> m_vecProcessorIds;
+    ZuProcessorSet m_processors;
     int m_nGeneration;
 
     QList<LoadWorker *> m_lstWorkers;

@@ -82,9 +82,9 @@ int readOptions(DemoOptions *pOptions)
         "Hosts the processor panel: one load meter per logical processor, with a button on\n"
         "each meter that enables or disables its processor. Busy threads (--load) run only\n"
         "on the enabled processors. Every change of the enabled set prints a line\n"
-        "\"mask 0x<hex> count <n>\" on standard output, and \"ready ...\" comes once the\n"
-        "window is shown and the first sample is in. The window needs a display;\n"
-        "QT_QPA_PLATFORM=offscreen runs the demo without one."));
+        "\"mask 0x<hex> count <n> set <list>\" on standard output (lists such as 0-3,5),\n"
+        "and \"ready ...\" comes once the window is shown and the first sample is in. The\n"
+        "window needs a display; QT_QPA_PLATFORM=offscreen runs the demo without one."));
     const QCommandLineOption helpOption = ZuProgram::addHelpOption(parser);
     const QCommandLineOption prefsOption(QStringList() << QString::fromLatin1("prefs"),
         QString::fromLatin1("Keep the preferences in the INI file <file> instead of the user's store."),
@@ -234,7 +234,7 @@ int main(int argc, char **argv)
         window.setScreenshotPath(options.strScreenshot);
         window.panel()->setColorScheme(options.colorScheme);
         if (app.pref())
-            window.restoreEnabledCount(app.pref()->value(QString::fromLatin1("SettingCpuCoreCount")));
+            window.restoreChoice(*app.pref());
         if (!options.lstDisabled.isEmpty())
             window.disableProcessors(options.lstDisabled);
         window.setLoad(options.nLoad);

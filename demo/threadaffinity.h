@@ -2,13 +2,21 @@
 #define THREADAFFINITY_H
 
 #include <string>
-#include <vector>
 
-// Restricts the calling thread to the given processors, named by their ids
-// (CZuCpuInfoEx::GetProcessorId: the kernel's numbers on Linux, group x 64
-// + number on Windows); negative ids are passed over. False, with the
-// system's reason in *pError, when the system refuses; the thread then
+class ZuProcessorSet;
+
+// Restricts the calling thread, the demo's load thread number nThread
+// (0, 1, 2, ...), to processors of the set, named by their ids
+// (CZuCpuInfoEx::GetProcessorId).
+// - Linux: to every processor of the set (a CPU_ALLOC set of any size).
+// - Windows: a thread runs in one processor group, so to the set's
+//   processors in one of its groups, the groups taken in turn: thread n
+//   goes to the (n mod k)-th of the k groups that hold processors of the
+//   set, so that the load spreads over every group the user enabled
+//   processors in (see threadgroups_win32.h).
+// False, with the system's reason in *pError, when the system refuses or
+// no processor of the set can be given to the thread; the thread then
 // keeps its previous processors.
-bool pinCurrentThread(const std::vector<int> &vecProcessorIds, std::string *pError);
+bool pinCurrentThread(const ZuProcessorSet &processors, int nThread, std::string *pError);
 
 #endif // THREADAFFINITY_H

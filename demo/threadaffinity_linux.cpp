@@ -1,20 +1,18 @@
 #include "threadaffinity.h"
 
+#include "zuprocessorset.h"
+
 #include <pthread.h>
 #include <sched.h>
 
 #include <cerrno>
 #include <cstring>
 
-bool pinCurrentThread(const std::vector<int> &vecProcessorIds, std::string *pError)
+bool pinCurrentThread(const ZuProcessorSet &processors, int /* nThread */, std::string *pError)
 {
-    // A set sized for the highest id, which may lie past the fixed
-    // CPU_SETSIZE of a cpu_set_t.
-    size_t nCount = 1;
-    for (size_t i = 0; i < vecProcessorIds.size(); ++i) {
-        if (vecProcessorIds[i] >= 0 && size_t(vecProcessorIds[i]) >= nCount)
-            nCount = size_t(vecProcessorIds[i]) + 1;
-    }
+    // Sized for the highest id, which may lie past the fixed CPU_SETSIZE
+    // of a cpu_set_t.
+    const int nCount = processors.cpuSetCount();
     cpu_set_t *pSet = CPU_ALLOC(nCount);
     if (!pSet) {
         if (pError)
@@ -22,11 +20,7 @@ bool pinCurrentThread(const std::vector<int> &vecProcessorIds, std::string *pErr
         return false;
     }
     const size_t nSize = CPU_ALLOC_SIZE(nCount);
-    CPU_ZERO_S(nSize, pSet);
-    for (size_t i = 0; i < vecProcessorIds.size(); ++i) {
-        if (vecProcessorIds[i] >= 0)
-            CPU_SET_S(vecProcessorIds[i], nSize, pSet);
-    }
+    processors.toCpuSet(pSet, nSize);
     const int nResult = pthread_setaffinity_np(pthread_self(), nSize, pSet);
     CPU_FREE(pSet);
     if (nResult != 0) {

@@ -192,6 +192,24 @@ def mask_of(enabled):
     return "0x%x" % mask
 
 
+def list_text(ids):
+    """The demo's form of a set of processor ids: "0-3,5", "none" when empty."""
+    parts = []
+    for i in sorted(ids):
+        if parts and parts[-1][1] == i - 1:
+            parts[-1][1] = i
+        else:
+            parts.append([i, i])
+    return ",".join(str(a) if a == b else "%d-%d" % (a, b) for a, b in parts) or "none"
+
+
+def choice_line(enabled, numbers):
+    """The demo's "mask ... count ... set ..." for the panel's processors
+    enabled (indexes), whose ids are numbers."""
+    return "mask %s count %d set %s" % (mask_of(enabled), len(enabled),
+                                        list_text(numbers[i] for i in enabled))
+
+
 class ValueEvents:
     """Counts the value-change events of the bus per meter name, while the
     GLib main loop runs (run_until)."""
@@ -291,7 +309,7 @@ def main():
     try:
         ready = demo.wait_line("ready ", 1)
         note("demo: " + ready)
-        want = "ready cpus %d mask %s count %d" % (count, mask_of(enabled), len(enabled))
+        want = "ready cpus %d %s" % (count, choice_line(enabled, numbers))
         if not ready.startswith(want + " "):
             raise Failure("the demo started with \"%s\", expected \"%s ...\"" % (ready, want))
 
@@ -360,7 +378,7 @@ def main():
             invoke(meters[i], name)
             masks += 1
             line = demo.wait_line("mask ", masks)
-            want = "mask %s count %d" % (mask_of(now_enabled), len(now_enabled))
+            want = choice_line(now_enabled, numbers)
             if line != want:
                 raise Failure("after %r on %s the demo printed \"%s\", expected \"%s\""
                               % (name, meters[i].name, line, want))

@@ -4,9 +4,10 @@
 # The demo's command line, off screen: help, refusal of bad arguments with
 # exit code 2 (also with no display and no platform chosen at all), the
 # line that says there is no display, output that cannot be written, the
-# restored choice from the store, --disable, the screenshot, and a clean
-# exit with load threads running. Meant for the demo linked with the fake
-# platform layer and ZU_FAKE_CPUS=4.
+# restored choice from the store (the demo's own set, and the panel's count
+# where there is no usable set), processors the demo cannot use, --disable,
+# the screenshot, and a clean exit with load threads running. Meant for the
+# demo linked with the fake platform layer and ZU_FAKE_CPUS=4.
 set -uo pipefail
 
 DEMO=${1:?usage: demo-options.sh <demo executable>}
@@ -47,9 +48,14 @@ out_has() { grep -q -e "$1" "$WORK/out"; }
 err_has() { grep -q -e "$1" "$WORK/err"; }
 err_is() { [ "$(cat "$WORK/err")" = "$1" ]; }
 err_lines() { [ "$(wc -l <"$WORK/err")" -eq "$1" ]; }
-ready_is() { grep -qx "ready cpus 4 mask $1 count $2 window [0-9]*" "$WORK/out"; }
+ready_is() {   # ready_is <mask> <count> <set> [<unavailable>]
+    grep -qx "ready cpus 4 mask $1 count $2 set $3 unavailable ${4:-none} window [0-9]*" "$WORK/out"
+}
 is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ]; }
-prefs_with() { printf '[General]\nSettingCpuCoreCount=%s\n' "$1" >"$WORK/prefs.ini"; }
+prefs_with() {   # prefs_with <count> [<set>]: the panel's count, the demo's set
+    printf '[General]\nSettingCpuCoreCount=%s\n' "$1" >"$WORK/prefs.ini"
+    [ $# -lt 2 ] || printf 'DemoEnabledProcessors=%s\n' "$2" >>"$WORK/prefs.ini"
+}
 
 # Help and bad arguments work anywhere: off screen, and with neither a
 # display nor a platform (Qt's platform plugin would abort there).
@@ -102,7 +108,7 @@ check "an empty --screenshot exits 2" status_is 2
 # A fresh store: every processor enabled; the screenshot is a PNG.
 run --prefs "$WORK/fresh.ini" --quit-after 1.5 --screenshot "$WORK/shot.png"
 check "a plain run exits 0" status_is 0
-check "a plain run starts with every processor" ready_is 0xf 4
+check "a plain run starts with every processor" ready_is 0xf 4 0-3
 check "the screenshot is reported" out_has "^screenshot $WORK/shot.png\$"
 check "the screenshot is a PNG" is_png "$WORK/shot.png"
 check "no mask line without a change" eval '! out_has "^mask"'
@@ -111,30 +117,70 @@ check "no mask line without a change" eval '! out_has "^mask"'
 prefs_with 2
 run --prefs "$WORK/prefs.ini" --quit-after 1.5
 check "a stored 2 exits 0" status_is 0
-check "a stored 2 enables processors 0 and 1" ready_is 0x3 2
+check "a stored 2 enables processors 0 and 1" ready_is 0x3 2 0-1
 check "the store is left as it was" grep -qx "SettingCpuCoreCount=2" "$WORK/prefs.ini"
 prefs_with 4
 run --prefs "$WORK/prefs.ini" --quit-after 1.5
-check "a stored 4 enables all" ready_is 0xf 4
+check "a stored 4 enables all" ready_is 0xf 4 0-3
 prefs_with 1
 run --prefs "$WORK/prefs.ini" --quit-after 1.5
-check "a stored 1 enables processor 0 alone" ready_is 0x1 1
+check "a stored 1 enables processor 0 alone" ready_is 0x1 1 0
 for value in 0 5 -1 abc 2.5; do
     prefs_with "$value"
     run --prefs "$WORK/prefs.ini" --quit-after 1.5
     check "a stored \"$value\" still runs" status_is 0
-    check "a stored \"$value\" is ignored" ready_is 0xf 4
+    check "a stored \"$value\" is ignored" ready_is 0xf 4 0-3
     check "a stored \"$value\" is reported" err_has "ignoring the stored SettingCpuCoreCount"
 done
 
+# The demo's own set comes back exactly, ahead of the count; a list
+# written by hand without the quotes the store writes is taken too.
+for value in '"1,3"' '1,3'; do
+    prefs_with 4 "$value"
+    run --prefs "$WORK/prefs.ini" --quit-after 1.5
+    check "a stored set $value exits 0" status_is 0
+    check "a stored set $value comes back" ready_is 0xa 2 1,3
+    check "a stored set $value needs no message" eval '! err_has "^zucpuinfo-demo:"'
+done
+check "the stored set is left as it was" grep -qx "DemoEnabledProcessors=1,3" "$WORK/prefs.ini"
+printf '[General]\nDemoEnabledProcessors=2-9\n' >"$WORK/prefs.ini"
+run --prefs "$WORK/prefs.ini" --quit-after 1.5
+check "a stored set without a count comes back less the processors not here" ready_is 0xc 2 2-3
+# Unusable sets: reported, and the count is used.
+for value in '1,,2' '3-1' 'a' '0x3' '1 2' '99999999999' '""' '' '7-9'; do
+    prefs_with 2 "$value"
+    run --prefs "$WORK/prefs.ini" --quit-after 1.5
+    check "a stored set \"$value\" still runs" status_is 0
+    check "a stored set \"$value\" falls back to the count" ready_is 0x3 2 0-1
+    check "a stored set \"$value\" is reported" err_has "^zucpuinfo-demo: ignoring the stored DemoEnabledProcessors"
+done
+printf '[General]\nDemoEnabledProcessors=a\n' >"$WORK/prefs.ini"
+run --prefs "$WORK/prefs.ini" --quit-after 1.5
+check "an unusable set and no count enable all" ready_is 0xf 4 0-3
+
+# Processors the demo cannot use are shown, and a stored set is cut to the
+# available ones; one with none of them falls back to the count.
+prefs_with 4 1-3
+RUN_ENV=(ZU_FAKE_OFFLINE=3)
+run --prefs "$WORK/prefs.ini" --quit-after 1.5
+check "a stored set comes back without an offline processor" ready_is 0x6 2 1-2 3
+check "an offline processor needs no message" eval '! err_has "^zucpuinfo-demo:"'
+prefs_with 2 3
+RUN_ENV=(ZU_FAKE_ALLOWED=0-2)
+run --prefs "$WORK/prefs.ini" --quit-after 1.5
+check "a stored set of processors not allowed falls back to the count" ready_is 0x3 2 0-1 3
+check "a stored set of processors not allowed is reported" \
+    err_has "none of these processors is available (0-2 are)"
+RUN_ENV=()
+
 # --disable on top of the restored choice.
 run --prefs "$WORK/fresh.ini" --disable 1,3 --quit-after 1.5
-check "--disable 1,3 leaves 0 and 2" ready_is 0x5 2
+check "--disable 1,3 leaves 0 and 2" ready_is 0x5 2 0,2
 prefs_with 2
 run --prefs "$WORK/prefs.ini" --disable 0 --quit-after 1.5
-check "a stored 2 and --disable 0 leave processor 1" ready_is 0x2 1
+check "a stored 2 and --disable 0 leave processor 1" ready_is 0x2 1 1
 run --prefs "$WORK/fresh.ini" --disable 3 --disable 2 --quit-after 1.5
-check "--disable may be repeated" ready_is 0x3 2
+check "--disable may be repeated" ready_is 0x3 2 0-1
 
 # The colour scheme reaches the meters. Idle (the fake counters never
 # move), meter 0 shows its background: in the corner the high-contrast
@@ -163,7 +209,7 @@ fi
 # Load threads stop when the demo quits.
 run --prefs "$WORK/fresh.ini" --load 3 --quit-after 1.5
 check "a run with 3 load threads exits 0" status_is 0
-check "a run with 3 load threads gets ready" ready_is 0xf 4
+check "a run with 3 load threads gets ready" ready_is 0xf 4 0-3
 
 # No display: one line that says so and how to run without one, exit
 # code 1, no abort. The X display named here has no server (and "unix:"
@@ -189,7 +235,7 @@ RUN_ENV=(-u QT_QPA_PLATFORM DISPLAY=unix:59999)
 RUN_ENV=(QT_QPA_PLATFORM=minimal)
 run --prefs "$WORK/fresh.ini" --quit-after 1.5
 check "the minimal platform runs without a display" status_is 0
-check "the minimal platform gets ready" ready_is 0xf 4
+check "the minimal platform gets ready" ready_is 0xf 4 0-3
 RUN_ENV=()
 
 # Output that cannot be written fails the run, with a message.

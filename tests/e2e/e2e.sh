@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# tests/e2e/e2e.sh <demo executable> [load threads]
+# tests/e2e/e2e.sh <demo executable> [load threads] [meter]
 #
 # Drives the demo host in a real X server (Xvfb) the way a user would: moves
-# the pointer over meter 1's enable button and checks on the screen that the
-# red cross is drawn there and nowhere else, clicks it and checks the printed
-# affinity mask, the stored count and the load threads' processors, then
-# clicks again and checks that everything is back. With a single processor
-# it checks instead that the meter offers no button. Ends by quitting the
-# demo with Ctrl+Q and checking its exit and its screenshot.
+# the pointer over the enable button of the meter given (1 unless told) and
+# checks on the screen that the red cross is drawn there and nowhere else,
+# clicks it and checks the printed affinity mask and enabled set, the stored
+# count and set and the load threads' processors, then clicks again and
+# checks that everything is back. With a single processor it checks instead
+# that the meter offers no button. Ends by quitting the demo with Ctrl+Q and
+# checking its exit and its screenshot.
+#
+# The load threads are pinned for real, and the kernel leaves out of a pin
+# the processors this machine does not have: a fake with more processors
+# than the machine checks the mask and the set in full, and the threads on
+# the processors that exist (they must keep every one of those, the
+# toggled meter's only leaving when it exists).
 #
 # Every wait polls a condition against a deadline; nothing waits for a
-# fixed time. Exit 77 (skipped) when the X tools are missing, or when the
-# fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
-# lets the test use: the load threads are pinned for real.
+# fixed time. Exit 77 (skipped) when the X tools are missing, when a meter
+# to toggle was given that the machine (or the fake) does not have, or when
+# the fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
+# lets the test use.
 set -uo pipefail
 
-DEMO=${1:?usage: e2e.sh <demo executable> [load threads]}
+DEMO=${1:?usage: e2e.sh <demo executable> [load threads] [meter]}
 LOAD=${2:-2}
+TOGGLE=${3:-1}
 DEADLINE=${ZU_E2E_DEADLINE:-30}   # seconds for any one condition
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
 
 for tool in Xvfb xdotool import convert identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -44,7 +55,7 @@ fail() {
     done
     [ -f "$WORK/runs.txt" ] && { echo "---- meters seen on the screen: count, widths" >&2; cat "$WORK/runs.txt" >&2; }
     [ -f "$WORK/square.txt" ] && { echo "---- last button square (R red, G green)" >&2; cat "$WORK/square.txt" >&2; }
-    if [ -n "$DEMO_PID" ] && [ -d "/proc/$DEMO_PID/task" ] && declare -F worker_sets >/dev/null; then
+    if [ -n "$DEMO_PID" ] && [ -d "/proc/$DEMO_PID/task" ]; then
         echo "---- processors each load thread may use" >&2; worker_sets >&2
     fi
     echo "e2e: files kept in $WORK" >&2
@@ -96,13 +107,6 @@ wait_until() {
     done
 }
 
-expand_list() {   # "0,2-4" -> "0 2 3 4 " (sorted as the kernel writes it)
-    awk -v l="$1" 'BEGIN { n = split(l, part, ","); s = ""
-        for (i = 1; i <= n; i++) { if (split(part[i], r, "-") == 1) r[2] = r[1]
-                                   for (c = r[1]; c <= r[2]; c++) s = s c " " }
-        print s }'
-}
-
 # The processor behind each meter, by the component's own definition: with
 # the real backend the kernel's number, which is the meter's index; the
 # fake numbers its processors from ZU_FAKE_CPU_IDS (tests/fake/fakeplatform.h),
@@ -125,6 +129,10 @@ all_allowed() {   # all_allowed <id>...: every one of them is in ALLOWED
 }
 
 GUESS_CPUS=${ZU_FAKE_CPUS:-$(getconf _NPROCESSORS_CONF)}
+if [ $# -ge 3 ] && [ "$TOGGLE" -ge "$GUESS_CPUS" ]; then
+    echo "e2e: no meter $TOGGLE to toggle among $GUESS_CPUS processors; skipping"
+    exit 77
+fi
 if [ -n "${ZU_FAKE_CPU_IDS:-}" ]; then
     mapfile -t GUESS_IDS < <(meter_ids "$GUESS_CPUS")
     if ! all_allowed "${GUESS_IDS[@]}"; then
@@ -156,8 +164,9 @@ QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_
 DEMO_PID=$!
 ready() { grep -q '^ready ' "$WORK/demo.out"; }
 wait_until "\"ready\" from the demo" ready
-read -r _ _ NCPU _ MASK0 _ COUNT0 _ WID <<<"$(grep -m 1 '^ready ' "$WORK/demo.out")"
-note "demo ready: $NCPU processors, mask $MASK0, count $COUNT0, window $WID"
+read -r _ _ NCPU _ MASK0 _ COUNT0 _ SET0 _ UNAVAILABLE0 _ WID <<<"$(grep -m 1 '^ready ' "$WORK/demo.out")"
+note "demo ready: $NCPU processors, mask $MASK0, count $COUNT0, set $SET0, unavailable $UNAVAILABLE0, window $WID"
+[ "$NCPU" -gt "$TOGGLE" ] || [ "$NCPU" -lt 2 ] || fail "the demo has $NCPU processors, no meter $TOGGLE to toggle"
 
 # mask_of <state of processor 0> <state of 1> ...: the panel's mask rule.
 mask_of() {
@@ -168,14 +177,22 @@ mask_of() {
     done
     printf '0x%x' "$mask"
 }
-ALL_ON=(); ONE_OFF=()
+# The processors behind the meters, all enabled at the start, and all of
+# them but the toggled meter's.
+mapfile -t CPU_IDS < <(meter_ids "$NCPU")
+IDT=${CPU_IDS[$TOGGLE]:-$TOGGLE}
+ALL_ON=(); ONE_OFF=(); IDS_ONE_OFF=()
 for (( i = 0; i < NCPU; i++ )); do
     ALL_ON+=(1)
-    if [ "$i" -eq 1 ]; then ONE_OFF+=(0); else ONE_OFF+=(1); fi
+    if [ "$i" -eq "$TOGGLE" ]; then ONE_OFF+=(0); else ONE_OFF+=(1); IDS_ONE_OFF+=("${CPU_IDS[$i]}"); fi
 done
 MASK_ALL=$(mask_of "${ALL_ON[@]}")
+SET_ALL=$(list_text "${CPU_IDS[@]}")
+SET_ONE_OFF=$(list_text "${IDS_ONE_OFF[@]}")
 [ "$MASK0" = "$MASK_ALL" ] || fail "start mask $MASK0, expected $MASK_ALL with a fresh store"
 [ "$COUNT0" = "$NCPU" ] || fail "start count $COUNT0, expected $NCPU"
+[ "$SET0" = "$SET_ALL" ] || fail "start set $SET0, expected $SET_ALL with a fresh store"
+[ "$UNAVAILABLE0" = none ] || fail "processors $UNAVAILABLE0 unavailable at the start, expected none"
 
 # The meters follow the width rule: (panel width - 2 (n - 1) - 2) / n, at
 # most 50, left-aligned behind a margin of 1 with a spacing of 2.
@@ -275,24 +292,18 @@ mask_lines() { grep -c '^mask ' "$WORK/demo.out"; }
 # handled every event sent before and painted since.
 refreshes_since() { [ "$(usage_lines)" -ge $(( $1 + 2 )) ]; }
 mask_line_count_is() { [ "$(mask_lines)" -ge "$1" ]; }
-prefs_hold() { grep -qx "SettingCpuCoreCount=$1" "$PREFS" 2>/dev/null; }
+# prefs_hold <count> <set>: the panel's count and the demo's own set (which
+# the store quotes when it holds a comma) are in the store.
+prefs_hold() {
+    grep -qx "SettingCpuCoreCount=$1" "$PREFS" 2>/dev/null \
+        && grep -qxE "DemoEnabledProcessors=(\"$2\"|$2)" "$PREFS"
+}
 
 # ------------------------------------------------- load threads' processors
 # Each load thread pins itself to the enabled processors; the kernel may
 # narrow that further to the processors of the process's cpuset (not to
 # its inherited affinity, which a pin may widen). So the test learns the
 # set once, right after the start, and checks every later set against it.
-mapfile -t CPU_IDS < <(meter_ids "$NCPU")
-ID1=${CPU_IDS[1]:-1}
-# worker_sets: one line per load thread with the processors it may use.
-worker_sets() {
-    local t
-    for t in /proc/"$DEMO_PID"/task/*; do
-        case "$(cat "$t/comm" 2>/dev/null)" in
-            zuload-*) expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "$t/status")" ;;
-        esac
-    done
-}
 # workers_pinned: LOAD threads, all on the same set, none outside the
 # processors of the meters (a thread that has not pinned itself yet still
 # has the inherited set, which holds more when n is below the machine's
@@ -313,13 +324,6 @@ workers_pinned() {
     done
     [ -z "$EXACT_SET" ] || [ "$BASE_SET" = "$EXACT_SET" ]
 }
-# workers_on "<numbers>": every load thread may use exactly those.
-workers_on() {
-    local sets
-    sets=$(worker_sets)
-    [ "$(printf '%s\n' "$sets" | grep -c .)" -eq "$LOAD" ] || return 1
-    [ "$(printf '%s\n' "$sets" | sort -u)" = "$1" ]
-}
 with_load() { [ "$LOAD" -gt 0 ] && [ -d "/proc/$DEMO_PID/task" ]; }
 check_workers() {   # check_workers <numbers> <what>
     wait_until "load threads on processors ${1% } ($2)" workers_on "$1"
@@ -336,46 +340,56 @@ if with_load; then
 fi
 
 if [ "$NCPU" -ge 2 ]; then
-    SQ_X=$(( MX[1] + MW[1] - 10 )); SQ_Y=$(( MY[1] + 10 ))
+    T=$TOGGLE
+    SQ_X=$(( MX[T] + MW[T] - 10 )); SQ_Y=$(( MY[T] + 10 ))
     xdotool mousemove "$SQ_X" "$SQ_Y"
-    wait_until "red cross on meter 1's button" cross_on 1
-    note "hover over meter 1's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
+    wait_until "red cross on meter $T's button" cross_on "$T"
+    note "hover over meter $T's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
 
     xdotool click 1
     wait_until "mask line after the first click" mask_line_count_is 1
     LINE=$(grep '^mask ' "$WORK/demo.out" | sed -n 1p)
-    WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NCPU - 1 ))"
+    WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NCPU - 1 )) set $SET_ONE_OFF"
     [ "$LINE" = "$WANT" ] || fail "after the first click the demo printed \"$LINE\", expected \"$WANT\""
-    wait_until "SettingCpuCoreCount=$(( NCPU - 1 )) in the store" prefs_hold $(( NCPU - 1 ))
-    wait_until "green tick on meter 1's button" tick_on 1
-    note "click: \"$LINE\", store holds $(( NCPU - 1 )), meter 1 shows the green tick"
+    wait_until "count $(( NCPU - 1 )) and set $SET_ONE_OFF in the store" prefs_hold $(( NCPU - 1 )) "$SET_ONE_OFF"
+    wait_until "green tick on meter $T's button" tick_on "$T"
+    note "click: \"$LINE\", store holds $(( NCPU - 1 )) and $SET_ONE_OFF, meter $T shows the green tick"
     if with_load; then
-        check_workers "$(echo " $BASE_SET" | sed "s/ $ID1 / /; s/^ //")" "without meter 1's processor $ID1"
+        case " $BASE_SET" in
+            *" $IDT "*) check_workers "$(echo " $BASE_SET" | sed "s/ $IDT / /; s/^ //")" \
+                                      "without meter $T's processor $IDT" ;;
+            *) # Not a processor of this machine: the others stay.
+               U=$(usage_lines)
+               wait_until "two refreshes after the click" refreshes_since "$U"
+               check_workers "$BASE_SET" "all still: meter $T's processor $IDT is not one this machine has" ;;
+        esac
     fi
 
     if [ "$NCPU" -eq 2 ]; then
-        # Processor 0 is now the only one enabled: its meter offers no button.
-        xdotool mousemove $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
+        # The other processor is now the only one enabled: its meter offers
+        # no button.
+        O=$(( 1 - T ))
+        xdotool mousemove $(( MX[O] + MW[O] - 10 )) $(( MY[O] + 10 ))
         U=$(usage_lines)
-        wait_until "two refreshes after the move to meter 0" refreshes_since "$U"
-        no_glyph_on 0 || fail "meter 0 shows a button while its processor is the only one enabled"
+        wait_until "two refreshes after the move to meter $O" refreshes_since "$U"
+        no_glyph_on "$O" || fail "meter $O shows a button while its processor is the only one enabled"
         xdotool click 1
         U=$(usage_lines)
-        wait_until "two refreshes after the click on meter 0" refreshes_since "$U"
+        wait_until "two refreshes after the click on meter $O" refreshes_since "$U"
         [ "$(mask_lines)" -eq 1 ] || fail "a click on the last enabled processor's meter changed the mask"
-        note "meter 0, the last enabled, offers no button and ignores the click"
+        note "meter $O, the last enabled, offers no button and ignores the click"
         xdotool mousemove "$SQ_X" "$SQ_Y"
-        wait_until "green tick on meter 1's button again" tick_on 1
+        wait_until "green tick on meter $T's button again" tick_on "$T"
     fi
 
     xdotool click 1
     wait_until "mask line after the second click" mask_line_count_is 2
     LINE=$(grep '^mask ' "$WORK/demo.out" | sed -n 2p)
-    WANT="mask $MASK_ALL count $NCPU"
+    WANT="mask $MASK_ALL count $NCPU set $SET_ALL"
     [ "$LINE" = "$WANT" ] || fail "after the second click the demo printed \"$LINE\", expected \"$WANT\""
-    wait_until "SettingCpuCoreCount=$NCPU in the store" prefs_hold "$NCPU"
-    wait_until "red cross on meter 1's button after the second click" cross_on 1
-    note "second click: \"$LINE\", store holds $NCPU, red cross back"
+    wait_until "count $NCPU and set $SET_ALL in the store" prefs_hold "$NCPU" "$SET_ALL"
+    wait_until "red cross on meter $T's button after the second click" cross_on "$T"
+    note "second click: \"$LINE\", store holds $NCPU and $SET_ALL, red cross back"
     with_load && check_workers "$BASE_SET" "all again"
 else
     xdotool mousemove $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
