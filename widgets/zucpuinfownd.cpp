@@ -12,6 +12,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
@@ -161,10 +162,16 @@ void ZuCpuInfoWnd::showCpuUsage()
     for (int i = 0; i < nCount; ++i)
         m_lstCpuWidget.at(i)->addCpuInfo(m_queCpuUsage.at(i));
 
+    if (!bAvailabilityChanged) {
+        emit totleCpuUsage(strTotleCpuUsage);
+        return;
+    }
+    // The text first, as on every refresh; a host that deletes the panel
+    // in its slot takes the selection with it, and nothing more is sent.
+    const QPointer<ZuProcessorSelection> pSelection(m_pSelection);
     emit totleCpuUsage(strTotleCpuUsage);
-    // Last, so that a host which deletes the panel there ends the refresh.
-    if (bAvailabilityChanged)
-        emit m_pSelection->availableProcessorsChanged(m_pSelection->availableProcessors());
+    if (pSelection)
+        emit pSelection->availableProcessorsChanged(pSelection->availableProcessors());
 }
 
 void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)

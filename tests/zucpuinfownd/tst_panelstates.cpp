@@ -19,6 +19,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QScopedPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
@@ -138,6 +139,7 @@ private slots:
     void steps();
     void signalOrder();
     void availabilitySignalsAlone();
+    void hostDeletesThePanelOnTheText();
     void queuedConnections();
     void unavailableTexts_data();
     void unavailableTexts();
@@ -502,6 +504,23 @@ void tst_PanelStates::availabilitySignalsAlone()
     QCOMPARE(lstSeen, QStringList() << "text" << "available " + withoutLast.toListText() + ' ' + withoutLast.toListText()
                                     << "text" << "text" << "available " + strAll + ' ' + strAll);
     QCOMPARE(m_pPref->value(QLatin1String(s_szKey)).toInt(), s_nNoWrite);
+}
+
+void tst_PanelStates::hostDeletesThePanelOnTheText()
+{
+    // The refresh that brings a change of availability ends with the
+    // panel, if the host deletes it on the refresh's text.
+    ZuCpuInfoWnd *pPanel = new ZuCpuInfoWnd;
+    timerOf(*pPanel)->stop();
+    const QPointer<ZuCpuInfoWnd> guard(pPanel);
+    bool bAvailableSeen = false;
+    connect(pPanel->processorSelection(), &ZuProcessorSelection::availableProcessorsChanged, this,
+            [&]() { bAvailableSeen = true; });
+    connect(pPanel, &ZuCpuInfoWnd::totleCpuUsage, this, [&]() { delete pPanel; });
+    FakePlatform::setOfflineIds(std::vector<int>(1, CZuCpuInfoEx::GetProcessorId(cpuCount() - 1)));
+    pPanel->showCpuUsage();
+    QVERIFY(!guard);
+    QVERIFY(!bAvailableSeen);
 }
 
 void tst_PanelStates::queuedConnections()
