@@ -1,0 +1,48 @@
+# Shared part of the mingw-w64 toolchain files (mingw-w64-i686.cmake,
+# mingw-w64-x86_64.cmake), which set CMAKE_SYSTEM_PROCESSOR and
+# ZU_MINGW_PREFIX and include this file.
+#
+# Compilers: the posix thread model (std::thread, std::mutex), the one the
+# Qt for Windows of cmake/qt-windows/build-qtbase.sh is built with.
+#
+# Qt: with -DZU_QT_WINDOWS_PREFIX=<prefix> (the line that script prints) or
+# that variable in the environment, find_package(Qt5) finds that Qt. Its
+# CMake files name the moc, rcc and uic in <prefix>/bin, which the cross
+# build made for this (the build) machine, so AUTOMOC, AUTORCC and AUTOUIC
+# work as in a native build.
+#
+# Tests: add_test() programs run through qt-windows/wine-run.sh, which runs
+# them under wine in a wine prefix of the build tree, finds the Qt DLLs and
+# passes QT_* variables (such as QT_QPA_PLATFORM=offscreen) on to them.
+set(CMAKE_SYSTEM_NAME Windows)
+
+find_program(CMAKE_C_COMPILER NAMES ${ZU_MINGW_PREFIX}-gcc-posix ${ZU_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${ZU_MINGW_PREFIX}-g++-posix ${ZU_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${ZU_MINGW_PREFIX}-windres windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZU_MINGW_PREFIX})
+
+set(ZU_QT_WINDOWS_PREFIX "$ENV{ZU_QT_WINDOWS_PREFIX}" CACHE PATH
+    "Prefix of a Qt cross-built for this architecture by cmake/qt-windows/build-qtbase.sh")
+if(ZU_QT_WINDOWS_PREFIX)
+    if(NOT EXISTS "${ZU_QT_WINDOWS_PREFIX}/lib/cmake/Qt5/Qt5Config.cmake")
+        message(FATAL_ERROR "ZU_QT_WINDOWS_PREFIX=${ZU_QT_WINDOWS_PREFIX} holds no Qt 5 "
+                            "(lib/cmake/Qt5 is missing); make one with "
+                            "cmake/qt-windows/build-qtbase.sh ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+    # Searched as a root, like the mingw folder: the Qt libraries are
+    # Windows libraries.
+    list(APPEND CMAKE_FIND_ROOT_PATH "${ZU_QT_WINDOWS_PREFIX}")
+endif()
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/qt-windows/wine-run.sh"
+    --arch ${CMAKE_SYSTEM_PROCESSOR} --wineprefix "${CMAKE_BINARY_DIR}/wineprefix")
+if(ZU_QT_WINDOWS_PREFIX)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --qt "${ZU_QT_WINDOWS_PREFIX}")
+endif()
+list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --)
