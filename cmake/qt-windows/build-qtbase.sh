@@ -1,0 +1,366 @@
+#!/usr/bin/env bash
+# cmake/qt-windows/build-qtbase.sh [--status] <i686|x86_64>
+#
+# Cross-builds Qt 5's qtbase for Windows with Debian's mingw-w64 (posix
+# thread model) from Debian's own source package of the Qt this machine
+# ships, once, into a cache outside the checkout, and reuses it afterwards.
+# Prints one line per step on stderr and, on success, the Qt prefix (the
+# folder to give CMake as ZU_QT_WINDOWS_PREFIX) as the only line on stdout.
+#
+#   --status   print the prefix and exit 0 if it is already built, exit 1
+#              (printing nothing) if not; never builds or downloads.
+#
+# Environment:
+#   ZU_QT_WINDOWS_CACHE    cache folder
+#                          (default ${XDG_CACHE_HOME:-$HOME/.cache}/zucpuinfo/qt-windows)
+#   ZU_QT_WINDOWS_VERSION  Debian version of the qtbase-opensource-src source
+#                          package (default: that of the installed qtbase5-dev)
+#   ZU_QT_WINDOWS_JOBS     parallel make jobs (default: the processors this
+#                          process may use)
+#   ZU_QT_WINDOWS_SOURCES  a deb822 .sources file with the deb-src entries to
+#                          download from (default: made from this machine's
+#                          Debian entries)
+#
+# The cache holds, per Qt version, architecture and build recipe, a folder
+# <version>-<arch>-<hash> with:
+#   cross/      the tool names Qt's win32-g++ mkspec asks for, as symlinks to
+#               the posix-thread compilers and the binutils; Qt records this
+#               absolute path (mkspecs/qdevice.pri), so it stays where it is
+#   prefix/     the installed Qt, with the mingw runtime DLLs in prefix/bin
+#   build-info  what was built from what: version, options, patches applied
+#               and skipped, time taken
+#   complete    written last, only after a successful build and check; a
+#               folder without it is an unfinished build and is started over
+# The package lists that apt downloads for this go into a private temporary
+# folder: the machine's package sources and lists stay as they were.
+set -euo pipefail
+
+# Bump when the recipe below changes in a way that changes the result.
+RECIPE_REVISION=1
+# Used when neither ZU_QT_WINDOWS_VERSION is set nor qtbase5-dev installed.
+FALLBACK_VERSION=5.15.8+dfsg-11+deb12u3
+SOURCE_PACKAGE=qtbase-opensource-src
+
+# Everything but the machine-specific paths (prefix, CROSS_COMPILE), which
+# follow from the cache folder. The Debian tarball lacks the wintab and
+# SQLite sources, hence -no-feature-tabletevent and -no-sql-sqlite.
+CONFIGURE_OPTIONS=(
+    -xplatform win32-g++
+    -opensource -confirm-license
+    -release -shared
+    -nomake examples -nomake tests
+    -no-opengl -no-dbus -no-icu -no-openssl
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz
+    -no-fontconfig -no-sql-sqlite -no-feature-tabletevent
+)
+
+usage() { echo "usage: $0 [--status] <i686|x86_64>" >&2; exit 2; }
+
+STATUS_ONLY=0
+case "${1:-}" in
+    --status) STATUS_ONLY=1; shift ;;
+    -h|--help)
+        sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+        exit 0 ;;
+esac
+[ $# -eq 1 ] || usage
+ARCH=$1
+case "$ARCH" in
+    i686)   TRIPLET=i686-w64-mingw32;   MINGW_PKG=g++-mingw-w64-i686;   LIBGCC_DLL=libgcc_s_dw2-1.dll ;;
+    x86_64) TRIPLET=x86_64-w64-mingw32; MINGW_PKG=g++-mingw-w64-x86-64; LIBGCC_DLL=libgcc_s_seh-1.dll ;;
+    *) usage ;;
+esac
+
+TAG="[qt-windows $ARCH]"
+step() { printf '%s %s\n' "$TAG" "$*" >&2; }
+fail() { printf '%s error: %s\n' "$TAG" "$*" >&2; exit 1; }
+
+# --- What to build, and where -------------------------------------------
+
+CXX_POSIX=$(command -v "$TRIPLET-g++-posix" || true)
+[ -n "$CXX_POSIX" ] || fail "$TRIPLET-g++-posix is missing; install $MINGW_PKG (apt-get install $MINGW_PKG) and run again"
+
+if [ -n "${ZU_QT_WINDOWS_VERSION:-}" ]; then
+    VERSION=$ZU_QT_WINDOWS_VERSION
+else
+    VERSION=$(dpkg-query -W -f='${source:Version}' qtbase5-dev 2>/dev/null || true)
+    [ -n "$VERSION" ] || VERSION=$FALLBACK_VERSION
+fi
+case "$VERSION" in
+    *[!A-Za-z0-9.+~:-]*|"") fail "ZU_QT_WINDOWS_VERSION='$VERSION' is not a Debian version" ;;
+esac
+
+# The key covers everything that changes the result: the options, the
+# patch policy (every patch of debian/patches/series that applies, in
+# order), the recipe and the compiler that builds (and whose runtime DLLs
+# are shipped with) the result.
+COMPILER_ID="$("$CXX_POSIX" --version | head -n 1) $(dpkg-query -W -f='${Version}' "$MINGW_PKG-posix" 2>/dev/null || true)"
+KEY_INPUT=$(printf '%s\n' "recipe $RECIPE_REVISION" "arch $ARCH" "compiler $COMPILER_ID" \
+    "patches: series order, each that applies" "options ${CONFIGURE_OPTIONS[*]}")
+HASH=$(printf '%s' "$KEY_INPUT" | sha256sum | cut -c1-12)
+
+CACHE_ROOT=${ZU_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/zucpuinfo/qt-windows}
+KEY=${VERSION//[:~]/_}-$ARCH-$HASH
+DEST=$CACHE_ROOT/$KEY
+PREFIX=$DEST/prefix
+CROSS=$DEST/cross
+STAMP=$DEST/complete
+
+# A finished build: the stamp, and a qmake that answers for this prefix.
+is_complete() {
+    [ -f "$STAMP" ] && [ "$("$PREFIX/bin/qmake" -query QT_INSTALL_PREFIX 2>/dev/null)" = "$PREFIX" ]
+}
+
+if [ "$STATUS_ONLY" -eq 1 ]; then
+    is_complete || exit 1
+    printf '%s\n' "$PREFIX"
+    exit 0
+fi
+
+if is_complete; then
+    step "Qt $VERSION for Windows $ARCH is ready (cached in $DEST)"
+    printf '%s\n' "$PREFIX"
+    exit 0
+fi
+
+# --- Checks before any work ---------------------------------------------
+
+missing=()
+for tool in apt-get tar xz gzip make g++ perl flock sha256sum; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+[ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]}; install them (apt-get install apt tar xz-utils gzip make g++ perl util-linux coreutils) and run again"
+
+mkdir -p "$CACHE_ROOT" 2>/dev/null && [ -w "$CACHE_ROOT" ] \
+    || fail "cannot write to the cache folder $CACHE_ROOT; set ZU_QT_WINDOWS_CACHE to a writable folder"
+
+# --- One build per key at a time ----------------------------------------
+
+# A second run for the same key waits here, then finds the first one's
+# result; a run for another key does not wait.
+LOCK_TIMEOUT=${ZU_QT_WINDOWS_LOCK_TIMEOUT:-7200}
+exec 9>"$CACHE_ROOT/$KEY.lock"
+if ! flock -n 9; then
+    step "Another run is building this Qt; waiting for it (up to ${LOCK_TIMEOUT}s, lock $CACHE_ROOT/$KEY.lock)"
+    flock -w "$LOCK_TIMEOUT" 9 || fail "the other build did not finish within ${LOCK_TIMEOUT}s; if none is running, delete $CACHE_ROOT/$KEY.lock and run again"
+fi
+if is_complete; then
+    step "Qt $VERSION for Windows $ARCH is ready (built by the other run, in $DEST)"
+    printf '%s\n' "$PREFIX"
+    exit 0
+fi
+
+# Whatever is here now is a build that stopped before its end.
+if [ -e "$DEST" ]; then
+    step "Removing an unfinished earlier build in $DEST"
+    rm -rf "$DEST"
+fi
+mkdir -p "$DEST"
+WORK=$DEST/work
+LOGS=$DEST/logs
+mkdir -p "$WORK" "$LOGS"
+
+TMP=""
+cleanup() {
+    local status=$?
+    [ -z "$TMP" ] || rm -rf "$TMP"
+    if [ "$status" -ne 0 ] && [ -d "$DEST" ] && [ ! -f "$STAMP" ]; then
+        printf '%s the unfinished build stays in %s (logs in %s) until the next run starts it over\n' "$TAG" "$DEST" "$LOGS" >&2
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# run_logged <log name> <command...>: runs the command with its output in
+# the log; on failure shows the end of the log.
+run_logged() {
+    local log=$LOGS/$1.log; shift
+    if ! "$@" >"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        return 1
+    fi
+}
+
+# --- Download with private package lists ---------------------------------
+
+# deb-src entries for this machine's Debian suites, same URIs, components
+# and keys as its deb entries.
+make_deb_src() {
+    local codename
+    codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+    [ -n "$codename" ] || return 1
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk -v cn="$codename" 'BEGIN { RS = ""; ORS = "\n\n" }
+            /(^|\n)Types:[^\n]*deb([ \t\n]|$)/ {
+                if (!match($0, /(^|\n)Suites:[^\n]*/)) next
+                if (substr($0, RSTART, RLENGTH) !~ ("[ \t]" cn "(-[a-z]+)?([ \t]|$)")) next
+                if ($0 ~ /(^|\n)Enabled:[ \t]*no/) next
+                sub(/Types:[^\n]*/, "Types: deb-src"); print
+            }' "$f"
+    done
+    # One-line entries (sources.list and *.list) in deb822 form.
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        awk -v cn="$codename" '$1 == "deb" {
+                opts = ""; i = 2
+                if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opts = opts " " $i; i++ } opts = opts " " $i; i++ }
+                uri = $i; suite = $(i + 1)
+                if (suite !~ ("^" cn "(-[a-z]+)?$")) next
+                comps = ""; for (j = i + 2; j <= NF; j++) comps = comps " " $j
+                printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:%s\n", uri, suite, comps
+                if (match(opts, /signed-by=[^] ]+/)) printf "Signed-By: %s\n", substr(opts, RSTART + 10, RLENGTH - 10)
+                printf "\n"
+            }' "$f"
+    done
+}
+
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/zu-qt-windows.XXXXXX") || fail "cannot make a temporary folder"
+mkdir -p "$TMP/sources.list.d" "$TMP/lists/partial" "$TMP/cache/archives/partial" "$TMP/download"
+if [ -n "${ZU_QT_WINDOWS_SOURCES:-}" ]; then
+    cp "$ZU_QT_WINDOWS_SOURCES" "$TMP/sources.list.d/qt-source.sources" \
+        || fail "cannot read ZU_QT_WINDOWS_SOURCES=$ZU_QT_WINDOWS_SOURCES"
+else
+    make_deb_src >"$TMP/sources.list.d/qt-source.sources" || true
+    grep -q '^Types: deb-src' "$TMP/sources.list.d/qt-source.sources" \
+        || fail "found no Debian entries in /etc/apt to download $SOURCE_PACKAGE from; write a deb822 file with a deb-src entry and set ZU_QT_WINDOWS_SOURCES to it"
+fi
+# As root, apt downloads as the user _apt: give it the folders it writes.
+if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
+    chmod 755 "$TMP"
+    chown _apt "$TMP/lists/partial" "$TMP/cache/archives/partial" "$TMP/download"
+fi
+APT_PRIVATE=(
+    -o Dir::Etc::SourceList=/dev/null
+    -o Dir::Etc::SourceParts="$TMP/sources.list.d"
+    -o Dir::State::Lists="$TMP/lists"
+    -o Dir::Cache="$TMP/cache"
+)
+
+step "Fetching the source package lists (private copy in $TMP)"
+run_logged apt-update apt-get "${APT_PRIVATE[@]}" update \
+    || fail "apt-get update of the deb-src entries failed (log above, entries in $TMP/sources.list.d); check the network and the package sources and run again"
+if grep -q '^[WE]:' "$LOGS/apt-update.log"; then
+    grep '^[WE]:' "$LOGS/apt-update.log" >&2
+    fail "apt-get update of the deb-src entries reported problems (above); fix the package sources or set ZU_QT_WINDOWS_SOURCES and run again"
+fi
+
+step "Downloading $SOURCE_PACKAGE $VERSION"
+if ! (cd "$TMP/download" && run_logged apt-source apt-get "${APT_PRIVATE[@]}" source --download-only "$SOURCE_PACKAGE=$VERSION"); then
+    offered=$(apt-cache "${APT_PRIVATE[@]}" showsrc "$SOURCE_PACKAGE" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ')
+    fail "could not download $SOURCE_PACKAGE $VERSION (the archive offers: ${offered:-nothing}); update qtbase5-dev to a version the archive has, or set ZU_QT_WINDOWS_VERSION to one of those, and run again"
+fi
+
+# --- Source and Debian's patches ----------------------------------------
+
+UPSTREAM=${VERSION#*:}; UPSTREAM=${UPSTREAM%-*}
+ORIG=$(ls "$TMP/download/${SOURCE_PACKAGE}_${UPSTREAM}.orig.tar."* 2>/dev/null | head -n 1)
+DEBIAN_TAR=$(ls "$TMP/download/${SOURCE_PACKAGE}_${VERSION#*:}.debian.tar."* 2>/dev/null | head -n 1)
+[ -f "$ORIG" ] && [ -f "$DEBIAN_TAR" ] \
+    || fail "the download in $TMP/download lacks the .orig or .debian tarball of $SOURCE_PACKAGE $VERSION (not a 3.0 (quilt) source?)"
+
+step "Unpacking $(basename "$ORIG")"
+SRC=$WORK/src
+mkdir -p "$SRC"
+tar -xf "$ORIG" -C "$SRC" --strip-components=1 || fail "cannot unpack $ORIG (disk full?)"
+tar -xf "$DEBIAN_TAR" -C "$SRC" || fail "cannot unpack $DEBIAN_TAR"
+rm -rf "$TMP"; TMP=""
+
+# Every patch of the series, in its order; one that does not apply on top
+# of the ones before it is left out and recorded.
+step "Applying Debian's patches (debian/patches/series)"
+APPLIED=() SKIPPED=()
+if [ -f "$SRC/debian/patches/series" ]; then
+    while read -r patch _; do
+        case "$patch" in ''|'#'*) continue ;; esac
+        if [ ! -f "$SRC/debian/patches/$patch" ]; then
+            SKIPPED+=("$patch (listed in the series but missing)")
+        elif (cd "$SRC" && patch -p1 -f -s --dry-run <"debian/patches/$patch" >/dev/null 2>&1); then
+            (cd "$SRC" && patch -p1 -f -s <"debian/patches/$patch" >>"$LOGS/patches.log" 2>&1) \
+                || fail "patch $patch passed a dry run but then failed (see $LOGS/patches.log)"
+            APPLIED+=("$patch")
+        else
+            SKIPPED+=("$patch (does not apply on top of the earlier ones)")
+        fi
+    done <"$SRC/debian/patches/series"
+fi
+step "Applied ${#APPLIED[@]} patches, skipped ${#SKIPPED[@]}${SKIPPED:+: ${SKIPPED[*]}}"
+
+# --- Cross tools folder ---------------------------------------------------
+
+# Qt's mkspec calls $CROSS_COMPILE{gcc,g++,ar,windres,...}; Debian's plain
+# names may select the win32 thread model, so name the posix ones here.
+step "Linking the $TRIPLET tools (posix threads) into $CROSS"
+mkdir -p "$CROSS"
+for tool in /usr/bin/"$TRIPLET"-*; do
+    name=${tool##*/}
+    case "$name" in
+        *-win32) continue ;;
+        *-posix) ln -sf "$tool" "$CROSS/${name%-posix}" ;;
+        *) [ -e "$tool-posix" ] || [ -e "$CROSS/$name" ] || ln -s "$tool" "$CROSS/$name" ;;
+    esac
+done
+for tool in gcc g++ ar windres strip objcopy nm ranlib; do
+    [ -x "$CROSS/$TRIPLET-$tool" ] || fail "$TRIPLET-$tool is missing; install $MINGW_PKG and run again"
+done
+
+# --- Configure, build, install -----------------------------------------
+
+JOBS=${ZU_QT_WINDOWS_JOBS:-$(nproc 2>/dev/null || echo 2)}
+BUILD=$WORK/build
+mkdir -p "$BUILD"
+started=$SECONDS
+step "Configuring qtbase (log: $LOGS/configure.log)"
+(cd "$BUILD" && run_logged configure "$SRC/configure" "${CONFIGURE_OPTIONS[@]}" \
+    -device-option CROSS_COMPILE="$CROSS/$TRIPLET-" -prefix "$PREFIX") \
+    || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
+
+step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 9 minutes on 2 processors)"
+(cd "$BUILD" && run_logged make make -j"$JOBS") \
+    || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
+build_seconds=$((SECONDS - started))
+
+step "Installing into $PREFIX"
+(cd "$BUILD" && run_logged install make install) \
+    || fail "make install failed (see $LOGS/install.log); check the free space in $CACHE_ROOT and run again"
+
+# The programs built against this Qt need the compiler's runtime DLLs; keep
+# them with Qt's own so that one folder serves the loader.
+for dll in libstdc++-6.dll "$LIBGCC_DLL" libwinpthread-1.dll; do
+    path=$("$CROSS/$TRIPLET-g++" -print-file-name="$dll")
+    [ -f "$path" ] || fail "the runtime DLL $dll of $TRIPLET-g++ is missing; reinstall $MINGW_PKG and run again"
+    cp -L "$path" "$PREFIX/bin/"
+done
+
+# --- Check, record, finish ---------------------------------------------
+
+step "Checking the result"
+for f in bin/qmake bin/moc bin/rcc bin/uic \
+         bin/Qt5Core.dll bin/Qt5Gui.dll bin/Qt5Widgets.dll bin/Qt5Test.dll \
+         lib/libQt5Core.a lib/cmake/Qt5/Qt5Config.cmake \
+         plugins/platforms/qwindows.dll plugins/platforms/qoffscreen.dll plugins/platforms/qminimal.dll; do
+    [ -e "$PREFIX/$f" ] || fail "the install lacks $f (see $LOGS/make.log); run again after fixing the cause"
+done
+"$PREFIX/bin/moc" -v >/dev/null 2>&1 || fail "$PREFIX/bin/moc does not run on this machine"
+[ "$("$PREFIX/bin/qmake" -query QT_INSTALL_PREFIX)" = "$PREFIX" ] || fail "qmake in $PREFIX reports another prefix"
+
+rm -rf "$WORK"
+gzip -9 "$LOGS"/*.log
+{
+    echo "source: $SOURCE_PACKAGE $VERSION"
+    echo "arch: $ARCH ($TRIPLET)"
+    echo "compiler: $COMPILER_ID"
+    echo "configure: ${CONFIGURE_OPTIONS[*]} -device-option CROSS_COMPILE=$CROSS/$TRIPLET- -prefix $PREFIX"
+    echo "recipe: $RECIPE_REVISION"
+    echo "patches applied: ${APPLIED[*]:-none}"
+    echo "patches skipped: ${SKIPPED[*]:-none}"
+    echo "build: ${build_seconds}s of configure and make with $JOBS jobs on $(nproc) processors"
+    echo "built: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
+} >"$DEST/build-info"
+printf '%s\n' "$KEY_INPUT" >"$STAMP.tmp"
+mv "$STAMP.tmp" "$STAMP"
+step "Qt $VERSION for Windows $ARCH is ready in $PREFIX ($((SECONDS - started))s, $(du -sh "$PREFIX" | cut -f1))"
+printf '%s\n' "$PREFIX"
