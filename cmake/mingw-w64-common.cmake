@@ -33,6 +33,19 @@ if(ZU_QT_WINDOWS_PREFIX)
     # Searched as a root, like the mingw folder: the Qt libraries are
     # Windows libraries.
     list(APPEND CMAKE_FIND_ROOT_PATH "${ZU_QT_WINDOWS_PREFIX}")
+    # qtbase has no lrelease or lupdate (they are in qttools); the build
+    # machine's Qt 5 ones write the same .qm files for any system.
+    if(NOT EXISTS "${ZU_QT_WINDOWS_PREFIX}/lib/cmake/Qt5LinguistTools" AND NOT Qt5LinguistTools_DIR)
+        file(GLOB zu_host_linguist_config
+             /usr/lib/*/cmake/Qt5LinguistTools/Qt5LinguistToolsConfig.cmake
+             /usr/lib/cmake/Qt5LinguistTools/Qt5LinguistToolsConfig.cmake)
+        if(zu_host_linguist_config)
+            list(GET zu_host_linguist_config 0 zu_host_linguist_config)
+            get_filename_component(zu_host_linguist_dir "${zu_host_linguist_config}" DIRECTORY)
+            set(Qt5LinguistTools_DIR "${zu_host_linguist_dir}" CACHE PATH
+                "Qt 5 translation tools (lrelease, lupdate) of the build machine")
+        endif()
+    endif()
 endif()
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
