@@ -17,6 +17,11 @@
 #   stderr (QT_FORCE_STDERR_LOGGING=1); the offscreen plugin looks for fonts
 #   beside the program unless QT_QPA_FONTDIR points at wine's fonts. Both
 #   are set unless the caller sets them.
+# - TMPDIR, when set (the tests give each run a folder of its own), becomes
+#   the program's TEMP and TMP, so that programs run side by side do not
+#   share a temporary folder; without it they are C:\windows\temp. wine
+#   takes them only as WINETEMP and WINETMP, and only when the registry sets
+#   none: the prefix is made without those registry values.
 # - wine reaches a display only through DISPLAY: the windows platform plugin
 #   needs one (Xvfb), the offscreen one does not.
 set -euo pipefail
@@ -76,6 +81,16 @@ if [ ! -f "$BOOTED_MARK" ]; then
             tail -n 20 "$boot_log" >&2
             fail "wineboot could not set up the wine prefix $WINEPREFIX (log: $boot_log)"
         fi
+        # TEMP and TMP from the registry would override the ones given to
+        # each program (below).
+        printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Environment]' '"TEMP"=-' '"TMP"=-' '' \
+            '[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment]' \
+            '"TEMP"=-' '"TMP"=-' >"$WINEPREFIX.temp.reg"
+        if ! (unset DISPLAY WAYLAND_DISPLAY; wine regedit /S "$(to_windows_path "$WINEPREFIX.temp.reg")") >>"$boot_log" 2>&1 \
+            || ! timeout "${ZU_WINE_TIMEOUT:-300}" wineserver -w; then
+            fail "could not take TEMP and TMP out of the registry of $WINEPREFIX (log: $boot_log)"
+        fi
+        rm -f "$WINEPREFIX.temp.reg"
         touch "$BOOTED_MARK"
     fi
     exec 8>&-
@@ -93,6 +108,12 @@ if [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/wine/fonts ]; then
     export QT_QPA_FONTDIR
     QT_QPA_FONTDIR=$(to_windows_path /usr/share/wine/fonts)
 fi
+if [ -n "${TMPDIR:-}" ] && [ -d "$TMPDIR" ]; then
+    windows_temp=$(to_windows_path "$(cd "$TMPDIR" && pwd)")
+else
+    windows_temp='C:\windows\temp'
+fi
+export WINETEMP=${WINETEMP:-$windows_temp} WINETMP=${WINETMP:-$windows_temp}
 for name in $(compgen -e); do
     case "$name" in
         QT_*) export "WINE$name=${!name}" ;;
