@@ -35,6 +35,10 @@
 # folder: the machine's package sources and lists stay as they were.
 set -euo pipefail
 
+# The whole script is one block, read before it runs: a checkout that
+# changes this file during a build does not change what the build does.
+{
+
 # Bump when the recipe below changes in a way that changes the result.
 RECIPE_REVISION=1
 # Used when neither ZU_QT_WINDOWS_VERSION is set nor qtbase5-dev installed.
@@ -126,7 +130,7 @@ fi
 # --- Checks before any work ---------------------------------------------
 
 missing=()
-for tool in apt-get tar xz gzip make g++ perl flock sha256sum; do
+for tool in apt-get tar xz gzip make g++ perl flock setsid sha256sum; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]}; install them (apt-get install apt tar xz-utils gzip make g++ perl util-linux coreutils) and run again"
@@ -142,7 +146,7 @@ LOCK_TIMEOUT=${ZU_QT_WINDOWS_LOCK_TIMEOUT:-7200}
 exec 9>"$CACHE_ROOT/$KEY.lock"
 if ! flock -n 9; then
     step "Another run is building this Qt; waiting for it (up to ${LOCK_TIMEOUT}s, lock $CACHE_ROOT/$KEY.lock)"
-    flock -w "$LOCK_TIMEOUT" 9 || fail "the other build did not finish within ${LOCK_TIMEOUT}s; if none is running, delete $CACHE_ROOT/$KEY.lock and run again"
+    flock -w "$LOCK_TIMEOUT" 9 || fail "the other build did not finish within ${LOCK_TIMEOUT}s (its logs are in $DEST/logs); run again once it has"
 fi
 if is_complete; then
     step "Qt $VERSION for Windows $ARCH is ready (built by the other run, in $DEST)"
@@ -161,9 +165,13 @@ LOGS=$DEST/logs
 mkdir -p "$WORK" "$LOGS"
 
 TMP=""
+CHILD=""
 cleanup() {
     local status=$?
+    # A step still running (stopped by a signal) goes with its children.
+    [ -z "$CHILD" ] || kill -TERM -- "-$CHILD" 2>/dev/null || true
     [ -z "$TMP" ] || rm -rf "$TMP"
+    case $status in 130|143) printf '%s stopped by a signal\n' "$TAG" >&2 ;; esac
     if [ "$status" -ne 0 ] && [ -d "$DEST" ] && [ ! -f "$STAMP" ]; then
         printf '%s the unfinished build stays in %s (logs in %s) until the next run starts it over\n' "$TAG" "$DEST" "$LOGS" >&2
     fi
@@ -173,11 +181,18 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# run_logged <log name> <command...>: runs the command with its output in
-# the log; on failure shows the end of the log.
+# run_logged <log name> <folder> <command...>: runs the command in the
+# folder with its output in the log; on failure shows the end of the log.
+# The command runs in a process group of its own that the script waits
+# for, so that a signal to the script stops it at once, children and all.
 run_logged() {
-    local log=$LOGS/$1.log; shift
-    if ! "$@" >"$log" 2>&1; then
+    local log=$LOGS/$1.log dir=$2 status=0
+    shift 2
+    (cd "$dir" && exec setsid "$@") >"$log" 2>&1 </dev/null &
+    CHILD=$!
+    wait "$CHILD" || status=$?
+    CHILD=""
+    if [ "$status" -ne 0 ]; then
         tail -n 30 "$log" >&2
         return 1
     fi
@@ -241,7 +256,7 @@ APT_PRIVATE=(
 )
 
 step "Fetching the source package lists (private copy in $TMP)"
-run_logged apt-update apt-get "${APT_PRIVATE[@]}" update \
+run_logged apt-update "$TMP" apt-get "${APT_PRIVATE[@]}" update \
     || fail "apt-get update of the deb-src entries failed (log above, entries in $TMP/sources.list.d); check the network and the package sources and run again"
 if grep -q '^[WE]:' "$LOGS/apt-update.log"; then
     grep '^[WE]:' "$LOGS/apt-update.log" >&2
@@ -249,8 +264,8 @@ if grep -q '^[WE]:' "$LOGS/apt-update.log"; then
 fi
 
 step "Downloading $SOURCE_PACKAGE $VERSION"
-if ! (cd "$TMP/download" && run_logged apt-source apt-get "${APT_PRIVATE[@]}" source --download-only "$SOURCE_PACKAGE=$VERSION"); then
-    offered=$(apt-cache "${APT_PRIVATE[@]}" showsrc "$SOURCE_PACKAGE" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ')
+if ! run_logged apt-source "$TMP/download" apt-get "${APT_PRIVATE[@]}" source --download-only "$SOURCE_PACKAGE=$VERSION"; then
+    offered=$(apt-cache "${APT_PRIVATE[@]}" showsrc "$SOURCE_PACKAGE" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ' | sed 's/ $//')
     fail "could not download $SOURCE_PACKAGE $VERSION (the archive offers: ${offered:-nothing}); update qtbase5-dev to a version the archive has, or set ZU_QT_WINDOWS_VERSION to one of those, and run again"
 fi
 
@@ -314,17 +329,17 @@ BUILD=$WORK/build
 mkdir -p "$BUILD"
 started=$SECONDS
 step "Configuring qtbase (log: $LOGS/configure.log)"
-(cd "$BUILD" && run_logged configure "$SRC/configure" "${CONFIGURE_OPTIONS[@]}" \
-    -device-option CROSS_COMPILE="$CROSS/$TRIPLET-" -prefix "$PREFIX") \
+run_logged configure "$BUILD" "$SRC/configure" "${CONFIGURE_OPTIONS[@]}" \
+    -device-option CROSS_COMPILE="$CROSS/$TRIPLET-" -prefix "$PREFIX" \
     || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
 
-step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 9 minutes on 2 processors)"
-(cd "$BUILD" && run_logged make make -j"$JOBS") \
+step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; some 10 minutes on 2 processors)"
+run_logged make "$BUILD" make -j"$JOBS" \
     || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
 build_seconds=$((SECONDS - started))
 
 step "Installing into $PREFIX"
-(cd "$BUILD" && run_logged install make install) \
+run_logged install "$BUILD" make install \
     || fail "make install failed (see $LOGS/install.log); check the free space in $CACHE_ROOT and run again"
 
 # The programs built against this Qt need the compiler's runtime DLLs; keep
@@ -364,3 +379,5 @@ printf '%s\n' "$KEY_INPUT" >"$STAMP.tmp"
 mv "$STAMP.tmp" "$STAMP"
 step "Qt $VERSION for Windows $ARCH is ready in $PREFIX ($((SECONDS - started))s, $(du -sh "$PREFIX" | cut -f1))"
 printf '%s\n' "$PREFIX"
+exit 0
+}
