@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# cmake/qt-windows/smoke/run-smoke.sh [--no-display] <i686|x86_64> [build-dir]
+#
+# Makes (or reuses) the Qt for Windows of cmake/qt-windows/build-qtbase.sh
+# for the architecture, cross-builds this smoke project against it
+# (build-dir, default <repo>/build-winqt-smoke-<arch>) and runs its tests
+# under wine: with the offscreen plugin, then with the windows plugin under
+# a private Xvfb (left out with --no-display or when Xvfb is missing, which
+# is said). Exits 0 only when every test that ran passed.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/../../.." && pwd)
+TAG="[winqt-smoke]"
+step() { printf '%s %s\n' "$TAG" "$*"; }
+fail() { printf '%s error: %s\n' "$TAG" "$*" >&2; exit 1; }
+usage() { echo "usage: $0 [--no-display] <i686|x86_64> [build-dir]" >&2; exit 2; }
+
+DISPLAY_TESTS=1
+case "${1:-}" in
+    --no-display) DISPLAY_TESTS=0; shift ;;
+    -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+esac
+[ $# -ge 1 ] && [ $# -le 2 ] || usage
+ARCH=$1
+case "$ARCH" in i686|x86_64) ;; *) usage ;; esac
+BUILD=${2:-$ROOT/build-winqt-smoke-$ARCH}
+TAG="[winqt-smoke $ARCH]"
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+QT_PREFIX=$("$ROOT/cmake/qt-windows/build-qtbase.sh" "$ARCH") || fail "no Qt for Windows $ARCH (see above)"
+
+step "Configuring in $BUILD against $QT_PREFIX"
+mkdir -p "$BUILD"
+cmake -S "$ROOT/cmake/qt-windows/smoke" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-$ARCH.cmake" -DZU_QT_WINDOWS_PREFIX="$QT_PREFIX" >"$BUILD/configure.log" 2>&1 \
+    || { cat "$BUILD/configure.log" >&2; fail "cmake configuration failed (above)"; }
+step "Building"
+cmake --build "$BUILD" -j "$JOBS" || fail "the smoke build failed (see the compiler output above)"
+
+XVFB_PID=""
+cleanup() {
+    local status=$?
+    [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
+    # Nothing of this prefix's wine outlives the run.
+    WINEPREFIX="$BUILD/wineprefix" timeout 60 wineserver -k 2>/dev/null || true
+    exit "$status"
+}
+trap cleanup EXIT
+
+step "Running the tests with the offscreen plugin under $(wine --version)"
+(unset DISPLAY WAYLAND_DISPLAY; cd "$BUILD" && ctest --output-on-failure --no-tests=error -L offscreen -j "$JOBS") \
+    || fail "tests with the offscreen plugin failed (above)"
+# The next wine session starts with the display: this one must be over.
+WINEPREFIX="$BUILD/wineprefix" timeout 60 wineserver -w 2>/dev/null || true
+
+if [ "$DISPLAY_TESTS" -eq 0 ]; then
+    step "Tests with the windows plugin left out (--no-display)"
+elif ! command -v Xvfb >/dev/null; then
+    step "Tests with the windows plugin left out: Xvfb is missing (apt-get install xvfb)"
+else
+    : >"$BUILD/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$BUILD/xvfb.display" >"$BUILD/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        grep -q '[0-9]' "$BUILD/xvfb.display" && break
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start (log: $BUILD/xvfb.log)"
+        sleep 0.1
+    done
+    grep -q '[0-9]' "$BUILD/xvfb.display" || fail "Xvfb gave no display number within 10 s (log: $BUILD/xvfb.log)"
+    step "Running the tests with the windows plugin on Xvfb :$(head -n 1 "$BUILD/xvfb.display")"
+    (export DISPLAY=":$(head -n 1 "$BUILD/xvfb.display")"; unset WAYLAND_DISPLAY
+     cd "$BUILD" && ctest --output-on-failure --no-tests=error -L display -j "$JOBS") \
+        || fail "tests with the windows plugin failed (above)"
+fi
+step "All smoke tests passed"
