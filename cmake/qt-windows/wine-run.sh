@@ -67,7 +67,9 @@ to_windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
 # --- The prefix, made once ------------------------------------------------
 
-BOOTED_MARK=$WINEPREFIX/.booted-$WINEARCH
+# Named for how the prefix is made (here: without TEMP and TMP in the
+# registry), so that a prefix made another way is made again.
+BOOTED_MARK=$WINEPREFIX/.zu-ready-notemp-$WINEARCH
 if [ ! -f "$BOOTED_MARK" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 8>"$WINEPREFIX.lock"
