@@ -50,7 +50,7 @@ public:
     };
 
     // Iterates over the ids in increasing order.
-    class const_iterator
+    class ZUCPUINFO_EXPORT const_iterator
     {
     public:
         typedef std::forward_iterator_tag iterator_category;

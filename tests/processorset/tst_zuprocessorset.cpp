@@ -300,10 +300,10 @@ void TestZuProcessorSet::cpuSetTooSmall()
     // A set with ids beyond what the cpu_set_t holds says so, and keeps the
     // ids that fit.
     const ZuProcessorSet set = ZuProcessorSet::fromListText(QStringLiteral("3,2000"));
-    cpu_set_t fixed;
-    QVERIFY(!set.toCpuSet(&fixed, sizeof(fixed)));
-    QCOMPARE(CPU_COUNT(&fixed), 1);
-    QVERIFY(CPU_ISSET(3, &fixed));
+    cpu_set_t fixedSet;
+    QVERIFY(!set.toCpuSet(&fixedSet, sizeof(fixedSet)));
+    QCOMPARE(CPU_COUNT(&fixedSet), 1);
+    QVERIFY(CPU_ISSET(3, &fixedSet));
     QCOMPARE(set.cpuSetCount(), 2001);
 }
 
