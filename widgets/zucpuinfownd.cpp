@@ -1,6 +1,7 @@
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
 #include "zucpuinfoaccessible.h"
+#include "zumeterbutton.h"
 #include "zuenablestates.h"
 #include "zuprocessortopology.h"
 #include "zulog.h"
@@ -13,12 +14,16 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -86,6 +91,7 @@ ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(0)
     , m_pTimer(0)
+    , m_bGroupSelection(false)
 {
     QHBoxLayout *pLayout = new QHBoxLayout;
     pLayout->setContentsMargins(1, 1, 1, 1);
@@ -178,17 +184,144 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
 {
     if (!m_pEnableStates->setState(nIndex, nEnableState))
         return;
-    showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
+    finishUserChange(false);
+}
+
+void ZuCpuInfoWnd::finishUserChange(bool bLooksToo)
+{
+    showStates(m_lstCpuWidget, *m_pEnableStates, bLooksToo ? LooksAndButtons : ButtonsOnly);
     renewSelection();
 
+    // A host that deletes the panel in a slot takes the selection with it;
+    // nothing more is sent or written then.
+    const QPointer<ZuProcessorSelection> pSelection(m_pSelection);
+    const int nCount = m_pEnableStates->enabledCount();
     emit cpuAffinityChanged(cpuMask());
-    emit m_pSelection->enabledProcessorsChanged(m_pSelection->enabledProcessors());
+    if (!pSelection)
+        return;
+    emit pSelection->enabledProcessorsChanged(pSelection->enabledProcessors());
 
     // The store is looked up anew each time: the host may replace it.
     ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
     ZuPref *pPref = pApplication ? pApplication->pref() : 0;
     if (pPref)
-        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(m_pEnableStates->enabledCount()), false);
+        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(nCount), false);
+}
+
+void ZuCpuInfoWnd::setGroupSelectionEnabled(bool bEnabled)
+{
+    if (bEnabled == m_bGroupSelection)
+        return;
+    m_bGroupSelection = bEnabled;
+    for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
+        if (bEnabled)
+            m_lstCpuWidget.at(i)->installEventFilter(this);
+        else
+            m_lstCpuWidget.at(i)->removeEventFilter(this);
+    }
+}
+
+bool ZuCpuInfoWnd::isGroupSelectionEnabled() const
+{
+    return m_bGroupSelection;
+}
+
+bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
+{
+    if (e->type() != QEvent::ContextMenu || !m_bGroupSelection)
+        return QWidget::eventFilter(pWatched, e);
+    const int nIndex = m_lstCpuWidget.indexOf(static_cast<ZuCpuInfoWidget *>(pWatched));
+    if (nIndex < 0)
+        return QWidget::eventFilter(pWatched, e);
+
+    QContextMenuEvent *pMenuEvent = static_cast<QContextMenuEvent *>(e);
+    const ZuCpuInfoWidget *pMeter = m_lstCpuWidget.at(nIndex);
+    // A press in the button square has toggled already; it opens nothing,
+    // and the request goes no further either.
+    if (pMenuEvent->reason() == QContextMenuEvent::Mouse
+        && zuMeterButtonSquare(pMeter->width()).contains(pMenuEvent->pos(), false)) {
+        e->accept();
+        return true;
+    }
+    const QPoint globalPos = pMenuEvent->reason() == QContextMenuEvent::Mouse
+        ? pMenuEvent->globalPos() : pMeter->mapToGlobal(pMeter->rect().center());
+    e->accept();
+    openGroupMenu(nIndex, globalPos);
+    return true;
+}
+
+std::vector<bool> ZuCpuInfoWnd::statesOfGroup(const ZuProcessorSet &group) const
+{
+    std::vector<bool> vecEnabled(std::size_t(m_vecProcessorIds.size()));
+    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
+        vecEnabled[std::size_t(i)] = m_pEnableStates->isAvailable(i) && group.contains(m_vecProcessorIds.at(i));
+    return vecEnabled;
+}
+
+void ZuCpuInfoWnd::openGroupMenu(int nIndex, const QPoint &globalPos)
+{
+    const int nId = m_vecProcessorIds.at(nIndex);
+    ZuProcessorSet setAll;
+    if (!m_vecProcessorIds.isEmpty())
+        setAll.insertRange(m_vecProcessorIds.first(), m_vecProcessorIds.last());
+    ZuProcessorSet setOne;
+    setOne.insert(nId);
+
+    struct Entry { QString strText; ZuProcessorSet group; bool bMeaningful; };
+    const ZuProcessorSet setCore = m_topology.coreProcessors(nId);
+    QSet<int> setNodes;
+    for (int i = 0; i < m_vecProcessorIds.size(); ++i) {
+        const int nNode = m_topology.node(m_vecProcessorIds.at(i));
+        if (nNode >= 0)
+            setNodes.insert(nNode);
+    }
+    const ZuProcessorSet setPerformance = m_topology.performanceProcessors();
+    const Entry entries[] = {
+        //: Entry of a load meter's context menu: enable its processor alone.
+        { tr("Enable only this processor"), setOne, true },
+        //: Entry of a load meter's context menu: enable the processors of its core alone.
+        { tr("Enable this core's processors"), setCore, setCore.count() > 1 },
+        //: Entry of a load meter's context menu: enable the processors of its memory (NUMA) node alone.
+        { tr("Enable this node"), m_topology.nodeProcessors(nId), setNodes.size() > 1 },
+        //: Entry of a load meter's context menu: enable the processors of the performance cores alone.
+        { tr("Enable performance cores only"), setPerformance, !setPerformance.isEmpty() },
+        //: Entry of a load meter's context menu: enable every processor the application can use.
+        { tr("Enable all available processors"), setAll, true },
+    };
+
+    std::vector<bool> vecNow(std::size_t(m_vecProcessorIds.size()));
+    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
+        vecNow[std::size_t(i)] = m_pEnableStates->isEnabled(i);
+
+    QMenu *pMenu = new QMenu(this);
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const Entry &entry : entries) {
+        if (!entry.bMeaningful)
+            continue;
+        const std::vector<bool> vecThen = statesOfGroup(entry.group);
+        if (std::find(vecThen.begin(), vecThen.end(), true) == vecThen.end())
+            continue;
+        QAction *pAction = pMenu->addAction(entry.strText);
+        pAction->setEnabled(vecThen != vecNow);
+        const ZuProcessorSet group = entry.group;
+        connect(pAction, &QAction::triggered, this, [this, group]() { enableGroupByUser(group); });
+    }
+    pMenu->popup(globalPos);
+}
+
+void ZuCpuInfoWnd::enableGroupByUser(const ZuProcessorSet &group)
+{
+    // Worked out anew: availability may have changed while the menu was open.
+    const std::vector<bool> vecEnabled = statesOfGroup(group);
+    if (std::find(vecEnabled.begin(), vecEnabled.end(), true) == vecEnabled.end())
+        return;
+    bool bChanges = false;
+    for (int i = 0; i < m_vecProcessorIds.size() && !bChanges; ++i)
+        bChanges = vecEnabled[std::size_t(i)] != m_pEnableStates->isEnabled(i);
+    if (!bChanges)
+        return;
+    m_pEnableStates->setEnabledWhere(vecEnabled);
+    finishUserChange(true);
 }
 
 void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)

@@ -13,8 +13,10 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <vector>
 
 class QEvent;
+class QPoint;
 class QResizeEvent;
 class QTimer;
 class ZuEnableStates;
@@ -74,10 +76,29 @@ class ZuProcessorSelection;
 // panel's own signals and slots keep their places in its meta-object, so
 // the set signals live on the companion object that processorSelection()
 // returns.
+//
+// Choosing processors by group (off by default; setGroupSelectionEnabled()).
+// While on, a context menu request on a meter (a right click outside its
+// button square, or the menu key or Shift+F10 while it has the focus) opens
+// a menu of the groups its processor belongs to:
+//     "Enable only this processor"
+//     "Enable this core's processors"    when its core has more processors;
+//     "Enable this node"                 when there is more than one node;
+//     "Enable performance cores only"    when the kinds are known;
+//     "Enable all available processors".
+// A choice enables exactly the available processors of that group and
+// disables the others; it is one change by the user, as a toggle is:
+// cpuAffinityChanged() and enabledProcessorsChanged() once each, then the
+// preference write. An entry whose group holds no available processor is
+// left out (at least one processor stays enabled); one that would change
+// nothing is shown disabled. A press of any mouse button inside the button
+// square toggles as it always does and opens no menu. While off, context
+// menu requests on the meters go on to the panel's parent as before.
 class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(ZuCpuInfoWidget::ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
+    Q_PROPERTY(bool groupSelection READ isGroupSelectionEnabled WRITE setGroupSelectionEnabled)
 
 public:
     // Builds the panel without a parent; the host gives it one by putting
@@ -139,7 +160,13 @@ public:
     // every processor, as setCpuAffinity(0) does.
     void setEnabledProcessors(const ZuProcessorSet &enabled);
 
+    // Whether a meter's context menu offers the groups (see above); off
+    // after construction.
+    void setGroupSelectionEnabled(bool bEnabled);
+    bool isGroupSelectionEnabled() const;
+
 protected:
+    virtual bool eventFilter(QObject *pWatched, QEvent *e);
     virtual void changeEvent(QEvent *e);
     virtual void resizeEvent(QResizeEvent *e);
 
@@ -148,6 +175,18 @@ private:
     void followAvailability();
     // Makes the selection's sets anew from the states.
     void renewSelection();
+    // What follows every change by the user, a toggle or a menu choice:
+    // the meters show the states, the signals go out, the preference is
+    // written.
+    void finishUserChange(bool bLooksToo);
+    // Opens the group menu of meter nIndex at globalPos.
+    void openGroupMenu(int nIndex, const QPoint &globalPos);
+    // Enables exactly the available processors whose ids are in group, as
+    // a change by the user; nothing happens when that enables none or
+    // changes nothing.
+    void enableGroupByUser(const ZuProcessorSet &group);
+    // The states group would give, one entry per meter.
+    std::vector<bool> statesOfGroup(const ZuProcessorSet &group) const;
 
     QTimer *m_pTimer;
     QList<ZuCpuInfoWidget *> m_lstCpuWidget;
@@ -159,6 +198,7 @@ private:
     ZuProcessorSelection *m_pSelection;
     // Entry i: the id of meter i's processor.
     QVector<int> m_vecProcessorIds;
+    bool m_bGroupSelection;
 };
 
 #endif // ZUCPUINFOWND_H
