@@ -2,6 +2,7 @@
 #include "zucpuinfowidget.h"
 #include "zucpuinfoaccessible.h"
 #include "zumeterbutton.h"
+#include "zumeterflowlayout.h"
 #include "zuenablestates.h"
 #include "zuprocessortopology.h"
 #include "zulog.h"
@@ -24,6 +25,7 @@
 #include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -33,7 +35,7 @@ namespace {
 // format is reached through a pointer rather than as a literal.
 const char *s_pszUsageFormat = "CPU:%5.2f%";
 
-const int s_nMaxMeterWidth = 50;
+const int s_nMaxMeterWidth = ZuMeterFlowLayout::s_nMaxMeterWidth;
 
 enum MeterParts { ButtonsOnly, LooksAndButtons };
 
@@ -86,27 +88,54 @@ ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
     return set;
 }
 
+// The single row: the meters side by side from the left, in processor
+// order, their widths set by the panel.
+QHBoxLayout *makeRowLayout(const QList<ZuCpuInfoWidget *> &lstMeters)
+{
+    QHBoxLayout *pLayout = new QHBoxLayout;
+    pLayout->setContentsMargins(1, 1, 1, 1);
+    pLayout->setSpacing(2);
+    for (int i = 0; i < lstMeters.size(); ++i)
+        pLayout->addWidget(lstMeters.at(i), 0);
+    if (!lstMeters.isEmpty())
+        pLayout->addStretch(0);
+    return pLayout;
+}
+
+// The meters' indices in the order of package, node, core and thread;
+// processors of which a part is unknown come first within the others
+// (unknown is -1), in id order.
+QVector<int> topologyOrder(const QVector<int> &vecIds, const ZuProcessorTopology &topology)
+{
+    QVector<int> vecOrder(vecIds.size());
+    for (int i = 0; i < vecOrder.size(); ++i)
+        vecOrder[i] = i;
+    auto key = [&](int i) {
+        const int nId = vecIds.at(i);
+        return std::make_tuple(topology.package(nId), topology.node(nId), topology.core(nId),
+                               topology.thread(nId), nId);
+    };
+    std::stable_sort(vecOrder.begin(), vecOrder.end(), [&](int a, int b) { return key(a) < key(b); });
+    return vecOrder;
+}
+
 } // namespace
 
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(0)
     , m_pTimer(0)
     , m_bGroupSelection(false)
+    , m_bTopologyOrder(false)
+    , m_nMinMeterWidth(0)
 {
-    QHBoxLayout *pLayout = new QHBoxLayout;
-    pLayout->setContentsMargins(1, 1, 1, 1);
-    pLayout->setSpacing(2);
-
     const int nCpuNumber = CZuCpuInfoEx::GetCpuNumber();
     for (int i = 0; i < nCpuNumber; ++i) {
         ZuCpuInfoWidget *pWidget = new ZuCpuInfoWidget(this);
-        pLayout->addWidget(pWidget, 0);
         m_lstCpuWidget.append(pWidget);
         pWidget->setQueueIndex(i);
         m_vecProcessorIds.append(CZuCpuInfoEx::GetProcessorId(i));
     }
-    if (nCpuNumber >= 1)
-        pLayout->addStretch(0);
+    QHBoxLayout *pLayout = makeRowLayout(m_lstCpuWidget);
     m_topology = ZuProcessorTopology::system();
     showPlaces(m_lstCpuWidget, m_topology);
     // Every processor starts enabled; those the application cannot use are
@@ -441,6 +470,13 @@ void ZuCpuInfoWnd::changeEvent(QEvent *e)
 
 void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 {
+    // The wrapped rows give their meters their widths themselves.
+    if (m_nMinMeterWidth <= 0)
+        fitRowWidths(e->size().width());
+}
+
+void ZuCpuInfoWnd::fitRowWidths(int nPanelWidth)
+{
     const int nCpuNumber = m_lstCpuWidget.size();
     if (nCpuNumber < 1)
         return;
@@ -448,7 +484,7 @@ void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
     const QBoxLayout *pLayout = qobject_cast<const QBoxLayout *>(layout());
     const int nSpacing = pLayout ? pLayout->spacing() : 0;
 
-    int nWidth = (e->size().width() - nSpacing * (nCpuNumber - 1) - 2) / nCpuNumber;
+    int nWidth = (nPanelWidth - nSpacing * (nCpuNumber - 1) - 2) / nCpuNumber;
     if (nWidth > s_nMaxMeterWidth)
         nWidth = s_nMaxMeterWidth;
     // QWidget turns a negative fixed width into 0 anyway, but warns about it
@@ -458,4 +494,60 @@ void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 
     for (int i = 0; i < nCpuNumber; ++i)
         m_lstCpuWidget.at(i)->setFixedWidth(nWidth);
+}
+
+void ZuCpuInfoWnd::setMinimumMeterWidth(int nWidth)
+{
+    nWidth = qBound(0, nWidth, s_nMaxMeterWidth);
+    if (nWidth == m_nMinMeterWidth)
+        return;
+    m_nMinMeterWidth = nWidth;
+    arrangeMeters();
+}
+
+int ZuCpuInfoWnd::minimumMeterWidth() const
+{
+    return m_nMinMeterWidth;
+}
+
+void ZuCpuInfoWnd::setTopologyOrder(bool bOn)
+{
+    if (bOn == m_bTopologyOrder)
+        return;
+    m_bTopologyOrder = bOn;
+    if (m_nMinMeterWidth > 0)
+        arrangeMeters();
+}
+
+bool ZuCpuInfoWnd::isTopologyOrder() const
+{
+    return m_bTopologyOrder;
+}
+
+void ZuCpuInfoWnd::arrangeMeters()
+{
+    // The meters stay: a layout owns its items, not its widgets.
+    delete layout();
+    if (m_nMinMeterWidth <= 0) {
+        setLayout(makeRowLayout(m_lstCpuWidget));
+        fitRowWidths(width());
+        updateGeometry();
+        return;
+    }
+    ZuMeterFlowLayout *pLayout = new ZuMeterFlowLayout(m_nMinMeterWidth);
+    QVector<int> vecOrder(m_lstCpuWidget.size());
+    for (int i = 0; i < vecOrder.size(); ++i)
+        vecOrder[i] = i;
+    if (m_bTopologyOrder)
+        vecOrder = topologyOrder(m_vecProcessorIds, m_topology);
+    for (int k = 0; k < vecOrder.size(); ++k) {
+        const int nId = m_vecProcessorIds.at(vecOrder.at(k));
+        const int nPrevious = k > 0 ? m_vecProcessorIds.at(vecOrder.at(k - 1)) : -1;
+        const bool bNewBlock = m_bTopologyOrder && k > 0
+            && (m_topology.package(nId) != m_topology.package(nPrevious)
+                || m_topology.node(nId) != m_topology.node(nPrevious));
+        pLayout->addMeter(m_lstCpuWidget.at(vecOrder.at(k)), bNewBlock);
+    }
+    setLayout(pLayout);
+    updateGeometry();
 }

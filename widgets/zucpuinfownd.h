@@ -46,6 +46,20 @@ class ZuProcessorSelection;
 // so the panel asks its host for no minimum width: a host's layout may
 // make it as narrow as it likes, and the meters narrow with it.
 //
+// Many processors (off by default; setMinimumMeterWidth()). With a
+// minimum meter width, the meters wrap into as many rows as they need so
+// that none is narrower than it, and the panel asks for the height of its
+// rows at its width (heightForWidth()). How the widths are worked out:
+// while every meter fits into one row at the minimum, that row is the
+// single row above, pixel for pixel; otherwise a row of a panel W pixels
+// wide holds c = W / (minimum + 2) meters (at least one), each
+// (W - 2 - 2 (c - 1)) / c pixels wide and at most 50, with 2 pixels
+// between meters and between rows and a margin of 1 pixel round them all;
+// all meters are equally wide. setTopologyOrder() puts the meters in the
+// order of their package, node and core, so that the processors of a core
+// sit side by side, and, while there is more than one row, begins a new
+// row at each new package or node.
+//
 // The meters' colours follow one colour scheme, set on the panel
 // (ZuCpuInfoWidget lists the schemes); by default their own classic ones.
 //
@@ -99,6 +113,8 @@ class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
     Q_OBJECT
     Q_PROPERTY(ZuCpuInfoWidget::ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
     Q_PROPERTY(bool groupSelection READ isGroupSelectionEnabled WRITE setGroupSelectionEnabled)
+    Q_PROPERTY(int minimumMeterWidth READ minimumMeterWidth WRITE setMinimumMeterWidth)
+    Q_PROPERTY(bool topologyOrder READ isTopologyOrder WRITE setTopologyOrder)
 
 public:
     // Builds the panel without a parent; the host gives it one by putting
@@ -165,12 +181,26 @@ public:
     void setGroupSelectionEnabled(bool bEnabled);
     bool isGroupSelectionEnabled() const;
 
+    // The narrowest a meter may be before the meters wrap into more rows
+    // (see above); 0, the default, and anything below keep the single row.
+    // A width above 50, the widest a meter gets, acts as 50.
+    void setMinimumMeterWidth(int nWidth);
+    int minimumMeterWidth() const;
+    // Whether the wrapped layout orders the meters by topology (see
+    // above); off after construction, and of no effect on the single row.
+    void setTopologyOrder(bool bOn);
+    bool isTopologyOrder() const;
+
 protected:
     virtual bool eventFilter(QObject *pWatched, QEvent *e);
     virtual void changeEvent(QEvent *e);
     virtual void resizeEvent(QResizeEvent *e);
 
 private:
+    // Lays the meters out anew: the single row or the wrapped rows.
+    void arrangeMeters();
+    // Gives the single row's meters their width at a panel width.
+    void fitRowWidths(int nPanelWidth);
     // Brings the states and the meters in line with m_pAvailability.
     void followAvailability();
     // Makes the selection's sets anew from the states.
@@ -199,6 +229,8 @@ private:
     // Entry i: the id of meter i's processor.
     QVector<int> m_vecProcessorIds;
     bool m_bGroupSelection;
+    bool m_bTopologyOrder;
+    int m_nMinMeterWidth;
 };
 
 #endif // ZUCPUINFOWND_H
