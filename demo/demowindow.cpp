@@ -375,7 +375,7 @@ void DemoWindow::setWrapped(int nMinWidth, bool bTopologyOrder)
 
 bool DemoWindow::eventFilter(QObject *pWatched, QEvent *e)
 {
-    const int nIndex = m_lstMeters.indexOf(static_cast<ZuCpuInfoWidget *>(pWatched));
+    const int nIndex = m_lstMeters.indexOf(qobject_cast<ZuCpuInfoWidget *>(pWatched));
     if (nIndex >= 0 && (e->type() == QEvent::Enter || e->type() == QEvent::Leave)) {
         const QString strPlace = m_topology.placeText(CZuCpuInfoEx::GetProcessorId(nIndex));
         if (e->type() == QEvent::Leave)

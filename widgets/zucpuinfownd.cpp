@@ -259,7 +259,7 @@ bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
 {
     if (e->type() != QEvent::ContextMenu || !m_bGroupSelection)
         return QWidget::eventFilter(pWatched, e);
-    const int nIndex = m_lstCpuWidget.indexOf(static_cast<ZuCpuInfoWidget *>(pWatched));
+    const int nIndex = m_lstCpuWidget.indexOf(qobject_cast<ZuCpuInfoWidget *>(pWatched));
     if (nIndex < 0)
         return QWidget::eventFilter(pWatched, e);
 

@@ -179,6 +179,7 @@ void tst_GroupMenu::offByDefault()
 void tst_GroupMenu::choices_data()
 {
     QTest::addColumn<QString>("strTopology");
+    QTest::addColumn<QString>("strOffline");    // processors offline from the start
     QTest::addColumn<QString>("strBefore");     // the enabled set before the choice
     QTest::addColumn<int>("nMeter");
     QTest::addColumn<QStringList>("lstEntries");
@@ -188,44 +189,58 @@ void tst_GroupMenu::choices_data()
     // With every processor enabled, "all" changes nothing.
     const QString strAllOff = QStringLiteral("~") + s_strAll;
     const QStringList lstHybridP = QStringList() << s_strOnly << s_strCore << s_strPerformance << strAllOff;
-    QTest::newRow("hybrid, only") << "hybrid" << "0-23" << 5 << lstHybridP << s_strOnly << "5";
-    QTest::newRow("hybrid, core") << "hybrid" << "0-23" << 5 << lstHybridP << s_strCore << "4-5";
-    QTest::newRow("hybrid, performance") << "hybrid" << "0-23" << 5 << lstHybridP << s_strPerformance << "0-15";
-    QTest::newRow("hybrid, all") << "hybrid" << "3" << 5
+    QTest::newRow("hybrid, only") << "hybrid" << "" << "0-23" << 5 << lstHybridP << s_strOnly << "5";
+    QTest::newRow("hybrid, core") << "hybrid" << "" << "0-23" << 5 << lstHybridP << s_strCore << "4-5";
+    QTest::newRow("hybrid, performance") << "hybrid" << "" << "0-23" << 5 << lstHybridP << s_strPerformance << "0-15";
+    QTest::newRow("hybrid, all") << "hybrid" << "" << "3" << 5
         << (QStringList() << s_strOnly << s_strCore << s_strPerformance << s_strAll) << s_strAll << "0-23";
     // An efficiency core has one thread: no core entry.
-    QTest::newRow("hybrid, efficiency core") << "hybrid" << "0-23" << 20
+    QTest::newRow("hybrid, efficiency core") << "hybrid" << "" << "0-23" << 20
         << (QStringList() << s_strOnly << s_strPerformance << strAllOff) << s_strPerformance << "0-15";
     // What changes nothing is shown, disabled.
-    QTest::newRow("hybrid, already so") << "hybrid" << "0-15" << 5
+    QTest::newRow("hybrid, already so") << "hybrid" << "" << "0-15" << 5
         << (QStringList() << s_strOnly << s_strCore << QStringLiteral("~") + s_strPerformance << s_strAll)
         << s_strCore << "4-5";
 
     const QStringList lstServer = QStringList() << s_strOnly << s_strCore << s_strNode << strAllOff;
-    QTest::newRow("server, only") << "server" << "0-23" << 5 << lstServer << s_strOnly << "5";
-    QTest::newRow("server, core") << "server" << "0-23" << 5 << lstServer << s_strCore << "5,17";
-    QTest::newRow("server, node") << "server" << "0-23" << 5 << lstServer << s_strNode
+    QTest::newRow("server, only") << "server" << "" << "0-23" << 5 << lstServer << s_strOnly << "5";
+    QTest::newRow("server, core") << "server" << "" << "0-23" << 5 << lstServer << s_strCore << "5,17";
+    QTest::newRow("server, node") << "server" << "" << "0-23" << 5 << lstServer << s_strNode
         << "1,3,5,7,9,11,13,15,17,19,21,23";
-    QTest::newRow("server, node 0") << "server" << "1" << 12
+    QTest::newRow("server, node 0") << "server" << "" << "1" << 12
         << (QStringList() << s_strOnly << s_strCore << s_strNode << s_strAll) << s_strNode
         << "0,2,4,6,8,10,12,14,16,18,20,22";
 
     // Nothing known: the processor itself and all.
-    QTest::newRow("none, only") << "none" << "0-23" << 7
+    QTest::newRow("none, only") << "none" << "" << "0-23" << 7
         << (QStringList() << s_strOnly << strAllOff) << s_strOnly << "7";
-    QTest::newRow("none, last one left") << "none" << "7" << 7
+    // Only available processors are enabled by a choice; a group with
+    // none of them is not offered.
+    QTest::newRow("hybrid, a sibling offline") << "hybrid" << "4" << "0-3,5-23" << 5
+        << (QStringList() << s_strOnly << s_strCore << s_strPerformance << strAllOff) << s_strCore << "5";
+    QTest::newRow("hybrid, all with one offline") << "hybrid" << "4" << "5" << 5
+        << (QStringList() << QStringLiteral("~") + s_strOnly << QStringLiteral("~") + s_strCore
+            << s_strPerformance << s_strAll) << s_strAll << "0-3,5-23";
+    // On the meter of an unavailable processor: itself is not offered, the
+    // available processors of its core (12) and its node still are.
+    QTest::newRow("server, meter of an offline processor") << "server" << "0-11" << "12-23" << 0
+        << (QStringList() << s_strCore << s_strNode << QStringLiteral("~") + s_strAll) << s_strNode << "12,14,16,18,20,22";
+    QTest::newRow("none, last one left") << "none" << "" << "7" << 7
         << (QStringList() << QStringLiteral("~") + s_strOnly << s_strAll) << s_strAll << "0-23";
 }
 
 void tst_GroupMenu::choices()
 {
     QFETCH(QString, strTopology);
+    QFETCH(QString, strOffline);
     QFETCH(QString, strBefore);
     QFETCH(int, nMeter);
     QFETCH(QStringList, lstEntries);
     QFETCH(QString, strChoice);
     QFETCH(QString, strAfter);
 
+    const QVector<int> vecOffline = ZuProcessorSet::fromListText(strOffline).toVector();
+    FakePlatform::setOfflineIds(std::vector<int>(vecOffline.begin(), vecOffline.end()));
     QScopedPointer<ZuCpuInfoWnd> pPanel(makePanel(qPrintable(strTopology)));
     pPanel->setGroupSelectionEnabled(true);
     pPanel->show();
@@ -270,6 +285,11 @@ void tst_GroupMenu::choices()
     QString strButtons;
     for (int i = 0; i < lstMeters.size(); ++i) {
         const bool bEnabled = pPanel->enabledProcessors().contains(i);
+        if (vecOffline.contains(i)) {
+            strLooks += QLatin1Char('x');
+            strButtons += QLatin1Char('0');
+            continue;
+        }
         strLooks += bEnabled ? QLatin1Char('1') : QLatin1Char('0');
         strButtons += bEnabled && pPanel->enabledProcessors().count() == 1 ? QLatin1Char('0') : QLatin1Char('1');
     }
