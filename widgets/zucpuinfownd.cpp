@@ -526,20 +526,25 @@ bool ZuCpuInfoWnd::isTopologyOrder() const
 
 void ZuCpuInfoWnd::arrangeMeters()
 {
+    QVector<int> vecOrder(m_lstCpuWidget.size());
+    for (int i = 0; i < vecOrder.size(); ++i)
+        vecOrder[i] = i;
+    const bool bWrapped = m_nMinMeterWidth > 0;
+    if (bWrapped && m_bTopologyOrder)
+        vecOrder = topologyOrder(m_vecProcessorIds, m_topology);
+    // Tab goes from meter to meter in the order they are shown.
+    for (int k = 1; k < vecOrder.size(); ++k)
+        setTabOrder(m_lstCpuWidget.at(vecOrder.at(k - 1)), m_lstCpuWidget.at(vecOrder.at(k)));
+
     // The meters stay: a layout owns its items, not its widgets.
     delete layout();
-    if (m_nMinMeterWidth <= 0) {
+    if (!bWrapped) {
         setLayout(makeRowLayout(m_lstCpuWidget));
         fitRowWidths(width());
         updateGeometry();
         return;
     }
     ZuMeterFlowLayout *pLayout = new ZuMeterFlowLayout(m_nMinMeterWidth);
-    QVector<int> vecOrder(m_lstCpuWidget.size());
-    for (int i = 0; i < vecOrder.size(); ++i)
-        vecOrder[i] = i;
-    if (m_bTopologyOrder)
-        vecOrder = topologyOrder(m_vecProcessorIds, m_topology);
     for (int k = 0; k < vecOrder.size(); ++k) {
         const int nId = m_vecProcessorIds.at(vecOrder.at(k));
         const int nPrevious = k > 0 ? m_vecProcessorIds.at(vecOrder.at(k - 1)) : -1;

@@ -58,7 +58,8 @@ class ZuProcessorSelection;
 // all meters are equally wide. setTopologyOrder() puts the meters in the
 // order of their package, node and core, so that the processors of a core
 // sit side by side, and, while there is more than one row, begins a new
-// row at each new package or node.
+// row at each new package or node; Tab then goes from meter to meter in
+// that order.
 //
 // The meters' colours follow one colour scheme, set on the panel
 // (ZuCpuInfoWidget lists the schemes); by default their own classic ones.

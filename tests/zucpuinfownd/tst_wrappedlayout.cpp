@@ -201,10 +201,25 @@ void tst_WrappedLayout::topologyOrder()
         // The meters' accessible names carry their processor index.
         QCOMPARE(lstMeters.at(k)->accessibleName(), QStringLiteral("CPU %1").arg(lstExpected.at(k)));
     }
+    // Tab follows the order shown, and the processor order once back.
+    lstMeters.first()->setFocus(Qt::TabFocusReason);
+    for (int k = 1; k < n; ++k) {
+        QVERIFY(lstMeters.at(k - 1)->hasFocus());
+        QTest::keyClick(lstMeters.at(k - 1), Qt::Key_Tab);
+        QVERIFY2(lstMeters.at(k)->hasFocus(), qPrintable(QString::number(k)));
+    }
     // Package 1 begins the second row, left.
     ZuCpuInfoWidget *pFirstOfSecond = lstMeters.at(n / 2);
     QCOMPARE(pFirstOfSecond->geometry().topLeft(), QPoint(1, 23));
     QCOMPARE(panel.heightForWidth(panel.width()), 44);
+
+    panel.setMinimumMeterWidth(0);
+    const QList<ZuCpuInfoWidget *> lstRow = metersOf(panel);
+    lstRow.first()->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < n; ++i) {
+        QTest::keyClick(lstRow.at(i - 1), Qt::Key_Tab);
+        QVERIFY2(lstRow.at(i)->hasFocus(), qPrintable(QString::number(i)));
+    }
 }
 
 void tst_WrappedLayout::screenshot()
