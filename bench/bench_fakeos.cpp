@@ -96,22 +96,15 @@ void BM_MeterPaint(benchmark::State &state)
     state.counters["width"] = benchmark::Counter(nWidth);
 }
 
-// showCpuUsage followed by a paint of every meter, the panel as wide as it
-// takes for 50-pixel meters.
-void BM_PanelRefresh(benchmark::State &state)
+// Fills every history, then times showCpuUsage followed by a paint of
+// every meter of the shown panel.
+void timeRefreshes(benchmark::State &state, ZuCpuInfoWnd &panel, int nMeterWidth)
 {
     const int nCpus = CZuCpuInfoEx::GetCpuNumber();
-    const int nMeterWidth = 50;
-    const int nPanelWidth = nMeterWidth * nCpus + 2 * (nCpus - 1) + 2;
     std::mt19937 random(4);
-
-    ZuCpuInfoWnd panel;
-    panel.resize(nPanelWidth, 22);
-    panel.show();
-    QCoreApplication::processEvents();
     QList<ZuCpuInfoWidget *> lstMeters = panel.findChildren<ZuCpuInfoWidget *>();
     if (lstMeters.size() != nCpus || lstMeters.first()->width() != nMeterWidth) {
-        state.SkipWithError("the panel's meters are not 50 pixels wide");
+        state.SkipWithError("the panel's meters are not as wide as they should be");
         return;
     }
     for (int i = 0; i <= nMeterWidth; ++i) {
@@ -136,6 +129,35 @@ void BM_PanelRefresh(benchmark::State &state)
     state.counters["cpus"] = benchmark::Counter(nCpus);
 }
 
+// The single row, as wide as it takes for 50-pixel meters.
+void BM_PanelRefresh(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    const int nMeterWidth = 50;
+    ZuCpuInfoWnd panel;
+    panel.resize(nMeterWidth * nCpus + 2 * (nCpus - 1) + 2, 22);
+    panel.show();
+    QCoreApplication::processEvents();
+    timeRefreshes(state, panel, nMeterWidth);
+}
+
+// The wrapped rows of a full-HD-wide panel with meters at least 8 pixels
+// wide (192 a row at 1920 pixels, 8 pixels each, 6 rows at 1024
+// processors), ordered by topology.
+void BM_PanelRefreshWrapped(benchmark::State &state)
+{
+    const int nPanelWidth = 1920;
+    ZuCpuInfoWnd panel;
+    panel.setTopologyOrder(true);
+    panel.setMinimumMeterWidth(8);
+    panel.resize(nPanelWidth, panel.heightForWidth(nPanelWidth));
+    panel.show();
+    QCoreApplication::processEvents();
+    panel.layout()->activate();
+    timeRefreshes(state, panel, 8);
+    state.counters["rows"] = benchmark::Counter((panel.height() - 2 + 2) / 22);
+}
+
 void meterPaintArguments(benchmark::internal::Benchmark *pBenchmark)
 {
     pBenchmark->ArgNames({"width", "enabled", "hover"});
@@ -153,6 +175,7 @@ void meterPaintArguments(benchmark::internal::Benchmark *pBenchmark)
 BENCHMARK(BM_SamplerFake);
 BENCHMARK(BM_MeterPaint)->Apply(meterPaintArguments);
 BENCHMARK(BM_PanelRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelRefreshWrapped)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -92,6 +92,8 @@ for n in $PANEL_COUNTS; do
     printf '==> Panel refresh, %s processors\n' "$n" >&2
     ZU_FAKE_CPUS=$n bench "$OUT/panel$n.csv" "$FAKEOS" --benchmark_filter='^BM_PanelRefresh$' --benchmark_repetitions=3
 done
+printf '==> Panel refresh, wrapped rows, 1024 processors\n' >&2
+ZU_FAKE_CPUS=1024 ZU_FAKE_TOPOLOGY=hybrid bench "$OUT/wrapped.csv" "$FAKEOS" --benchmark_filter='^BM_PanelRefreshWrapped$' --benchmark_repetitions=3
 
 QTMAJOR=$(sed -n 's/^ZUCPUINFO_QT_MAJOR:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
 QTVERSION=$(pkg-config --modversion "Qt${QTMAJOR:-5}Core" 2>/dev/null || echo "${QTMAJOR:-?}")
@@ -149,6 +151,14 @@ for n in $PANEL_COUNTS; do
     a=$(value "$OUT/panel$n.csv" BM_PanelRefresh allocs)
     echo "| $n | $(awk -v t="$t" 'BEGIN { printf "%.1f", t / 1000 }') | $(awk -v t="$t" -v n="$n" 'BEGIN { printf "%.2f", t / 1000 / n }') | $(fmt "$a" 1) |"
 done
+t=$(value "$OUT/wrapped.csv" BM_PanelRefreshWrapped cpu_time)
+a=$(value "$OUT/wrapped.csv" BM_PanelRefreshWrapped allocs)
+echo
+echo "Panel refresh in wrapped rows (1024 processors of the fake hybrid topology, 1920 px wide, meters 8 px wide in 6 rows; goal: well under 5 ms)"
+echo
+echo "| processors | µs per refresh | µs per meter | allocations per refresh |"
+echo "|---:|---:|---:|---:|"
+echo "| 1024 | $(awk -v t="$t" 'BEGIN { printf "%.1f", t / 1000 }') | $(awk -v t="$t" 'BEGIN { printf "%.2f", t / 1000 / 1024 }') | $(fmt "$a" 1) |"
 
 if [ "$IDLE" -eq 1 ]; then
     echo

@@ -10,6 +10,9 @@
 #include "zupref.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeySequence>
@@ -93,6 +96,8 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
       m_pLoadSpin(new QSpinBox),
       m_pMaskLabel(new QLabel),
       m_pUsageLabel(new QLabel),
+      m_pTopologyLabel(new QLabel),
+      m_topology(ZuProcessorTopology::system()),
       m_nCpuNumber(CZuCpuInfoEx::GetCpuNumber()),
       m_nLastMask(0),
       m_bScreenshotFailed(false),
@@ -122,7 +127,14 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
     QVBoxLayout *pColumn = new QVBoxLayout(pCentral);
     pColumn->addWidget(m_pPanel);
     pColumn->addLayout(pControls);
+    m_pTopologyLabel->setWordWrap(true);
+    m_pTopologyLabel->setText(topologySummary());
+    pColumn->addWidget(m_pTopologyLabel);
     pColumn->addStretch(1);
+    // The place of the processor under the pointer, in the topology line.
+    m_lstMeters = m_pPanel->findChildren<ZuCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (ZuCpuInfoWidget *pMeter : m_lstMeters)
+        pMeter->installEventFilter(this);
     setCentralWidget(pCentral);
 
     m_pUsageLabel->setText(tr("Waiting for the first sample"));
@@ -345,6 +357,67 @@ void DemoWindow::applyEnabled(const ZuProcessorSet &enabled)
     if (!unavailable.isEmpty())
         strText += tr("; unavailable %1").arg(unavailable.toListText());
     m_pMaskLabel->setText(strText);
+}
+
+void DemoWindow::setWrapped(int nMinWidth, bool bTopologyOrder)
+{
+    m_pPanel->setTopologyOrder(bTopologyOrder);
+    m_pPanel->setMinimumMeterWidth(nMinWidth);
+    if (nMinWidth <= 0)
+        return;
+    // The single row's window is as wide as every meter at 50 pixels; the
+    // rows take the rest of the room in height instead.
+    const int nWidth = qMin(width(), qMax(800, minimumSizeHint().width()));
+    resize(nWidth, height());
+    adjustSize();
+    resize(nWidth, heightForWidth(nWidth) > 0 ? heightForWidth(nWidth) : sizeHint().height());
+}
+
+bool DemoWindow::eventFilter(QObject *pWatched, QEvent *e)
+{
+    const int nIndex = m_lstMeters.indexOf(qobject_cast<ZuCpuInfoWidget *>(pWatched));
+    if (nIndex >= 0 && (e->type() == QEvent::Enter || e->type() == QEvent::Leave)) {
+        const QString strPlace = m_topology.placeText(CZuCpuInfoEx::GetProcessorId(nIndex));
+        if (e->type() == QEvent::Leave)
+            m_pTopologyLabel->setText(topologySummary());
+        else
+            m_pTopologyLabel->setText(tr("CPU %1: %2").arg(nIndex)
+                                          .arg(strPlace.isEmpty() ? tr("place unknown") : strPlace));
+    }
+    return QMainWindow::eventFilter(pWatched, e);
+}
+
+// "24 processors, 16 cores, 1 node, 8 performance cores": what the
+// topology knows, or that it knows nothing.
+QString DemoWindow::topologySummary() const
+{
+    // The demo has no translations, so no plural forms from them either.
+    auto counted = [](int n, const char *pszOne, const char *pszMany) {
+        return n == 1 ? tr(pszOne) : tr(pszMany).arg(n);
+    };
+    const QString strProcessors = counted(m_nCpuNumber, "1 processor", "%1 processors");
+    if (m_topology.isEmpty())
+        return tr("%1, topology unknown").arg(strProcessors);
+    QSet<int> setCores;
+    QSet<int> setNodes;
+    QSet<int> setPerformanceCores;
+    for (int i = 0; i < m_nCpuNumber; ++i) {
+        const int nId = CZuCpuInfoEx::GetProcessorId(i);
+        if (m_topology.core(nId) >= 0)
+            setCores.insert(m_topology.core(nId));
+        if (m_topology.node(nId) >= 0)
+            setNodes.insert(m_topology.node(nId));
+        if (m_topology.kind(nId) == ZuProcessorTopology::Performance)
+            setPerformanceCores.insert(m_topology.core(nId));
+    }
+    QStringList lstParts(strProcessors);
+    if (!setCores.isEmpty())
+        lstParts << counted(setCores.size(), "1 core", "%1 cores");
+    if (!setNodes.isEmpty())
+        lstParts << counted(setNodes.size(), "1 node", "%1 nodes");
+    if (!setPerformanceCores.isEmpty())
+        lstParts << counted(setPerformanceCores.size(), "1 performance core", "%1 performance cores");
+    return lstParts.join(QString::fromLatin1(", "));
 }
 
 ZuProcessorSet DemoWindow::unavailableProcessors() const

@@ -2,6 +2,7 @@
 #define DEMOWINDOW_H
 
 #include "zuprocessorset.h"
+#include "zuprocessortopology.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -12,13 +13,16 @@ class QCloseEvent;
 class QLabel;
 class QSpinBox;
 class LoadWorkers;
+class ZuCpuInfoWidget;
 class ZuCpuInfoWnd;
 class ZuPref;
 
 // The demo host's main window: the processor panel, a load control whose
 // busy threads run only on the enabled processors, and labels with the mean
 // load, the affinity mask, the enabled processors and those the demo cannot
-// use. Every change of the enabled set is also printed on standard output
+// use, and a line on the machine's topology: a summary ("16 processors,
+// 8 cores, 1 node"), or the place of the processor whose meter is under the
+// pointer. Every change of the enabled set is also printed on standard output
 // for scripts, and stored, exactly, under the demo's own key.
 class DemoWindow : public QMainWindow
 {
@@ -50,9 +54,14 @@ public:
     bool screenshotFailed() const;
     void setPrintGeometry(bool bPrint);
     void setPrintUsage(bool bPrint);
+    // Lets the meters wrap into rows no narrower than nMinWidth pixels (0:
+    // the single row), ordered by topology or not, and makes the window as
+    // wide as a screenful at most.
+    void setWrapped(int nMinWidth, bool bTopologyOrder);
 
 protected:
     virtual void closeEvent(QCloseEvent *e);
+    virtual bool eventFilter(QObject *pWatched, QEvent *e);
 
 private slots:
     void onTotleCpuUsage(const QString &strUsage);
@@ -69,12 +78,16 @@ private:
     void applyEnabled(const ZuProcessorSet &enabled);
     ZuProcessorSet unavailableProcessors() const;
     void printGeometry();
+    QString topologySummary() const;
 
     LoadWorkers *m_pLoad;
     ZuCpuInfoWnd *m_pPanel;
     QSpinBox *m_pLoadSpin;
     QLabel *m_pMaskLabel;
     QLabel *m_pUsageLabel;
+    QLabel *m_pTopologyLabel;
+    ZuProcessorTopology m_topology;
+    QList<ZuCpuInfoWidget *> m_lstMeters;
     QString m_strScreenshotPath;
     int m_nCpuNumber;
     // The ids of every meter's processor.

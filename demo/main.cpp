@@ -23,6 +23,8 @@
 namespace {
 
 const double MaxQuitAfterSeconds = 7 * 24 * 3600.0;
+// The widest a meter gets, and so the largest minimum that means anything.
+const int MaxMinMeterWidth = 50;
 
 // The demo's own options, checked.
 struct DemoOptions
@@ -36,6 +38,9 @@ struct DemoOptions
     bool bPrintUsage = false;
     ZuCpuInfoWidget::ColorScheme colorScheme = ZuCpuInfoWidget::ClassicColors;
     bool bDark = false;
+    bool bGroupMenu = false;
+    int nMinMeterWidth = 0;
+    bool bTopologyOrder = false;
 };
 
 // The values of --colors, and the meters' colour scheme each one names.
@@ -114,6 +119,15 @@ int readOptions(DemoOptions *pOptions)
         QString::fromLatin1("scheme"));
     const QCommandLineOption darkOption(QStringList() << QString::fromLatin1("dark"),
         QString::fromLatin1("Use a dark palette, in the Fusion style."));
+    const QCommandLineOption groupMenuOption(QStringList() << QString::fromLatin1("group-menu"),
+        QString::fromLatin1("Offer a menu on each meter (right click, or the menu key) that enables "
+                            "the processor alone, its core, its node, the performance cores or all."));
+    const QCommandLineOption minMeterWidthOption(QStringList() << QString::fromLatin1("min-meter-width"),
+        QString::fromLatin1("Wrap the meters into rows so that none is narrower than <pixels> "
+                            "(1 to %1; 0, the default, keeps one row).").arg(MaxMinMeterWidth),
+        QString::fromLatin1("pixels"));
+    const QCommandLineOption topologyOrderOption(QStringList() << QString::fromLatin1("topology-order"),
+        QString::fromLatin1("With --min-meter-width, order the meters by package, node and core."));
     parser.addOption(prefsOption);
     parser.addOption(loadOption);
     parser.addOption(disableOption);
@@ -123,6 +137,9 @@ int readOptions(DemoOptions *pOptions)
     parser.addOption(printUsageOption);
     parser.addOption(colorsOption);
     parser.addOption(darkOption);
+    parser.addOption(groupMenuOption);
+    parser.addOption(minMeterWidthOption);
+    parser.addOption(topologyOrderOption);
 
     const int nParsed = ZuProgram::parse(parser, helpOption);
     if (nParsed != ZuProgram::Continue)
@@ -179,6 +196,14 @@ int readOptions(DemoOptions *pOptions)
                                     .arg(strScheme));
     }
     options.bDark = parser.isSet(darkOption);
+    options.bGroupMenu = parser.isSet(groupMenuOption);
+    if (parser.isSet(minMeterWidthOption)
+        && !parseWholeNumber(parser.value(minMeterWidthOption), MaxMinMeterWidth, &options.nMinMeterWidth))
+        return badArguments(QString::fromLatin1("--min-meter-width needs a whole number of pixels from 0 to %1, not '%2'")
+                                .arg(MaxMinMeterWidth).arg(parser.value(minMeterWidthOption)));
+    options.bTopologyOrder = parser.isSet(topologyOrderOption);
+    if (options.bTopologyOrder && options.nMinMeterWidth == 0)
+        return badArguments(QString::fromLatin1("--topology-order needs --min-meter-width"));
 
     return ZuProgram::Continue;
 }
@@ -233,6 +258,8 @@ int main(int argc, char **argv)
         window.setPrintUsage(options.bPrintUsage);
         window.setScreenshotPath(options.strScreenshot);
         window.panel()->setColorScheme(options.colorScheme);
+        window.panel()->setGroupSelectionEnabled(options.bGroupMenu);
+        window.setWrapped(options.nMinMeterWidth, options.bTopologyOrder);
         if (app.pref())
             window.restoreChoice(*app.pref());
         if (!options.lstDisabled.isEmpty())

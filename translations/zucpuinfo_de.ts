@@ -97,5 +97,30 @@
         <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
         <translation>Prozessoren</translation>
     </message>
+    <message>
+        <source>Enable only this processor</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable its processor alone.</extracomment>
+        <translation>Nur diesen Prozessor aktivieren</translation>
+    </message>
+    <message>
+        <source>Enable this core&apos;s processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its core alone.</extracomment>
+        <translation>Die Prozessoren dieses Kerns aktivieren</translation>
+    </message>
+    <message>
+        <source>Enable this node</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its memory (NUMA) node alone.</extracomment>
+        <translation>Diesen Knoten aktivieren</translation>
+    </message>
+    <message>
+        <source>Enable performance cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the performance cores alone.</extracomment>
+        <translation>Nur Leistungskerne aktivieren</translation>
+    </message>
+    <message>
+        <source>Enable all available processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable every processor the application can use.</extracomment>
+        <translation>Alle verfügbaren Prozessoren aktivieren</translation>
+    </message>
 </context>
 </TS>

@@ -97,5 +97,30 @@
         <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
         <translation>プロセッサ</translation>
     </message>
+    <message>
+        <source>Enable only this processor</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable its processor alone.</extracomment>
+        <translation>このプロセッサのみを有効にする</translation>
+    </message>
+    <message>
+        <source>Enable this core&apos;s processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its core alone.</extracomment>
+        <translation>このコアのプロセッサを有効にする</translation>
+    </message>
+    <message>
+        <source>Enable this node</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its memory (NUMA) node alone.</extracomment>
+        <translation>このノードを有効にする</translation>
+    </message>
+    <message>
+        <source>Enable performance cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the performance cores alone.</extracomment>
+        <translation>パフォーマンスコアのみを有効にする</translation>
+    </message>
+    <message>
+        <source>Enable all available processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable every processor the application can use.</extracomment>
+        <translation>利用可能なすべてのプロセッサを有効にする</translation>
+    </message>
 </context>
 </TS>

@@ -97,5 +97,30 @@
         <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
         <translation>处理器</translation>
     </message>
+    <message>
+        <source>Enable only this processor</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable its processor alone.</extracomment>
+        <translation>仅启用此处理器</translation>
+    </message>
+    <message>
+        <source>Enable this core&apos;s processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its core alone.</extracomment>
+        <translation>启用此核心的处理器</translation>
+    </message>
+    <message>
+        <source>Enable this node</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its memory (NUMA) node alone.</extracomment>
+        <translation>启用此节点</translation>
+    </message>
+    <message>
+        <source>Enable performance cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the performance cores alone.</extracomment>
+        <translation>仅启用性能核心</translation>
+    </message>
+    <message>
+        <source>Enable all available processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable every processor the application can use.</extracomment>
+        <translation>启用所有可用的处理器</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "zucpuinfowidget.h"
+#include "zumeterbutton.h"
 #include "zucpuinfoaccessible.h"
 #include "zumeterfocusframe.h"
 #include "zumeterpainter.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-const int kButtonSize = 20;
-
 // The one place that knows how each Qt major names a mouse event's
 // positions (Qt 6 deprecates pos() and globalPos()).
 QPoint localPosOf(const QMouseEvent *e)
@@ -42,13 +41,6 @@ QPoint globalPosOf(const QMouseEvent *e)
 #else
     return e->globalPos();
 #endif
-}
-
-// The hot square of the enable/disable button: the 20 x 20 pixels in the
-// top-right corner, worked out from the current width.
-QRect buttonSquare(int nWidth)
-{
-    return QRect(nWidth - kButtonSize, 0, kButtonSize, kButtonSize);
 }
 
 void renewAccessibleName(QWidget *pMeter, int nQueueIndex)
@@ -203,7 +195,7 @@ void ZuCpuInfoWidget::setEnableShowBt(bool bEnableShowBt)
     if (!bEnableShowBt && m_bHover) {
         m_bHover = false;
         if (!m_queCpuInfo.isEmpty())
-            update(QRegion(buttonSquare(width())));
+            update(QRegion(zuMeterButtonSquare(width())));
     }
 }
 
@@ -321,7 +313,7 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
 
 void ZuCpuInfoWidget::mousePressEvent(QMouseEvent *e)
 {
-    if (!buttonOffered() || !buttonSquare(width()).contains(localPosOf(e), false))
+    if (!buttonOffered() || !zuMeterButtonSquare(width()).contains(localPosOf(e), false))
         return;
 
     toggleByUser();
@@ -337,7 +329,7 @@ void ZuCpuInfoWidget::toggleByUser()
 
 void ZuCpuInfoWidget::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (!buttonOffered() || !buttonSquare(width()).contains(localPosOf(e), false))
+    if (!buttonOffered() || !zuMeterButtonSquare(width()).contains(localPosOf(e), false))
         return;
 
     m_ptTip = localPosOf(e);
@@ -352,7 +344,7 @@ void ZuCpuInfoWidget::mouseMoveEvent(QMouseEvent *e)
         return;
     }
 
-    const QRect rcButton = buttonSquare(width());
+    const QRect rcButton = zuMeterButtonSquare(width());
     m_bHover = rcButton.contains(localPosOf(e), false);
     update(QRegion(rcButton));
 }
@@ -368,7 +360,7 @@ void ZuCpuInfoWidget::leaveEvent(QEvent *e)
     const bool bRepaint = buttonOffered() || m_bHover;
     m_bHover = false;
     if (bRepaint)
-        update(QRegion(buttonSquare(width())));
+        update(QRegion(zuMeterButtonSquare(width())));
 }
 
 void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)

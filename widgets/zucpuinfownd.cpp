@@ -1,6 +1,8 @@
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
 #include "zucpuinfoaccessible.h"
+#include "zumeterbutton.h"
+#include "zumeterflowlayout.h"
 #include "zuenablestates.h"
 #include "zuprocessortopology.h"
 #include "zulog.h"
@@ -13,12 +15,17 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QBoxLayout>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -28,7 +35,7 @@ namespace {
 // format is reached through a pointer rather than as a literal.
 const char *s_pszUsageFormat = "CPU:%5.2f%";
 
-const int s_nMaxMeterWidth = 50;
+const int s_nMaxMeterWidth = ZuMeterFlowLayout::s_nMaxMeterWidth;
 
 enum MeterParts { ButtonsOnly, LooksAndButtons };
 
@@ -81,26 +88,54 @@ ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
     return set;
 }
 
+// The single row: the meters side by side from the left, in processor
+// order, their widths set by the panel.
+QHBoxLayout *makeRowLayout(const QList<ZuCpuInfoWidget *> &lstMeters)
+{
+    QHBoxLayout *pLayout = new QHBoxLayout;
+    pLayout->setContentsMargins(1, 1, 1, 1);
+    pLayout->setSpacing(2);
+    for (int i = 0; i < lstMeters.size(); ++i)
+        pLayout->addWidget(lstMeters.at(i), 0);
+    if (!lstMeters.isEmpty())
+        pLayout->addStretch(0);
+    return pLayout;
+}
+
+// The meters' indices in the order of package, node, core and thread;
+// processors of which a part is unknown come first within the others
+// (unknown is -1), in id order.
+QVector<int> topologyOrder(const QVector<int> &vecIds, const ZuProcessorTopology &topology)
+{
+    QVector<int> vecOrder(vecIds.size());
+    for (int i = 0; i < vecOrder.size(); ++i)
+        vecOrder[i] = i;
+    auto key = [&](int i) {
+        const int nId = vecIds.at(i);
+        return std::make_tuple(topology.package(nId), topology.node(nId), topology.core(nId),
+                               topology.thread(nId), nId);
+    };
+    std::stable_sort(vecOrder.begin(), vecOrder.end(), [&](int a, int b) { return key(a) < key(b); });
+    return vecOrder;
+}
+
 } // namespace
 
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(0)
     , m_pTimer(0)
+    , m_bGroupSelection(false)
+    , m_bTopologyOrder(false)
+    , m_nMinMeterWidth(0)
 {
-    QHBoxLayout *pLayout = new QHBoxLayout;
-    pLayout->setContentsMargins(1, 1, 1, 1);
-    pLayout->setSpacing(2);
-
     const int nCpuNumber = CZuCpuInfoEx::GetCpuNumber();
     for (int i = 0; i < nCpuNumber; ++i) {
         ZuCpuInfoWidget *pWidget = new ZuCpuInfoWidget(this);
-        pLayout->addWidget(pWidget, 0);
         m_lstCpuWidget.append(pWidget);
         pWidget->setQueueIndex(i);
         m_vecProcessorIds.append(CZuCpuInfoEx::GetProcessorId(i));
     }
-    if (nCpuNumber >= 1)
-        pLayout->addStretch(0);
+    QHBoxLayout *pLayout = makeRowLayout(m_lstCpuWidget);
     m_topology = ZuProcessorTopology::system();
     showPlaces(m_lstCpuWidget, m_topology);
     // Every processor starts enabled; those the application cannot use are
@@ -178,17 +213,144 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
 {
     if (!m_pEnableStates->setState(nIndex, nEnableState))
         return;
-    showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
+    finishUserChange(false);
+}
+
+void ZuCpuInfoWnd::finishUserChange(bool bLooksToo)
+{
+    showStates(m_lstCpuWidget, *m_pEnableStates, bLooksToo ? LooksAndButtons : ButtonsOnly);
     renewSelection();
 
+    // A host that deletes the panel in a slot takes the selection with it;
+    // nothing more is sent or written then.
+    const QPointer<ZuProcessorSelection> pSelection(m_pSelection);
+    const int nCount = m_pEnableStates->enabledCount();
     emit cpuAffinityChanged(cpuMask());
-    emit m_pSelection->enabledProcessorsChanged(m_pSelection->enabledProcessors());
+    if (!pSelection)
+        return;
+    emit pSelection->enabledProcessorsChanged(pSelection->enabledProcessors());
 
     // The store is looked up anew each time: the host may replace it.
     ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
     ZuPref *pPref = pApplication ? pApplication->pref() : 0;
     if (pPref)
-        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(m_pEnableStates->enabledCount()), false);
+        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(nCount), false);
+}
+
+void ZuCpuInfoWnd::setGroupSelectionEnabled(bool bEnabled)
+{
+    if (bEnabled == m_bGroupSelection)
+        return;
+    m_bGroupSelection = bEnabled;
+    for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
+        if (bEnabled)
+            m_lstCpuWidget.at(i)->installEventFilter(this);
+        else
+            m_lstCpuWidget.at(i)->removeEventFilter(this);
+    }
+}
+
+bool ZuCpuInfoWnd::isGroupSelectionEnabled() const
+{
+    return m_bGroupSelection;
+}
+
+bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
+{
+    if (e->type() != QEvent::ContextMenu || !m_bGroupSelection)
+        return QWidget::eventFilter(pWatched, e);
+    const int nIndex = m_lstCpuWidget.indexOf(qobject_cast<ZuCpuInfoWidget *>(pWatched));
+    if (nIndex < 0)
+        return QWidget::eventFilter(pWatched, e);
+
+    QContextMenuEvent *pMenuEvent = static_cast<QContextMenuEvent *>(e);
+    const ZuCpuInfoWidget *pMeter = m_lstCpuWidget.at(nIndex);
+    // A press in the button square has toggled already; it opens nothing,
+    // and the request goes no further either.
+    if (pMenuEvent->reason() == QContextMenuEvent::Mouse
+        && zuMeterButtonSquare(pMeter->width()).contains(pMenuEvent->pos(), false)) {
+        e->accept();
+        return true;
+    }
+    const QPoint globalPos = pMenuEvent->reason() == QContextMenuEvent::Mouse
+        ? pMenuEvent->globalPos() : pMeter->mapToGlobal(pMeter->rect().center());
+    e->accept();
+    openGroupMenu(nIndex, globalPos);
+    return true;
+}
+
+std::vector<bool> ZuCpuInfoWnd::statesOfGroup(const ZuProcessorSet &group) const
+{
+    std::vector<bool> vecEnabled(std::size_t(m_vecProcessorIds.size()));
+    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
+        vecEnabled[std::size_t(i)] = m_pEnableStates->isAvailable(i) && group.contains(m_vecProcessorIds.at(i));
+    return vecEnabled;
+}
+
+void ZuCpuInfoWnd::openGroupMenu(int nIndex, const QPoint &globalPos)
+{
+    const int nId = m_vecProcessorIds.at(nIndex);
+    ZuProcessorSet setAll;
+    if (!m_vecProcessorIds.isEmpty())
+        setAll.insertRange(m_vecProcessorIds.first(), m_vecProcessorIds.last());
+    ZuProcessorSet setOne;
+    setOne.insert(nId);
+
+    struct Entry { QString strText; ZuProcessorSet group; bool bMeaningful; };
+    const ZuProcessorSet setCore = m_topology.coreProcessors(nId);
+    QSet<int> setNodes;
+    for (int i = 0; i < m_vecProcessorIds.size(); ++i) {
+        const int nNode = m_topology.node(m_vecProcessorIds.at(i));
+        if (nNode >= 0)
+            setNodes.insert(nNode);
+    }
+    const ZuProcessorSet setPerformance = m_topology.performanceProcessors();
+    const Entry entries[] = {
+        //: Entry of a load meter's context menu: enable its processor alone.
+        { tr("Enable only this processor"), setOne, true },
+        //: Entry of a load meter's context menu: enable the processors of its core alone.
+        { tr("Enable this core's processors"), setCore, setCore.count() > 1 },
+        //: Entry of a load meter's context menu: enable the processors of its memory (NUMA) node alone.
+        { tr("Enable this node"), m_topology.nodeProcessors(nId), setNodes.size() > 1 },
+        //: Entry of a load meter's context menu: enable the processors of the performance cores alone.
+        { tr("Enable performance cores only"), setPerformance, !setPerformance.isEmpty() },
+        //: Entry of a load meter's context menu: enable every processor the application can use.
+        { tr("Enable all available processors"), setAll, true },
+    };
+
+    std::vector<bool> vecNow(std::size_t(m_vecProcessorIds.size()));
+    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
+        vecNow[std::size_t(i)] = m_pEnableStates->isEnabled(i);
+
+    QMenu *pMenu = new QMenu(this);
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const Entry &entry : entries) {
+        if (!entry.bMeaningful)
+            continue;
+        const std::vector<bool> vecThen = statesOfGroup(entry.group);
+        if (std::find(vecThen.begin(), vecThen.end(), true) == vecThen.end())
+            continue;
+        QAction *pAction = pMenu->addAction(entry.strText);
+        pAction->setEnabled(vecThen != vecNow);
+        const ZuProcessorSet group = entry.group;
+        connect(pAction, &QAction::triggered, this, [this, group]() { enableGroupByUser(group); });
+    }
+    pMenu->popup(globalPos);
+}
+
+void ZuCpuInfoWnd::enableGroupByUser(const ZuProcessorSet &group)
+{
+    // Worked out anew: availability may have changed while the menu was open.
+    const std::vector<bool> vecEnabled = statesOfGroup(group);
+    if (std::find(vecEnabled.begin(), vecEnabled.end(), true) == vecEnabled.end())
+        return;
+    bool bChanges = false;
+    for (int i = 0; i < m_vecProcessorIds.size() && !bChanges; ++i)
+        bChanges = vecEnabled[std::size_t(i)] != m_pEnableStates->isEnabled(i);
+    if (!bChanges)
+        return;
+    m_pEnableStates->setEnabledWhere(vecEnabled);
+    finishUserChange(true);
 }
 
 void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)
@@ -308,6 +470,13 @@ void ZuCpuInfoWnd::changeEvent(QEvent *e)
 
 void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 {
+    // The wrapped rows give their meters their widths themselves.
+    if (m_nMinMeterWidth <= 0)
+        fitRowWidths(e->size().width());
+}
+
+void ZuCpuInfoWnd::fitRowWidths(int nPanelWidth)
+{
     const int nCpuNumber = m_lstCpuWidget.size();
     if (nCpuNumber < 1)
         return;
@@ -315,7 +484,7 @@ void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
     const QBoxLayout *pLayout = qobject_cast<const QBoxLayout *>(layout());
     const int nSpacing = pLayout ? pLayout->spacing() : 0;
 
-    int nWidth = (e->size().width() - nSpacing * (nCpuNumber - 1) - 2) / nCpuNumber;
+    int nWidth = (nPanelWidth - nSpacing * (nCpuNumber - 1) - 2) / nCpuNumber;
     if (nWidth > s_nMaxMeterWidth)
         nWidth = s_nMaxMeterWidth;
     // QWidget turns a negative fixed width into 0 anyway, but warns about it
@@ -325,4 +494,65 @@ void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 
     for (int i = 0; i < nCpuNumber; ++i)
         m_lstCpuWidget.at(i)->setFixedWidth(nWidth);
+}
+
+void ZuCpuInfoWnd::setMinimumMeterWidth(int nWidth)
+{
+    nWidth = qBound(0, nWidth, s_nMaxMeterWidth);
+    if (nWidth == m_nMinMeterWidth)
+        return;
+    m_nMinMeterWidth = nWidth;
+    arrangeMeters();
+}
+
+int ZuCpuInfoWnd::minimumMeterWidth() const
+{
+    return m_nMinMeterWidth;
+}
+
+void ZuCpuInfoWnd::setTopologyOrder(bool bOn)
+{
+    if (bOn == m_bTopologyOrder)
+        return;
+    m_bTopologyOrder = bOn;
+    if (m_nMinMeterWidth > 0)
+        arrangeMeters();
+}
+
+bool ZuCpuInfoWnd::isTopologyOrder() const
+{
+    return m_bTopologyOrder;
+}
+
+void ZuCpuInfoWnd::arrangeMeters()
+{
+    QVector<int> vecOrder(m_lstCpuWidget.size());
+    for (int i = 0; i < vecOrder.size(); ++i)
+        vecOrder[i] = i;
+    const bool bWrapped = m_nMinMeterWidth > 0;
+    if (bWrapped && m_bTopologyOrder)
+        vecOrder = topologyOrder(m_vecProcessorIds, m_topology);
+    // Tab goes from meter to meter in the order they are shown.
+    for (int k = 1; k < vecOrder.size(); ++k)
+        setTabOrder(m_lstCpuWidget.at(vecOrder.at(k - 1)), m_lstCpuWidget.at(vecOrder.at(k)));
+
+    // The meters stay: a layout owns its items, not its widgets.
+    delete layout();
+    if (!bWrapped) {
+        setLayout(makeRowLayout(m_lstCpuWidget));
+        fitRowWidths(width());
+        updateGeometry();
+        return;
+    }
+    ZuMeterFlowLayout *pLayout = new ZuMeterFlowLayout(m_nMinMeterWidth);
+    for (int k = 0; k < vecOrder.size(); ++k) {
+        const int nId = m_vecProcessorIds.at(vecOrder.at(k));
+        const int nPrevious = k > 0 ? m_vecProcessorIds.at(vecOrder.at(k - 1)) : -1;
+        const bool bNewBlock = m_bTopologyOrder && k > 0
+            && (m_topology.package(nId) != m_topology.package(nPrevious)
+                || m_topology.node(nId) != m_topology.node(nPrevious));
+        pLayout->addMeter(m_lstCpuWidget.at(vecOrder.at(k)), bNewBlock);
+    }
+    setLayout(pLayout);
+    updateGeometry();
 }

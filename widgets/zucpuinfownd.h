@@ -13,8 +13,10 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <vector>
 
 class QEvent;
+class QPoint;
 class QResizeEvent;
 class QTimer;
 class ZuEnableStates;
@@ -43,6 +45,21 @@ class ZuProcessorSelection;
 // The meters take their width from the panel's (at most 50 pixels each),
 // so the panel asks its host for no minimum width: a host's layout may
 // make it as narrow as it likes, and the meters narrow with it.
+//
+// Many processors (off by default; setMinimumMeterWidth()). With a
+// minimum meter width, the meters wrap into as many rows as they need so
+// that none is narrower than it, and the panel asks for the height of its
+// rows at its width (heightForWidth()). How the widths are worked out:
+// while every meter fits into one row at the minimum, that row is the
+// single row above, pixel for pixel; otherwise a row of a panel W pixels
+// wide holds c = W / (minimum + 2) meters (at least one), each
+// (W - 2 - 2 (c - 1)) / c pixels wide and at most 50, with 2 pixels
+// between meters and between rows and a margin of 1 pixel round them all;
+// all meters are equally wide. setTopologyOrder() puts the meters in the
+// order of their package, node and core, so that the processors of a core
+// sit side by side, and, while there is more than one row, begins a new
+// row at each new package or node; Tab then goes from meter to meter in
+// that order.
 //
 // The meters' colours follow one colour scheme, set on the panel
 // (ZuCpuInfoWidget lists the schemes); by default their own classic ones.
@@ -74,10 +91,31 @@ class ZuProcessorSelection;
 // panel's own signals and slots keep their places in its meta-object, so
 // the set signals live on the companion object that processorSelection()
 // returns.
+//
+// Choosing processors by group (off by default; setGroupSelectionEnabled()).
+// While on, a context menu request on a meter (a right click outside its
+// button square, or the menu key or Shift+F10 while it has the focus) opens
+// a menu of the groups its processor belongs to:
+//     "Enable only this processor"
+//     "Enable this core's processors"    when its core has more processors;
+//     "Enable this node"                 when there is more than one node;
+//     "Enable performance cores only"    when the kinds are known;
+//     "Enable all available processors".
+// A choice enables exactly the available processors of that group and
+// disables the others; it is one change by the user, as a toggle is:
+// cpuAffinityChanged() and enabledProcessorsChanged() once each, then the
+// preference write. An entry whose group holds no available processor is
+// left out (at least one processor stays enabled); one that would change
+// nothing is shown disabled. A press of any mouse button inside the button
+// square toggles as it always does and opens no menu. While off, context
+// menu requests on the meters go on to the panel's parent as before.
 class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(ZuCpuInfoWidget::ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
+    Q_PROPERTY(bool groupSelection READ isGroupSelectionEnabled WRITE setGroupSelectionEnabled)
+    Q_PROPERTY(int minimumMeterWidth READ minimumMeterWidth WRITE setMinimumMeterWidth)
+    Q_PROPERTY(bool topologyOrder READ isTopologyOrder WRITE setTopologyOrder)
 
 public:
     // Builds the panel without a parent; the host gives it one by putting
@@ -139,15 +177,47 @@ public:
     // every processor, as setCpuAffinity(0) does.
     void setEnabledProcessors(const ZuProcessorSet &enabled);
 
+    // Whether a meter's context menu offers the groups (see above); off
+    // after construction.
+    void setGroupSelectionEnabled(bool bEnabled);
+    bool isGroupSelectionEnabled() const;
+
+    // The narrowest a meter may be before the meters wrap into more rows
+    // (see above); 0, the default, and anything below keep the single row.
+    // A width above 50, the widest a meter gets, acts as 50.
+    void setMinimumMeterWidth(int nWidth);
+    int minimumMeterWidth() const;
+    // Whether the wrapped layout orders the meters by topology (see
+    // above); off after construction, and of no effect on the single row.
+    void setTopologyOrder(bool bOn);
+    bool isTopologyOrder() const;
+
 protected:
+    virtual bool eventFilter(QObject *pWatched, QEvent *e);
     virtual void changeEvent(QEvent *e);
     virtual void resizeEvent(QResizeEvent *e);
 
 private:
+    // Lays the meters out anew: the single row or the wrapped rows.
+    void arrangeMeters();
+    // Gives the single row's meters their width at a panel width.
+    void fitRowWidths(int nPanelWidth);
     // Brings the states and the meters in line with m_pAvailability.
     void followAvailability();
     // Makes the selection's sets anew from the states.
     void renewSelection();
+    // What follows every change by the user, a toggle or a menu choice:
+    // the meters show the states, the signals go out, the preference is
+    // written.
+    void finishUserChange(bool bLooksToo);
+    // Opens the group menu of meter nIndex at globalPos.
+    void openGroupMenu(int nIndex, const QPoint &globalPos);
+    // Enables exactly the available processors whose ids are in group, as
+    // a change by the user; nothing happens when that enables none or
+    // changes nothing.
+    void enableGroupByUser(const ZuProcessorSet &group);
+    // The states group would give, one entry per meter.
+    std::vector<bool> statesOfGroup(const ZuProcessorSet &group) const;
 
     QTimer *m_pTimer;
     QList<ZuCpuInfoWidget *> m_lstCpuWidget;
@@ -159,6 +229,9 @@ private:
     ZuProcessorSelection *m_pSelection;
     // Entry i: the id of meter i's processor.
     QVector<int> m_vecProcessorIds;
+    bool m_bGroupSelection;
+    bool m_bTopologyOrder;
+    int m_nMinMeterWidth;
 };
 
 #endif // ZUCPUINFOWND_H

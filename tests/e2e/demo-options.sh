@@ -65,6 +65,8 @@ bad_arguments=(
     "--quit-after soon" "--quit-after -1" "--quit-after nan" "--quit-after inf"
     "--disable 4" "--disable -1" "--disable x" "--disable 1,,2" "--disable 0,1,2,3" "--disable 3,2,1,0,1"
     "--colors bright" "--colors Palette" "--colors"
+    "--min-meter-width -1" "--min-meter-width 51" "--min-meter-width 8px" "--min-meter-width"
+    "--topology-order" "--topology-order --min-meter-width 0"
     "--bogus" "-x" "extra" "--help-all" "-platform offscreen"
 )
 for where in "off screen" "with no display"; do
@@ -73,7 +75,8 @@ for where in "off screen" "with no display"; do
         run $help
         check "$help $where exits 0" status_is 0
         check "$help $where writes no errors" err_is ""
-        for option in --prefs --load --disable --quit-after --screenshot --print-geometry --print-usage --colors --dark --help; do
+        for option in --prefs --load --disable --quit-after --screenshot --print-geometry --print-usage --colors --dark \
+                      --group-menu --min-meter-width --topology-order --help; do
             check "$help $where lists $option" out_has "^ *\(-h, \)\?$option"
         done
         check "$help $where names QT_QPA_PLATFORM=offscreen" out_has "QT_QPA_PLATFORM=offscreen"
@@ -205,6 +208,27 @@ if command -v convert >/dev/null; then
     check "--colors palette --dark shows the dark Base" pixel_is 10 10 35,35,35
     check "--colors palette --dark shows it solid" pixel_is 11 10 35,35,35
 fi
+
+# The group menu and the wrapped rows. At 64 processors the single row is
+# 3330 pixels wide; wrapped, the window is at most 800 wide and the meters
+# (at least 20 pixels each) take several rows, every one inside the window.
+run --prefs "$WORK/fresh.ini" --quit-after 1.5 --group-menu
+check "--group-menu gets ready" ready_is 0xf 4 0-3
+rows_of_meters() { grep '^meter ' "$WORK/out" | awk '{ print $4 }' | sort -u | wc -l; }
+widest_meter_end() { grep '^meter ' "$WORK/out" | awk '{ e = $3 + $5; if (e > m) m = e } END { print m }'; }
+panel_end() { awk '$1 == "panel" { print $2 + $4 }' "$WORK/out"; }
+RUN_ENV=(ZU_FAKE_CPUS=64)
+run --prefs "$WORK/fresh.ini" --quit-after 1.5 --print-geometry --min-meter-width 20 --topology-order --group-menu
+check "--min-meter-width 20 at 64 processors exits 0" status_is 0
+check "--min-meter-width 20 at 64 processors gets ready" out_has "^ready cpus 64 "
+check "--min-meter-width 20 wraps the meters" eval '[ "$(rows_of_meters)" -gt 1 ]'
+check "--min-meter-width 20 keeps every meter 20 pixels wide or more" \
+    eval '! grep "^meter " "$WORK/out" | awk "\$5 < 20 { bad = 1 } END { exit !bad }"'
+check "--min-meter-width 20 keeps the meters inside the panel, at most 800 wide" \
+    eval '[ "$(widest_meter_end)" -le "$(panel_end)" ] && [ "$(panel_end)" -le 800 ]'
+run --prefs "$WORK/fresh.ini" --quit-after 1.5 --print-geometry
+check "without --min-meter-width the 64 meters stay in one row" eval '[ "$(rows_of_meters)" -eq 1 ]'
+RUN_ENV=()
 
 # Load threads stop when the demo quits.
 run --prefs "$WORK/fresh.ini" --load 3 --quit-after 1.5

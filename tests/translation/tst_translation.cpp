@@ -99,6 +99,9 @@ void tst_Translation::languages_data()
     // offline, and of one this application may not run on.
     QTest::addColumn<QString>("offline");
     QTest::addColumn<QString>("notAllowed");
+    // The panel's group menu: its first and last entry.
+    QTest::addColumn<QString>("onlyThis");
+    QTest::addColumn<QString>("allAvailable");
 
     const QString nbsp(QChar(0x00a0));
     const QString strGermanOffline = QStringLiteral("CPU 3 ist offline");
@@ -107,26 +110,32 @@ void tst_Translation::languages_data()
     const QString strFrenchNotAllowed = QString::fromUtf8("Le processeur 3 n’est pas disponible pour cette application");
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
         << "CPU deaktivieren" << "CPU aktivieren" << "CPU 3" << "Auslastung 42" + nbsp + "%, aktiviert"
-        << strGermanOffline << strGermanNotAllowed;
+        << strGermanOffline << strGermanNotAllowed
+        << "Nur diesen Prozessor aktivieren" << QString::fromUtf8("Alle verfügbaren Prozessoren aktivieren");
     QTest::newRow("German, Austria (no file of its own)") << QLocale(QLocale::German, QLocale::Austria)
         << "CPU deaktivieren" << "CPU aktivieren" << "CPU 3" << "Auslastung 42" + nbsp + "%, aktiviert"
-        << strGermanOffline << strGermanNotAllowed;
+        << strGermanOffline << strGermanNotAllowed
+        << "Nur diesen Prozessor aktivieren" << QString::fromUtf8("Alle verfügbaren Prozessoren aktivieren");
     QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
         << QString::fromUtf8("Désactiver le processeur") << "Activer le processeur" << "Processeur 3"
         << QString::fromUtf8("Charge 42") + nbsp + QString::fromUtf8("%, activé")
-        << strFrenchOffline << strFrenchNotAllowed;
+        << strFrenchOffline << strFrenchNotAllowed
+        << "Activer seulement ce processeur" << "Activer tous les processeurs disponibles";
     QTest::newRow("French, Canada") << QLocale(QLocale::French, QLocale::Canada)
         << QString::fromUtf8("Désactiver le processeur") << "Activer le processeur" << "Processeur 3"
         << QString::fromUtf8("Charge 42") + nbsp + QString::fromUtf8("%, activé")
-        << strFrenchOffline << strFrenchNotAllowed;
+        << strFrenchOffline << strFrenchNotAllowed
+        << "Activer seulement ce processeur" << "Activer tous les processeurs disponibles";
     QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan)
         << QString::fromUtf8("CPU を無効にする") << QString::fromUtf8("CPU を有効にする") << "CPU 3"
         << QString::fromUtf8("負荷 42%、有効")
-        << QString::fromUtf8("CPU 3 はオフラインです") << QString::fromUtf8("CPU 3 はこのアプリケーションでは使用できません");
+        << QString::fromUtf8("CPU 3 はオフラインです") << QString::fromUtf8("CPU 3 はこのアプリケーションでは使用できません")
+        << QString::fromUtf8("このプロセッサのみを有効にする") << QString::fromUtf8("利用可能なすべてのプロセッサを有効にする");
     QTest::newRow("Simplified Chinese") << QLocale(QLocale::Chinese, QLocale::China)
         << QString::fromUtf8("禁用 CPU") << QString::fromUtf8("启用 CPU") << "CPU 3"
         << QString::fromUtf8("负载 42%，已启用")
-        << QString::fromUtf8("CPU 3 已离线") << QString::fromUtf8("CPU 3 对此应用程序不可用");
+        << QString::fromUtf8("CPU 3 已离线") << QString::fromUtf8("CPU 3 对此应用程序不可用")
+        << QString::fromUtf8("仅启用此处理器") << QString::fromUtf8("启用所有可用的处理器");
 }
 
 // The tooltip, and the accessible texts of a meter that existed before the
@@ -140,6 +149,8 @@ void tst_Translation::languages()
     QFETCH(QString, description);
     QFETCH(QString, offline);
     QFETCH(QString, notAllowed);
+    QFETCH(QString, onlyThis);
+    QFETCH(QString, allAvailable);
 
     HoveredMeter shown;
     QVERIFY(shown.hover());
@@ -161,6 +172,9 @@ void tst_Translation::languages()
     shown.meter->setAvailability(ZuProcessorAvailability::NotAllowed);
     QCOMPARE(shown.toolTip(), notAllowed);
     QCOMPARE(shown.meter->accessibleDescription(), notAllowed);
+
+    QCOMPARE(QCoreApplication::translate("ZuCpuInfoWnd", "Enable only this processor"), onlyThis);
+    QCOMPARE(QCoreApplication::translate("ZuCpuInfoWnd", "Enable all available processors"), allAvailable);
 }
 
 void tst_Translation::noTranslation_data()
