@@ -177,7 +177,10 @@ void TestZuCpuLoad::marksProcessorsOutsideTheAffinity()
     const QRegularExpression pattern = sampleLinePattern();
     for (const QString &line : lines) {
         QVERIFY2(pattern.match(line).hasMatch(), qPrintable(line));
-        const QStringList fractions = line.split(QLatin1Char(' ')).mid(1);
+        // The mean is printed with %5.2f, so below 10 % it has a space of its
+        // own ("CPU: 4.20%"): the fractions are what follows its '%'.
+        const QStringList fractions =
+            line.mid(line.indexOf(QLatin1Char('%')) + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QCOMPARE(fractions.size(), nCpus);
         for (int i = 0; i < nCpus; ++i) {
             const QString strMarker = fractions.at(i).mid(5);
