@@ -203,6 +203,9 @@ void tst_ZuFc0::unwritablePath()
 
 void tst_ZuFc0::applicationDefaultStore()
 {
+#ifdef Q_OS_WIN
+    QSKIP("On Windows the default store lives under the user's AppData folder, which the test cannot point into the build tree");
+#endif
     const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
     if (configHome.isEmpty())
         QSKIP("XDG_CONFIG_HOME is not set: the default store would go into the home folder");
