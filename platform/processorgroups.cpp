@@ -1,21 +1,16 @@
 #include "processorgroups.h"
 
+#include "windowsrecords.h"
+
 #include <cstring>
 
 namespace ZuProcessorGroups {
 
 namespace {
 
-const std::size_t RecordSize = ZuPlatform::ProcessorRecordSize;
+using namespace ZuWindowsRecords;
 
-// An unsigned little-endian number of nBytes (at most 8).
-uint64_t readUnsigned(const unsigned char *p, std::size_t nBytes)
-{
-    uint64_t nValue = 0;
-    for (std::size_t i = nBytes; i > 0; --i)
-        nValue = (nValue << 8) | p[i - 1];
-    return nValue;
-}
+const std::size_t RecordSize = ZuPlatform::ProcessorRecordSize;
 
 } // namespace
 
@@ -49,18 +44,18 @@ void Layout::addGroup(int nActiveCount, uint64_t nMask)
 bool Layout::parseGroupRecord(const unsigned char *pRecord, std::size_t nSize,
                               std::size_t nMaskBytes)
 {
-    if (nSize < std::size_t(GroupInfoOffset))
+    if (nSize < std::size_t(ArrayOffset))
         return false;
     const std::size_t nMaximumGroups =
         std::size_t(readUnsigned(pRecord + MaximumGroupCountOffset, 2));
     const std::size_t nActiveGroups =
         std::size_t(readUnsigned(pRecord + ActiveGroupCountOffset, 2));
-    const std::size_t nInfoSize = std::size_t(ActiveProcessorMaskOffset) + nMaskBytes;
+    const std::size_t nInfoSize = groupInfoSize(nMaskBytes);
     if (nActiveGroups == 0 || nActiveGroups > nMaximumGroups
-        || nActiveGroups > (nSize - GroupInfoOffset) / nInfoSize)
+        || nActiveGroups > (nSize - ArrayOffset) / nInfoSize)
         return false;
     for (std::size_t g = 0; g < nActiveGroups; ++g) {
-        const unsigned char *pInfo = pRecord + GroupInfoOffset + g * nInfoSize;
+        const unsigned char *pInfo = pRecord + ArrayOffset + g * nInfoSize;
         const int nMaximum = pInfo[0];
         const int nActive = pInfo[ActiveProcessorCountOffset];
         if (nMaximum > MaxProcessorsPerGroup || nActive > nMaximum)
@@ -76,19 +71,16 @@ bool Layout::parse(const unsigned char *pBuffer, std::size_t nLength, std::size_
     m_vecIds.clear();
     if (!pBuffer || (nMaskBytes != 4 && nMaskBytes != 8))
         return false;
-    std::size_t nAt = 0;
-    while (nLength - nAt >= std::size_t(RecordHeaderSize)) {
-        const uint64_t nRelationship = readUnsigned(pBuffer + nAt, 4);
-        const uint64_t nSize = readUnsigned(pBuffer + nAt + 4, 4);
-        if (nSize < uint64_t(RecordHeaderSize) || nSize > uint64_t(nLength - nAt))
-            break;
-        if (nRelationship == uint64_t(RelationGroup)) {
-            if (parseGroupRecord(pBuffer + nAt, std::size_t(nSize), nMaskBytes)
-                && !m_vecIds.empty())
+    // The first group record decides; a broken record before it ends the
+    // reading.
+    RecordReader reader(pBuffer, nLength);
+    Record record;
+    while (reader.next(record)) {
+        if (record.nRelationship == uint32_t(RelationGroup)) {
+            if (parseGroupRecord(record.pBytes, record.nSize, nMaskBytes) && !m_vecIds.empty())
                 return true;
             break;
         }
-        nAt += std::size_t(nSize);
     }
     m_vecGroups.clear();
     m_vecIds.clear();

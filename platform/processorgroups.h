@@ -20,23 +20,6 @@
 namespace ZuProcessorGroups {
 
 enum {
-    // LOGICAL_PROCESSOR_RELATIONSHIP of a record that describes the groups.
-    RelationGroup = 4,
-    // A SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX record starts with its
-    // relationship and its size in bytes, both 32-bit.
-    RecordHeaderSize = 8,
-    // GROUP_RELATIONSHIP, after the header: MaximumGroupCount and
-    // ActiveGroupCount (16-bit each), 20 reserved bytes, then one
-    // PROCESSOR_GROUP_INFO per active group.
-    MaximumGroupCountOffset = 8,
-    ActiveGroupCountOffset = 10,
-    GroupInfoOffset = 32,
-    // PROCESSOR_GROUP_INFO: MaximumProcessorCount and ActiveProcessorCount
-    // (one byte each), 38 reserved bytes, then ActiveProcessorMask, a
-    // KAFFINITY: as wide as a pointer, 4 bytes in a 32-bit process and 8 in
-    // a 64-bit one, and so is the record (44 or 48 bytes).
-    ActiveProcessorCountOffset = 1,
-    ActiveProcessorMaskOffset = 40,
     // The most records one group's query can fill.
     MaxProcessorsPerGroup = ZuPlatform::ProcessorsPerGroup
 };

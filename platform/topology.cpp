@@ -1,6 +1,7 @@
 #include "topology.h"
 
 #include "cpulist.h"
+#include "windowsrecords.h"
 
 #include <algorithm>
 #include <climits>
@@ -218,50 +219,7 @@ bool readWholeFile(const std::string &strPath, std::string &strContents)
 
 // ---- Windows ----
 
-enum Relationship {
-    RelationProcessorCore = 0,
-    RelationNumaNode = 1,
-    RelationProcessorPackage = 3,
-    RelationGroup = 4,
-    RelationNumaNodeEx = 6
-};
-
-// Offsets in a record: Relationship and Size (4 bytes each), then the
-// relationship's structure. In PROCESSOR_RELATIONSHIP: Flags, then
-// EfficiencyClass, then 20 reserved bytes, GroupCount (2 bytes) and the
-// GROUP_AFFINITY array. In NUMA_NODE_RELATIONSHIP: NodeNumber (4 bytes),
-// 18 reserved bytes, GroupCount and the masks. In GROUP_RELATIONSHIP:
-// MaximumGroupCount, ActiveGroupCount (2 bytes each), 20 reserved bytes
-// and the PROCESSOR_GROUP_INFO array. Each array starts at 8 + 24, which
-// suits the alignment of KAFFINITY in 32-bit and 64-bit processes alike.
-const std::size_t HeaderSize = 8;
-const std::size_t EfficiencyClassOffset = HeaderSize + 1;
-const std::size_t NodeNumberOffset = HeaderSize;
-const std::size_t ActiveGroupCountOffset = HeaderSize + 2;
-const std::size_t GroupCountOffset = HeaderSize + 22;
-const std::size_t ArrayOffset = HeaderSize + 24;
-// GROUP_AFFINITY: the mask, then Group (2 bytes) and 3 reserved WORDs.
-std::size_t groupAffinitySize(int nAffinityBytes) { return std::size_t(nAffinityBytes) + 8; }
-// PROCESSOR_GROUP_INFO: MaximumProcessorCount, ActiveProcessorCount, 38
-// reserved bytes, then ActiveProcessorMask.
-const std::size_t GroupInfoMaskOffset = 40;
-std::size_t groupInfoSize(int nAffinityBytes) { return GroupInfoMaskOffset + std::size_t(nAffinityBytes); }
-
-uint32_t readUint(const unsigned char *p, int nBytes)
-{
-    uint32_t nValue = 0;
-    for (int i = nBytes - 1; i >= 0; --i)
-        nValue = (nValue << 8) | p[i];
-    return nValue;
-}
-
-uint64_t readMask(const unsigned char *p, int nAffinityBytes)
-{
-    uint64_t nMask = 0;
-    for (int i = nAffinityBytes - 1; i >= 0; --i)
-        nMask = (nMask << 8) | p[i];
-    return nMask;
-}
+using namespace ZuWindowsRecords;
 
 void appendMaskIds(uint64_t nMask, int nGroup, std::vector<int> &vecIds)
 {
@@ -277,13 +235,14 @@ std::vector<int> groupAffinityIds(const unsigned char *pRecord, std::size_t nSiz
                                   int nAffinityBytes)
 {
     std::vector<int> vecIds;
-    const std::size_t nEntrySize = groupAffinitySize(nAffinityBytes);
+    const std::size_t nMaskBytes = std::size_t(nAffinityBytes);
+    const std::size_t nEntrySize = groupAffinitySize(nMaskBytes);
     for (std::size_t i = 0; i < nCount; ++i) {
         const std::size_t nAt = ArrayOffset + i * nEntrySize;
         if (nAt + nEntrySize > nSize)
             break;
-        const int nGroup = int(readUint(pRecord + nAt + std::size_t(nAffinityBytes), 2));
-        appendMaskIds(readMask(pRecord + nAt, nAffinityBytes), nGroup, vecIds);
+        const int nGroup = int(readUnsigned(pRecord + nAt + nMaskBytes, 2));
+        appendMaskIds(readUnsigned(pRecord + nAt, nMaskBytes), nGroup, vecIds);
     }
     return vecIds;
 }
@@ -391,18 +350,16 @@ Topology parseWindows(const unsigned char *pBuffer, std::size_t nLength, int nAf
     std::map<int, WindowsProcessor> mapProcessors;
     std::set<int> activeIds;
     bool bGroupsKnown = false;
-    std::size_t nAt = 0;
-    while (nLength - nAt >= HeaderSize) {
-        const unsigned char *pRecord = pBuffer + nAt;
-        const uint32_t nRelationship = readUint(pRecord, 4);
-        const std::size_t nSize = readUint(pRecord + 4, 4);
-        if (nSize < HeaderSize || nSize > nLength - nAt)
-            break;
-        nAt += nSize;
-        if (nSize < ArrayOffset)
+    RecordReader reader(pBuffer, nLength);
+    Record record;
+    while (reader.next(record)) {
+        const unsigned char *pRecord = record.pBytes;
+        const std::size_t nSize = record.nSize;
+        const uint32_t nRelationship = record.nRelationship;
+        if (nSize < std::size_t(ArrayOffset))
             continue;
 
-        const std::size_t nGroupCount = readUint(pRecord + GroupCountOffset, 2);
+        const std::size_t nGroupCount = std::size_t(readUnsigned(pRecord + GroupCountOffset, 2));
         switch (nRelationship) {
         case RelationProcessorCore:
         case RelationProcessorPackage: {
@@ -424,7 +381,7 @@ Topology parseWindows(const unsigned char *pBuffer, std::size_t nLength, int nAf
         }
         case RelationNumaNode:
         case RelationNumaNodeEx: {
-            const long long nNode = readUint(pRecord + NodeNumberOffset, 4);
+            const long long nNode = static_cast<long long>(readUnsigned(pRecord + NodeNumberOffset, 4));
             const std::vector<int> vecIds = groupAffinityIds(pRecord, nSize, std::max<std::size_t>(nGroupCount, 1),
                                                              nAffinityBytes);
             for (int nId : vecIds)
@@ -432,14 +389,15 @@ Topology parseWindows(const unsigned char *pBuffer, std::size_t nLength, int nAf
             break;
         }
         case RelationGroup: {
-            const std::size_t nActiveGroups = readUint(pRecord + ActiveGroupCountOffset, 2);
-            const std::size_t nInfoSize = groupInfoSize(nAffinityBytes);
+            const std::size_t nActiveGroups = std::size_t(readUnsigned(pRecord + ActiveGroupCountOffset, 2));
+            const std::size_t nInfoSize = groupInfoSize(std::size_t(nAffinityBytes));
             std::vector<int> vecIds;
             for (std::size_t g = 0; g < nActiveGroups; ++g) {
                 const std::size_t nInfo = ArrayOffset + g * nInfoSize;
                 if (nInfo + nInfoSize > nSize)
                     break;
-                appendMaskIds(readMask(pRecord + nInfo + GroupInfoMaskOffset, nAffinityBytes), int(g), vecIds);
+                appendMaskIds(readUnsigned(pRecord + nInfo + ActiveProcessorMaskOffset, std::size_t(nAffinityBytes)),
+                              int(g), vecIds);
             }
             bGroupsKnown = true;
             activeIds.insert(vecIds.begin(), vecIds.end());

@@ -22,6 +22,7 @@
 #include "zuplatform.h"
 
 #include "processorgroups.h"
+#include "windowsrecords.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
@@ -86,11 +87,11 @@ ZuProcessorGroups::Layout systemGroups(LogicalProcessorInformationFunction pfnIn
 {
     ZuProcessorGroups::Layout layout;
     DWORD nLength = 0;
-    if (pfnInformation(ZuProcessorGroups::RelationGroup, 0, &nLength)
+    if (pfnInformation(ZuWindowsRecords::RelationGroup, 0, &nLength)
         || GetLastError() != ERROR_INSUFFICIENT_BUFFER || nLength == 0)
         return layout;
     std::vector<unsigned char> vecBuffer(nLength);
-    if (!pfnInformation(ZuProcessorGroups::RelationGroup, &vecBuffer[0], &nLength)
+    if (!pfnInformation(ZuWindowsRecords::RelationGroup, &vecBuffer[0], &nLength)
         || nLength > vecBuffer.size())
         return layout;
     layout.parse(&vecBuffer[0], nLength, sizeof(KAFFINITY));

@@ -1,6 +1,7 @@
 #include "processorgroupcases.h"
 
 #include "cpulist.h"
+#include "windowsrecords.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -125,7 +126,7 @@ std::vector<LayoutRow> layoutRows()
     put(vecNoActiveGroup, 10, 0, 2);
     std::vector<unsigned char> vecMoreActiveThanMaximum = vecEighty;
     put(vecMoreActiveThanMaximum, 8, 1, 2);
-    std::vector<unsigned char> vecHeaderOnly = otherRecord(ZuProcessorGroups::RelationGroup, 8);
+    std::vector<unsigned char> vecHeaderOnly = otherRecord(ZuWindowsRecords::RelationGroup, 8);
 
     return {
         {"80 processors in 2 groups of 40", vecEighty, 8, "0-39,64-103"},
@@ -197,7 +198,7 @@ bool garbageStaysBounded(std::string &strDetail)
         for (unsigned char &c : vecBuffer)
             c = (unsigned char)next();
         if (nRound % 2 && vecBuffer.size() >= 12) {
-            put(vecBuffer, 0, ZuProcessorGroups::RelationGroup, 4);
+            put(vecBuffer, 0, ZuWindowsRecords::RelationGroup, 4);
             put(vecBuffer, 4, vecBuffer.size(), 4);
             put(vecBuffer, 8, 0xffff, 2);
             put(vecBuffer, 10, 1 + next() % 8, 2);
@@ -494,7 +495,7 @@ std::vector<unsigned char> groupRecord(const std::vector<GroupInfo> &vecGroups,
 {
     const std::size_t nInfoSize = 40 + nMaskBytes;
     std::vector<unsigned char> vecRecord(32 + vecGroups.size() * nInfoSize, 0);
-    put(vecRecord, 0, ZuProcessorGroups::RelationGroup, 4);
+    put(vecRecord, 0, ZuWindowsRecords::RelationGroup, 4);
     put(vecRecord, 4, vecRecord.size(), 4);
     put(vecRecord, 8, vecGroups.size(), 2);  // MaximumGroupCount
     put(vecRecord, 10, vecGroups.size(), 2); // ActiveGroupCount
