@@ -23,7 +23,8 @@ meanwhile must be at most one a refresh per meter, and there for every
 meter whose value the client saw change.
 
 Prints what it saw; exits 0 on success, 1 on a failure, 77 (skipped) when
-the machine has a single processor or none that the busy thread may use.
+the machine has a single processor, or this process may not use every
+processor (taskset, a container's cpuset).
 With ZU_FAKE_CPUS set the demo is taken for the one linked with the fake
 backend, whose loads stay 0, and the busy processor is left out.
 """
@@ -287,6 +288,12 @@ def main():
     allowed = os.sched_getaffinity(0) if not fake else set(numbers)
     if count < 2:
         note("a single processor: there is no toggle to work; skipping")
+        return 77
+    # The meters of processors this process may not use have no toggle and
+    # read differently; the run with the fake backend covers the bus then.
+    if not set(numbers) <= allowed:
+        note("this process may not use every processor (%s of %r): skipping"
+             % (",".join(str(n) for n in sorted(allowed)), numbers))
         return 77
     # The busy processor B: one that the busy thread may run on, other than
     # 1 (whose toggle is the one checked) and, with three or more, other

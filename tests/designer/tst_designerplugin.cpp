@@ -14,6 +14,8 @@
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
+
+#include <sched.h>
 #ifdef ZU_HAVE_UITOOLS
 #include <QtUiTools/QUiLoader>
 #endif
@@ -33,9 +35,24 @@ QList<QWidget *> metersOf(QWidget *pPanel)
     return lstMeters;
 }
 
-int fullMask(int nCount)
+// The mask of a new panel on this machine: every processor this process
+// may run on starts enabled, the processor at index i setting bit i % 32.
+// Processors are numbered as their meters where they are all online,
+// as on the machines these tests run on; a process confined by taskset or
+// a container's cpuset has fewer.
+int startMask(int nCount)
 {
-    return nCount >= 32 ? -1 : int((1u << nCount) - 1u);
+    cpu_set_t *pSet = CPU_ALLOC(nCount);
+    const std::size_t nSize = CPU_ALLOC_SIZE(nCount);
+    unsigned nMask = 0;
+    if (pSet && sched_getaffinity(0, nSize, pSet) == 0) {
+        for (int i = 0; i < nCount; ++i) {
+            if (CPU_ISSET_S(i, nSize, pSet))
+                nMask |= 1u << (unsigned(i) % 32u);
+        }
+    }
+    CPU_FREE(pSet);
+    return int(nMask);
 }
 
 } // namespace
@@ -182,7 +199,7 @@ void tst_DesignerPlugin::panelThroughThePlugin()
 
     int nMask = 0;
     QVERIFY(QMetaObject::invokeMethod(pPanel, "cpuMask", Q_RETURN_ARG(int, nMask)));
-    QCOMPARE(nMask, fullMask(nMeters));
+    QCOMPARE(nMask, startMask(nMeters));
 
     QSignalSpy spy(pPanel, SIGNAL(totleCpuUsage(QString)));
     QVERIFY(QMetaObject::invokeMethod(pPanel, "showCpuUsage"));

@@ -21,8 +21,9 @@ int main(int argc, char **argv)
     ZuCpuInfoWnd panel;
     const int nCount = CZuCpuInfoEx::GetCpuNumber();
     panel.onCpuEnableStatusChanged(1, 0);
-    // The count is written only with more than one processor.
-    const int nExpected = nCount > 1 ? nCount : 0;
+    // The count is written only with more than one processor; it counts
+    // the processors enabled, which are all those the process may use.
+    const int nExpected = nCount > 1 ? panel.availableProcessors().count() : 0;
     const int nStored = pref.value(QLatin1String("SettingCpuCoreCount"), -1).toInt();
     if (nStored != nExpected) {
         std::fprintf(stderr, "zucpuinfo-frameworkhost: stored %d, expected %d\n", nStored, nExpected);

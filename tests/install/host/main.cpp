@@ -30,6 +30,18 @@ int fail(const char *pszWhat)
     return 1;
 }
 
+// The int mask the panel reports for a set of enabled processors: the
+// processor at index i sets bit i % 32.
+int maskOf(const ZuProcessorSet &enabled, int nCount)
+{
+    unsigned nMask = 0;
+    for (int i = 0; i < nCount; ++i) {
+        if (enabled.contains(CZuCpuInfoEx::GetProcessorId(i)))
+            nMask |= 1u << (unsigned(i) % 32u);
+    }
+    return int(nMask);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -40,11 +52,15 @@ int main(int argc, char **argv)
     const QString strLog = QDir::tempPath() + QLatin1String("/" ZU_EXPECT_LOG_NAME);
     QFile::remove(strLog);
 
+    // Every processor the process may use starts enabled (a host may run
+    // confined, in a container's cpuset or under taskset).
     ZuCpuInfoWnd panel;
     const int nCount = CZuCpuInfoEx::GetCpuNumber();
-    const int nExpected = nCount >= 32 ? -1 : int((1u << nCount) - 1u);
-    if (panel.cpuMask() != nExpected)
-        return fail("a new panel does not have every processor enabled");
+    const ZuProcessorSet available = panel.availableProcessors();
+    if (available.isEmpty() || panel.enabledProcessors() != available)
+        return fail("a new panel does not have every available processor enabled");
+    if (panel.cpuMask() != maskOf(available, nCount))
+        return fail("a new panel's mask is not that of every available processor");
 
     int nSignalled = 0;
     int nSignalledMask = 0;
@@ -55,10 +71,14 @@ int main(int argc, char **argv)
     ZuProcessorSet signalledSet;
     QObject::connect(panel.processorSelection(), &ZuProcessorSelection::enabledProcessorsChanged,
                      [&](const ZuProcessorSet &enabled) { signalledSet = enabled; });
-    ZuProcessorSet expectedSet = panel.enabledProcessors();
-    expectedSet.remove(CZuCpuInfoEx::GetProcessorId(0));
-    panel.onCpuEnableStatusChanged(0, 0);
-    if (nSignalled != 1 || nSignalledMask != (nExpected & ~1))
+    // The first available processor is switched off, as its button would.
+    int nFirst = 0;
+    while (!available.contains(CZuCpuInfoEx::GetProcessorId(nFirst)))
+        ++nFirst;
+    ZuProcessorSet expectedSet = available;
+    expectedSet.remove(CZuCpuInfoEx::GetProcessorId(nFirst));
+    panel.onCpuEnableStatusChanged(0, nFirst);
+    if (nSignalled != 1 || nSignalledMask != maskOf(expectedSet, nCount))
         return fail("cpuAffinityChanged did not report the toggle");
     if (signalledSet != expectedSet || panel.enabledProcessors() != expectedSet)
         return fail("enabledProcessorsChanged did not report the toggle");
