@@ -18,9 +18,10 @@
 #
 # Every wait polls a condition against a deadline; nothing waits for a
 # fixed time. Exit 77 (skipped) when the X tools are missing, when a meter
-# to toggle was given that the machine (or the fake) does not have, or when
+# to toggle was given that the machine (or the fake) does not have, when
 # the fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
-# lets the test use.
+# lets the test use, or when the real backend runs in a process that may
+# not use every processor.
 set -uo pipefail
 
 DEMO=${1:?usage: e2e.sh <demo executable> [load threads] [meter]}
@@ -138,6 +139,15 @@ if [ -n "${ZU_FAKE_CPU_IDS:-}" ]; then
     if ! all_allowed "${GUESS_IDS[@]}"; then
         echo "e2e: the fake's processors ${GUESS_IDS[*]} are not all processors this machine lets" \
              "the test use (${ALLOWED# }); skipping"
+        exit 77
+    fi
+elif [ -z "${ZU_FAKE_CPUS:-}" ]; then
+    # The real backend in a confined process (taskset, a container's
+    # cpuset): the processors it may not use have no button, which
+    # demo-taskset.sh checks; this run wants them all.
+    mapfile -t GUESS_IDS < <(meter_ids "$GUESS_CPUS")
+    if ! all_allowed "${GUESS_IDS[@]}"; then
+        echo "e2e: this process may use processors ${ALLOWED# } only, not all $GUESS_CPUS; skipping"
         exit 77
     fi
 fi
