@@ -358,16 +358,21 @@ no_glyph_on() {  # neither glyph colour in meter $1's square, no red anywhere
     [ "$(count_colour '#FF0000')" -eq 0 ] && ! grep -q '[RG]' "$WORK/square.txt"
 }
 
-# hovering <check...>: the check, made while the pointer rests on the
-# button at SQ_X,SQ_Y. Under wine the widget misses the first move into
-# the window (no hover shows until the pointer moves again), so there the
-# pointer moves by a pixel before each look, as a hand on the button does,
-# staying inside the square.
+# point_at <x> <y>: the pointer to that point of the screen, to rest there.
+# hovering <check...>: the check, made while it rests there. Under wine the
+# widget misses the first move into the window (no hover shows until the
+# pointer moves again), so there the pointer moves on by a pixel and back
+# before each look, as a hand on the button does, staying inside the square.
 NUDGE=0
+point_at() {
+    AT_X=$1; AT_Y=$2
+    xdotool mousemove "$AT_X" "$AT_Y"
+    ! on_windows || hovering true
+}
 hovering() {
     if on_windows; then
         NUDGE=$(( 1 - NUDGE ))
-        xdotool mousemove $(( SQ_X - NUDGE )) "$SQ_Y"
+        xdotool mousemove $(( AT_X - NUDGE )) "$AT_Y"
     fi
     "$@"
 }
@@ -457,7 +462,7 @@ fi
 if [ "$NCPU" -ge 2 ]; then
     T=$TOGGLE
     SQ_X=$(( MX[T] + MW[T] - 10 )); SQ_Y=$(( MY[T] + 10 ))
-    xdotool mousemove "$SQ_X" "$SQ_Y"
+    point_at "$SQ_X" "$SQ_Y"
     wait_until "red cross on meter $T's button" hovering cross_on "$T"
     note "hover over meter $T's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
 
@@ -484,7 +489,7 @@ if [ "$NCPU" -ge 2 ]; then
         # The other processor is now the only one enabled: its meter offers
         # no button.
         O=$(( 1 - T ))
-        xdotool mousemove $(( MX[O] + MW[O] - 10 )) $(( MY[O] + 10 ))
+        point_at $(( MX[O] + MW[O] - 10 )) $(( MY[O] + 10 ))
         U=$(usage_lines)
         wait_until "two refreshes after the move to meter $O" refreshes_since "$U"
         no_glyph_on "$O" || fail "meter $O shows a button while its processor is the only one enabled"
@@ -493,7 +498,7 @@ if [ "$NCPU" -ge 2 ]; then
         wait_until "two refreshes after the click on meter $O" refreshes_since "$U"
         [ "$(mask_lines)" -eq 1 ] || fail "a click on the last enabled processor's meter changed the mask"
         note "meter $O, the last enabled, offers no button and ignores the click"
-        xdotool mousemove "$SQ_X" "$SQ_Y"
+        point_at "$SQ_X" "$SQ_Y"
         wait_until "green tick on meter $T's button again" hovering tick_on "$T"
     fi
 
@@ -507,7 +512,7 @@ if [ "$NCPU" -ge 2 ]; then
     note "second click: \"$LINE\", store holds $NCPU and $SET_ALL, red cross back"
     with_load && check_workers "$BASE_SET" "all again"
 else
-    xdotool mousemove $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
+    point_at $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
     U=$(usage_lines)
     wait_until "two refreshes after the move" refreshes_since "$U"
     no_glyph_on 0 || fail "the only meter shows a button"
