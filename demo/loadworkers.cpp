@@ -26,6 +26,7 @@ private:
 
 void LoadWorker::run()
 {
+    nameCurrentThread(qPrintable(objectName()));
     int nPinnedGeneration = -1;
     volatile unsigned int nSink = 1;
     for (;;) {
@@ -70,7 +71,8 @@ void LoadWorkers::setCount(int nCount)
     while (m_lstWorkers.size() < nCount) {
         // Threads stop from the end of the list, so a thread keeps its place.
         LoadWorker *pWorker = new LoadWorker(this, m_lstWorkers.size());
-        // Linux shows this as the thread's name, by which scripts find it.
+        // The thread's name on Linux and its description on Windows, by which
+        // scripts find it.
         pWorker->setObjectName(QString::fromLatin1("zuload-%1").arg(m_nNextName++));
         m_lstWorkers.append(pWorker);
         pWorker->start();

@@ -30,3 +30,7 @@ bool pinCurrentThread(const ZuProcessorSet &processors, int /* nThread */, std::
     }
     return true;
 }
+
+void nameCurrentThread(const char * /* pszName */)
+{
+}

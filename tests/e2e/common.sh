@@ -1,7 +1,8 @@
 # What the end-to-end scripts share, sourced by them: processor lists as
 # the kernel and the demo write them ("0,2-4"), and the processors of the
 # demo's load threads, which the scripts read back from the kernel. The
-# latter use the script's DEMO_PID and LOAD.
+# latter use the script's LOAD and DEMO_PROCESS (the process that runs the
+# demo; DEMO_PID where that is unset).
 
 expand_list() {   # "0,2-4" -> "0 2 3 4 " (sorted as the kernel writes it)
     awk -v l="$1" 'BEGIN { n = split(l, part, ","); s = ""
@@ -23,17 +24,19 @@ list_text() {   # list_text <id>...: increasing ids -> "0,2-4"; "none" for no id
 # worker_sets: one line per load thread with the processors it may use.
 worker_sets() {
     local t
-    for t in /proc/"$DEMO_PID"/task/*; do
+    for t in /proc/"${DEMO_PROCESS:-$DEMO_PID}"/task/*; do
         case "$(cat "$t/comm" 2>/dev/null)" in
             zuload-*) expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "$t/status")" ;;
         esac
     done
 }
 
-# workers_on "<numbers>": LOAD threads, and every one may use exactly those.
+# workers_on "<numbers>" [<view>]: LOAD threads, and every one may use
+# exactly those, in the lines that the view (a function, worker_sets
+# unless told) prints.
 workers_on() {
     local sets
-    sets=$(worker_sets)
+    sets=$("${2:-worker_sets}")
     [ "$(printf '%s\n' "$sets" | grep -c .)" -eq "$LOAD" ] || return 1
     [ "$(printf '%s\n' "$sets" | sort -u)" = "$1" ]
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tests/e2e/e2e.sh <demo executable> [load threads] [meter]
+# tests/e2e/e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]
 #
 # Drives the demo host in a real X server (Xvfb) the way a user would: moves
 # the pointer over the enable button of the meter given (1 unless told) and
@@ -16,6 +16,15 @@
 # the processors that exist (they must keep every one of those, the
 # toggled meter's only leaving when it exists).
 #
+# With --probe and --run, the demo is the Windows program, started (and the
+# probe with it) by the launcher given, which runs it under wine
+# (cmake/qt-windows/wine-run.sh with its arguments, ending in "--"): the
+# windows platform plugin shows the window on the Xvfb server, the paths
+# the demo is given are Windows paths (drive Z: is the Unix root), and the
+# load threads' processors are read back through the Windows calls by the
+# probe, and from the kernel as well (wine pins the Unix thread behind each
+# Windows thread and gives it the thread's description as its name).
+#
 # Every wait polls a condition against a deadline; nothing waits for a
 # fixed time. Exit 77 (skipped) when the X tools are missing, when a meter
 # to toggle was given that the machine (or the fake) does not have, when
@@ -24,12 +33,33 @@
 # not use every processor.
 set -uo pipefail
 
-DEMO=${1:?usage: e2e.sh <demo executable> [load threads] [meter]}
+USAGE="usage: e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]"
+PROBE=""
+LAUNCHER=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --probe) PROBE=${2:?$USAGE}; shift 2 ;;
+        --run) shift
+               while [ $# -gt 0 ] && [ "$1" != -- ]; do LAUNCHER+=("$1"); shift; done
+               [ $# -gt 0 ] || { echo "$USAGE" >&2; exit 2; }
+               LAUNCHER+=(--); shift ;;
+        *) break ;;
+    esac
+done
+if { [ -n "$PROBE" ] && [ ${#LAUNCHER[@]} -eq 0 ]; } || { [ -z "$PROBE" ] && [ ${#LAUNCHER[@]} -gt 0 ]; }; then
+    echo "e2e: --probe and --run go together" >&2; exit 2
+fi
+DEMO=${1:?$USAGE}
 LOAD=${2:-2}
 TOGGLE=${3:-1}
 DEADLINE=${ZU_E2E_DEADLINE:-30}   # seconds for any one condition
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
+if [ -n "$PROBE" ]; then
+    on_windows() { true; }
+else
+    on_windows() { false; }
+fi
 
 for tool in Xvfb xdotool import convert identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -42,6 +72,7 @@ START=$EPOCHREALTIME
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zucpuinfo-e2e.XXXXXX")
 XVFB_PID=""
 DEMO_PID=""
+DEMO_PROCESS=""
 DEMO_STATUS=""
 FAILED=1
 
@@ -56,8 +87,11 @@ fail() {
     done
     [ -f "$WORK/runs.txt" ] && { echo "---- meters seen on the screen: count, widths" >&2; cat "$WORK/runs.txt" >&2; }
     [ -f "$WORK/square.txt" ] && { echo "---- last button square (R red, G green)" >&2; cat "$WORK/square.txt" >&2; }
-    if [ -n "$DEMO_PID" ] && [ -d "/proc/$DEMO_PID/task" ]; then
+    if [ -n "$DEMO_PROCESS" ] && [ -d "/proc/$DEMO_PROCESS/task" ]; then
         echo "---- processors each load thread may use" >&2; worker_sets >&2
+        if on_windows && [ -n "${HWND:-}" ]; then
+            echo "---- the demo's threads as Windows reports them" >&2; "${LAUNCHER[@]}" "$PROBE" "$HWND" >&2
+        fi
     fi
     echo "e2e: files kept in $WORK" >&2
     exit 1
@@ -78,6 +112,7 @@ stop_process() {
 
 cleanup() {
     [ -z "$DEMO_STATUS" ] && stop_process "$DEMO_PID"
+    [ -z "$DEMO_STATUS" ] && [ "$DEMO_PROCESS" != "$DEMO_PID" ] && stop_process "$DEMO_PROCESS"
     stop_process "$XVFB_PID"
     [ "$FAILED" -eq 0 ] && rm -rf "$WORK"
 }
@@ -152,6 +187,14 @@ elif [ -z "${ZU_FAKE_CPUS:-}" ]; then
     fi
 fi
 
+# The wine prefix is made on the first program's start, which can take a
+# while on a busy machine: made here, before any deadline runs, by a start
+# of the probe that only prints its usage.
+if on_windows; then
+    "${LAUNCHER[@]}" "$PROBE" >"$WORK/probe.log" 2>&1
+    [ $? -eq 2 ] || { cat "$WORK/probe.log" >&2; fail "could not start $PROBE under wine"; }
+fi
+
 # ---------------------------------------------------------------- X server
 SCREEN_W=$(( 52 * GUESS_CPUS + 200 ))
 [ "$SCREEN_W" -lt 1024 ] && SCREEN_W=1024
@@ -167,15 +210,44 @@ note "Xvfb is up on $DISPLAY (${SCREEN_W}x${SCREEN_H})"
 
 # ---------------------------------------------------------------- the demo
 PREFS=$WORK/prefs.ini
+SHOT=$WORK/window.png
+# The paths as the demo takes them, and the platform plugin.
+if on_windows; then
+    demo_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+    PLATFORM=windows
+else
+    demo_path() { printf '%s' "$1"; }
+    PLATFORM=xcb
+fi
 mkdir -p "$WORK/config" "$WORK/runtime" && chmod 700 "$WORK/runtime"
-QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
-    "$DEMO" --prefs "$PREFS" --load "$LOAD" --print-geometry --print-usage --screenshot "$WORK/window.png" \
-    >"$WORK/demo.out" 2>"$WORK/demo.err" &
+QT_QPA_PLATFORM=$PLATFORM QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
+    ${LAUNCHER[@]+"${LAUNCHER[@]}"} "$DEMO" --prefs "$(demo_path "$PREFS")" --load "$LOAD" \
+    --print-geometry --print-usage --screenshot "$(demo_path "$SHOT")" >"$WORK/demo.out" 2>"$WORK/demo.err" &
 DEMO_PID=$!
-ready() { grep -q '^ready ' "$WORK/demo.out"; }
+# The process that runs the demo, whose threads the test reads: the one
+# started, unless found otherwise below.
+DEMO_PROCESS=$DEMO_PID
+# The demo's lines, without the carriage returns that end them on Windows.
+demo_lines() { tr -d '\r' <"$WORK/demo.out"; }
+ready() { demo_lines | grep -q '^ready '; }
 wait_until "\"ready\" from the demo" ready
-read -r _ _ NCPU _ MASK0 _ COUNT0 _ SET0 _ UNAVAILABLE0 _ WID <<<"$(grep -m 1 '^ready ' "$WORK/demo.out")"
+read -r _ _ NCPU _ MASK0 _ COUNT0 _ SET0 _ UNAVAILABLE0 _ WID <<<"$(demo_lines | grep -m 1 '^ready ')"
 note "demo ready: $NCPU processors, mask $MASK0, count $COUNT0, set $SET0, unavailable $UNAVAILABLE0, window $WID"
+if on_windows; then
+    # The window the demo names is its Windows handle, which the probe
+    # takes; xdotool needs the X window that wine shows it in, the one with
+    # the window's title on this X server. wine marks it with the Unix
+    # process that runs the demo, which for a 64-bit program is not the
+    # one started (that one, wine's start.exe, starts the program, waits
+    # for it and passes its exit code on).
+    HWND=$WID
+    x_window_found() {
+        WID=$(xdotool search --all --onlyvisible --name '^ZuCpuInfo demo$' 2>/dev/null | head -n 1)
+        [ -n "$WID" ] && DEMO_PROCESS=$(xdotool getwindowpid "$WID" 2>/dev/null) && [ -d "/proc/$DEMO_PROCESS/task" ]
+    }
+    wait_until "the demo's X window" x_window_found
+    note "the demo's window $HWND is X window $WID of process $DEMO_PROCESS"
+fi
 [ "$NCPU" -gt "$TOGGLE" ] || [ "$NCPU" -lt 2 ] || fail "the demo has $NCPU processors, no meter $TOGGLE to toggle"
 
 # mask_of <state of processor 0> <state of 1> ...: the panel's mask rule.
@@ -206,7 +278,7 @@ SET_ONE_OFF=$(list_text "${IDS_ONE_OFF[@]}")
 
 # The meters follow the width rule: (panel width - 2 (n - 1) - 2) / n, at
 # most 50, left-aligned behind a margin of 1 with a spacing of 2.
-read -r _ PX PY PW PH <<<"$(grep -m 1 '^panel ' "$WORK/demo.out")"
+read -r _ PX PY PW PH <<<"$(demo_lines | grep -m 1 '^panel ')"
 WANT_W=$(( (PW - 2 * (NCPU - 1) - 2) / NCPU ))
 [ "$WANT_W" -gt 50 ] && WANT_W=50
 declare -a MX MY MW
@@ -216,7 +288,7 @@ while read -r _ idx x y w h; do
         || fail "meter $idx is ${w}x${h}, expected ${WANT_W}x20 in a panel $PW wide"
     [ "$x" -eq $(( PX + 1 + idx * (WANT_W + 2) )) ] && [ "$y" -eq $(( PY + 1 )) ] \
         || fail "meter $idx at $x,$y, expected $(( PX + 1 + idx * (WANT_W + 2) )),$(( PY + 1 ))"
-done < <(grep '^meter ' "$WORK/demo.out")
+done < <(demo_lines | grep '^meter ')
 [ "${#MW[@]}" -eq "$NCPU" ] || fail "${#MW[@]} meters reported, expected $NCPU"
 
 # No window manager: place the window ourselves so that screen positions
@@ -296,17 +368,37 @@ no_glyph_on() {  # neither glyph colour in meter $1's square, no red anywhere
     [ "$(count_colour '#FF0000')" -eq 0 ] && ! grep -q '[RG]' "$WORK/square.txt"
 }
 
-usage_lines() { grep -c '^usage ' "$WORK/demo.out"; }
-mask_lines() { grep -c '^mask ' "$WORK/demo.out"; }
+# point_at <x> <y>: the pointer to that point of the screen, to rest there.
+# hovering <check...>: the check, made while it rests there. Under wine the
+# widget misses the first move into the window (no hover shows until the
+# pointer moves again), so there the pointer moves on by a pixel and back
+# before each look, as a hand on the button does, staying inside the square.
+NUDGE=0
+point_at() {
+    AT_X=$1; AT_Y=$2
+    xdotool mousemove "$AT_X" "$AT_Y"
+    ! on_windows || hovering true
+}
+hovering() {
+    if on_windows; then
+        NUDGE=$(( 1 - NUDGE ))
+        xdotool mousemove $(( AT_X - NUDGE )) "$AT_Y"
+    fi
+    "$@"
+}
+
+usage_lines() { demo_lines | grep -c '^usage '; }
+mask_lines() { demo_lines | grep -c '^mask '; }
 # refreshes_since <count>: two refreshes after it, so that the demo has
 # handled every event sent before and painted since.
 refreshes_since() { [ "$(usage_lines)" -ge $(( $1 + 2 )) ]; }
 mask_line_count_is() { [ "$(mask_lines)" -ge "$1" ]; }
 # prefs_hold <count> <set>: the panel's count and the demo's own set (which
-# the store quotes when it holds a comma) are in the store.
+# the store quotes when it holds a comma) are in the store (whose lines end
+# in carriage returns on Windows).
+prefs_lines() { tr -d '\r' <"$PREFS" 2>/dev/null; }
 prefs_hold() {
-    grep -qx "SettingCpuCoreCount=$1" "$PREFS" 2>/dev/null \
-        && grep -qxE "DemoEnabledProcessors=(\"$2\"|$2)" "$PREFS"
+    prefs_lines | grep -qx "SettingCpuCoreCount=$1" && prefs_lines | grep -qxE "DemoEnabledProcessors=(\"$2\"|$2)"
 }
 
 # ------------------------------------------------- load threads' processors
@@ -334,10 +426,34 @@ workers_pinned() {
     done
     [ -z "$EXACT_SET" ] || [ "$BASE_SET" = "$EXACT_SET" ]
 }
-with_load() { [ "$LOAD" -gt 0 ] && [ -d "/proc/$DEMO_PID/task" ]; }
+with_load() { [ "$LOAD" -gt 0 ] && [ -d "/proc/$DEMO_PROCESS/task" ]; }
+# windows_worker_sets: the lines of worker_sets as Windows reports them to
+# the probe: the GetThreadGroupAffinity of each thread whose description
+# makes it a load thread, processor 64 g + n for bit n of group g.
+windows_worker_sets() {
+    local group mask name bit list
+    "${LAUNCHER[@]}" "$PROBE" "$HWND" 2>/dev/null | tr -d '\r' | while read -r _ _ _ group _ mask _ name; do
+        case "$name" in zuload-*) ;; *) continue ;; esac
+        list=""
+        for (( bit = 0; bit < 64; bit++ )); do
+            (( (mask >> bit) & 1 )) && list+="$(( group * 64 + bit )) "
+        done
+        echo "$list"
+    done
+}
+# workers_on_everywhere <numbers>: workers_on as the kernel reports the
+# threads and, for the Windows program, as Windows reports them.
+workers_on_everywhere() {
+    workers_on "$1" || return 1
+    ! on_windows || workers_on "$1" windows_worker_sets
+}
 check_workers() {   # check_workers <numbers> <what>
-    wait_until "load threads on processors ${1% } ($2)" workers_on "$1"
-    note "the $LOAD load threads run on processors ${1% } ($2)"
+    wait_until "load threads on processors ${1% } ($2)" workers_on_everywhere "$1"
+    if on_windows; then
+        note "the $LOAD load threads run on processors ${1% } ($2), as Windows and the kernel report them"
+    else
+        note "the $LOAD load threads run on processors ${1% } ($2)"
+    fi
 }
 
 # ---------------------------------------------------------------- the run
@@ -346,23 +462,27 @@ shoot || fail "cannot take a screenshot of $DISPLAY"
 [ "$(count_colour '#FF0000')" -eq 0 ] || fail "pure red on the screen before the pointer came near a button"
 if with_load; then
     wait_until "load threads pinned to the enabled processors (${ENABLED_IDS# })" workers_pinned
-    note "the $LOAD load threads run on processors ${BASE_SET% }"
+    if on_windows; then
+        check_workers "$BASE_SET" "at the start"
+    else
+        note "the $LOAD load threads run on processors ${BASE_SET% }"
+    fi
 fi
 
 if [ "$NCPU" -ge 2 ]; then
     T=$TOGGLE
     SQ_X=$(( MX[T] + MW[T] - 10 )); SQ_Y=$(( MY[T] + 10 ))
-    xdotool mousemove "$SQ_X" "$SQ_Y"
-    wait_until "red cross on meter $T's button" cross_on "$T"
+    point_at "$SQ_X" "$SQ_Y"
+    wait_until "red cross on meter $T's button" hovering cross_on "$T"
     note "hover over meter $T's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
 
     xdotool click 1
     wait_until "mask line after the first click" mask_line_count_is 1
-    LINE=$(grep '^mask ' "$WORK/demo.out" | sed -n 1p)
+    LINE=$(demo_lines | grep '^mask ' | sed -n 1p)
     WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NCPU - 1 )) set $SET_ONE_OFF"
     [ "$LINE" = "$WANT" ] || fail "after the first click the demo printed \"$LINE\", expected \"$WANT\""
     wait_until "count $(( NCPU - 1 )) and set $SET_ONE_OFF in the store" prefs_hold $(( NCPU - 1 )) "$SET_ONE_OFF"
-    wait_until "green tick on meter $T's button" tick_on "$T"
+    wait_until "green tick on meter $T's button" hovering tick_on "$T"
     note "click: \"$LINE\", store holds $(( NCPU - 1 )) and $SET_ONE_OFF, meter $T shows the green tick"
     if with_load; then
         case " $BASE_SET" in
@@ -379,7 +499,7 @@ if [ "$NCPU" -ge 2 ]; then
         # The other processor is now the only one enabled: its meter offers
         # no button.
         O=$(( 1 - T ))
-        xdotool mousemove $(( MX[O] + MW[O] - 10 )) $(( MY[O] + 10 ))
+        point_at $(( MX[O] + MW[O] - 10 )) $(( MY[O] + 10 ))
         U=$(usage_lines)
         wait_until "two refreshes after the move to meter $O" refreshes_since "$U"
         no_glyph_on "$O" || fail "meter $O shows a button while its processor is the only one enabled"
@@ -388,21 +508,21 @@ if [ "$NCPU" -ge 2 ]; then
         wait_until "two refreshes after the click on meter $O" refreshes_since "$U"
         [ "$(mask_lines)" -eq 1 ] || fail "a click on the last enabled processor's meter changed the mask"
         note "meter $O, the last enabled, offers no button and ignores the click"
-        xdotool mousemove "$SQ_X" "$SQ_Y"
-        wait_until "green tick on meter $T's button again" tick_on "$T"
+        point_at "$SQ_X" "$SQ_Y"
+        wait_until "green tick on meter $T's button again" hovering tick_on "$T"
     fi
 
     xdotool click 1
     wait_until "mask line after the second click" mask_line_count_is 2
-    LINE=$(grep '^mask ' "$WORK/demo.out" | sed -n 2p)
+    LINE=$(demo_lines | grep '^mask ' | sed -n 2p)
     WANT="mask $MASK_ALL count $NCPU set $SET_ALL"
     [ "$LINE" = "$WANT" ] || fail "after the second click the demo printed \"$LINE\", expected \"$WANT\""
     wait_until "count $NCPU and set $SET_ALL in the store" prefs_hold "$NCPU" "$SET_ALL"
-    wait_until "red cross on meter $T's button after the second click" cross_on "$T"
+    wait_until "red cross on meter $T's button after the second click" hovering cross_on "$T"
     note "second click: \"$LINE\", store holds $NCPU and $SET_ALL, red cross back"
     with_load && check_workers "$BASE_SET" "all again"
 else
-    xdotool mousemove $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
+    point_at $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
     U=$(usage_lines)
     wait_until "two refreshes after the move" refreshes_since "$U"
     no_glyph_on 0 || fail "the only meter shows a button"
@@ -411,7 +531,7 @@ else
     wait_until "two refreshes after the click" refreshes_since "$U"
     [ "$(mask_lines)" -eq 0 ] || fail "a click on the only meter changed the mask"
     no_glyph_on 0 || fail "the only meter shows a button after a click"
-    grep -q SettingCpuCoreCount "$PREFS" 2>/dev/null && fail "a click on the only meter wrote the store"
+    prefs_lines | grep -q SettingCpuCoreCount && fail "a click on the only meter wrote the store"
     note "one processor: no button drawn, the click changes nothing"
 fi
 
@@ -456,8 +576,8 @@ demo_exited() { ! kill -0 "$DEMO_PID" 2>/dev/null; }
 wait_until "the demo to quit on Ctrl+Q" demo_exited
 wait "$DEMO_PID"; DEMO_STATUS=$?
 [ "$DEMO_STATUS" -eq 0 ] || fail "the demo ended with exit code $DEMO_STATUS"
-grep -q "^screenshot $WORK/window.png\$" "$WORK/demo.out" || fail "the demo did not report its screenshot"
-SIZE=$(identify -format '%wx%h' "$WORK/window.png" 2>/dev/null) || fail "the screenshot is not a picture"
+demo_lines | grep -qxF "screenshot $(demo_path "$SHOT")" || fail "the demo did not report its screenshot"
+SIZE=$(identify -format '%wx%h' "$SHOT" 2>/dev/null) || fail "the screenshot is not a picture"
 [ "$SIZE" = "${WIN_W}x${WIN_H}" ] || fail "the screenshot is $SIZE, the window ${WIN_W}x${WIN_H}"
 note "Ctrl+Q: the demo quit with exit code 0, with its $LOAD load threads, and saved a $SIZE screenshot"
 
