@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -75,15 +76,24 @@ std::string threadName(HANDLE hThread)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: zuthreadprobe <window>\n"
+                    "Prints the threads of the process that owns the top-level window whose\n"
+                    "handle (decimal) is given, one line each:\n"
+                    "    thread <id> group <g> mask 0x<hex> name <description>\n");
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zuthreadprobe <window handle, decimal>\n");
+        std::fprintf(stderr, "zuthreadprobe: one argument, a window handle\n"
+                             "Try 'zuthreadprobe --help' for more information.\n");
         return 2;
     }
     errno = 0;
     char *pszEnd = 0;
     const unsigned long long nHandle = std::strtoull(argv[1], &pszEnd, 10);
     if (errno != 0 || pszEnd == argv[1] || *pszEnd != '\0') {
-        std::fprintf(stderr, "zuthreadprobe: not a window handle: '%s'\n", argv[1]);
+        std::fprintf(stderr, "zuthreadprobe: not a window handle: '%s'\n"
+                             "Try 'zuthreadprobe --help' for more information.\n", argv[1]);
         return 2;
     }
     const HWND hWindow = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(nHandle));
