@@ -233,6 +233,9 @@ ready() { demo_lines | grep -q '^ready '; }
 wait_until "\"ready\" from the demo" ready
 read -r _ _ NCPU _ MASK0 _ COUNT0 _ SET0 _ UNAVAILABLE0 _ WID <<<"$(demo_lines | grep -m 1 '^ready ')"
 note "demo ready: $NCPU processors, mask $MASK0, count $COUNT0, set $SET0, unavailable $UNAVAILABLE0, window $WID"
+# Run on a machine made smaller (with-online-processors.sh): the demo must see it.
+[ -z "${ZU_E2E_EXPECT_CPUS:-}" ] || [ "$NCPU" = "$ZU_E2E_EXPECT_CPUS" ] \
+    || fail "the demo has $NCPU processors, expected the $ZU_E2E_EXPECT_CPUS left online"
 if on_windows; then
     # The window the demo names is its Windows handle, which the probe
     # takes; xdotool needs the X window that wine shows it in, the one with
