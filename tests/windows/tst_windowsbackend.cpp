@@ -131,7 +131,13 @@ void tst_WindowsBackend::panelOnRealProcessorCount()
     resizePanel(panel, 30 * nSystem);
     const QList<ZuCpuInfoWidget *> lstMeters = metersOf(panel);
     QCOMPARE(lstMeters.size(), nSystem);
-    QCOMPARE(panel.cpuMask(), int((1u << nSystem) - 1));
+    // Every processor the process may run on starts enabled: all of them,
+    // unless it was started confined (start /affinity, a job; under wine,
+    // taskset).
+    DWORD_PTR nProcessMask = 0;
+    DWORD_PTR nSystemMask = 0;
+    QVERIFY(GetProcessAffinityMask(GetCurrentProcess(), &nProcessMask, &nSystemMask));
+    QCOMPARE(panel.cpuMask(), int(nProcessMask & ((DWORD_PTR(1) << nSystem) - 1)));
 
     // Real samples through the system's counters: the panel's own timer
     // refreshes it once a second, and each refresh reports the total.
