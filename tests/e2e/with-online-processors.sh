@@ -13,7 +13,10 @@
 # be made here (not root, no unshare, a /sys that refuses the mount).
 set -uo pipefail
 
-[ $# -ge 2 ] || { echo "usage: $0 <list> <command> [args...]" >&2; exit 2; }
+case "${1:-}" in
+    -h|--help) sed -n '2,/^set -uo/{/^set -uo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+esac
+[ $# -ge 2 ] || { echo "usage: $0 <list> <command> [args...]" >&2; echo "Try '$0 --help' for more information." >&2; exit 2; }
 LIST=$1; shift
 skip() { echo "with-online-processors: $*; skipping"; exit 77; }
 
