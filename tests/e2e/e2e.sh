@@ -169,8 +169,8 @@ if [ $# -ge 3 ] && [ "$TOGGLE" -ge "$GUESS_CPUS" ]; then
     echo "e2e: no meter $TOGGLE to toggle among $GUESS_CPUS processors; skipping"
     exit 77
 fi
+mapfile -t GUESS_IDS < <(meter_ids "$GUESS_CPUS")
 if [ -n "${ZU_FAKE_CPU_IDS:-}" ]; then
-    mapfile -t GUESS_IDS < <(meter_ids "$GUESS_CPUS")
     if ! all_allowed "${GUESS_IDS[@]}"; then
         echo "e2e: the fake's processors ${GUESS_IDS[*]} are not all processors this machine lets" \
              "the test use (${ALLOWED# }); skipping"
@@ -180,7 +180,6 @@ elif [ -z "${ZU_FAKE_CPUS:-}" ]; then
     # The real backend in a confined process (taskset, a container's
     # cpuset): the processors it may not use have no button, which
     # demo-taskset.sh checks; this run wants them all.
-    mapfile -t GUESS_IDS < <(meter_ids "$GUESS_CPUS")
     if ! all_allowed "${GUESS_IDS[@]}"; then
         echo "e2e: this process may use processors ${ALLOWED# } only, not all $GUESS_CPUS; skipping"
         exit 77

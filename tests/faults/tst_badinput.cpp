@@ -9,6 +9,7 @@
 #include "../zucpuinfownd/panelinvariants.h"
 #include "../zucpuinfownd/panelmodel.h"
 #include "../zucpuinfownd/paneltestsupport.h"
+#include "../zucpuinfownd/preftestsupport.h"
 
 #include "fakeplatform.h"
 #include "zuapplication.h"
@@ -141,17 +142,12 @@ void tst_BadInput::init()
     FakePlatform::reset();
     QFile::remove(QDir::tempPath() + QLatin1Char('/') + logName());
     QFile::remove(QDir::tempPath() + QLatin1Char('/') + copyName());
-    const QString strPrefPath = QDir::tempPath() + QLatin1String("/badinput.ini");
-    m_pPref.reset();
-    QFile::remove(strPrefPath);
-    m_pPref.reset(new ZuPref(strPrefPath));
-    qobject_cast<ZuApplication *>(QCoreApplication::instance())->setPref(m_pPref.data());
+    useFreshPref(m_pPref, "badinput.ini");
 }
 
 void tst_BadInput::cleanup()
 {
-    qobject_cast<ZuApplication *>(QCoreApplication::instance())->setPref(0);
-    m_pPref.reset();
+    dropPref(m_pPref);
 }
 
 void tst_BadInput::hostArguments_data()

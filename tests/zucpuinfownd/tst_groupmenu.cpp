@@ -4,6 +4,7 @@
 // menu is off by default.
 
 #include "paneltestsupport.h"
+#include "preftestsupport.h"
 
 #include "fakeplatform.h"
 #include "zuapplication.h"
@@ -27,11 +28,6 @@ namespace {
 
 const char s_szKey[] = "SettingCpuCoreCount";
 const int s_nNoWrite = -99;
-
-ZuApplication *application()
-{
-    return qobject_cast<ZuApplication *>(QCoreApplication::instance());
-}
 
 // A host window that sees the context menu requests that reach it.
 class Host : public QWidget
@@ -125,17 +121,12 @@ private:
 void tst_GroupMenu::init()
 {
     FakePlatform::reset();
-    const QString strPrefPath = QDir::tempPath() + QLatin1String("/groupmenuprefs.ini");
-    m_pPref.reset();
-    QFile::remove(strPrefPath);
-    m_pPref.reset(new ZuPref(strPrefPath));
-    application()->setPref(m_pPref.data());
+    useFreshPref(m_pPref, "groupmenuprefs.ini");
 }
 
 void tst_GroupMenu::cleanup()
 {
-    application()->setPref(0);
-    m_pPref.reset();
+    dropPref(m_pPref);
 }
 
 ZuCpuInfoWnd *tst_GroupMenu::makePanel(const char *pszTopology, QWidget *pParent)

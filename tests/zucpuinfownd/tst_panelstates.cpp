@@ -7,6 +7,7 @@
 
 #include "panelinvariants.h"
 #include "paneltestsupport.h"
+#include "preftestsupport.h"
 
 #include "fakeplatform.h"
 #include "zuapplication.h"
@@ -37,11 +38,6 @@ const int s_nNoWrite = -99;
 int cpuCount()
 {
     return CZuCpuInfoEx::GetCpuNumber();
-}
-
-ZuApplication *application()
-{
-    return qobject_cast<ZuApplication *>(QCoreApplication::instance());
 }
 
 // The run with sparse processor ids (ZU_FAKE_CPU_IDS set).
@@ -152,17 +148,12 @@ private:
 void tst_PanelStates::init()
 {
     FakePlatform::reset();
-    const QString strPrefPath = QDir::tempPath() + QLatin1String("/panelstates.ini");
-    m_pPref.reset();
-    QFile::remove(strPrefPath);
-    m_pPref.reset(new ZuPref(strPrefPath));
-    application()->setPref(m_pPref.data());
+    useFreshPref(m_pPref, "panelstates.ini");
 }
 
 void tst_PanelStates::cleanup()
 {
-    application()->setPref(0);
-    m_pPref.reset();
+    dropPref(m_pPref);
     QToolTip::hideText();
 }
 

@@ -1,4 +1,5 @@
 #include "paneltestsupport.h"
+#include "preftestsupport.h"
 
 #include "fakeplatform.h"
 #include "zuapplication.h"
@@ -36,11 +37,6 @@ const unsigned long s_nErrorCode = 0x2a;
 int cpuCount()
 {
     return CZuCpuInfoEx::GetCpuNumber();
-}
-
-ZuApplication *application()
-{
-    return qobject_cast<ZuApplication *>(QCoreApplication::instance());
 }
 
 QString logPath()
@@ -152,18 +148,13 @@ void tst_ZuCpuInfoWnd::init()
     FakePlatform::setLastErrorCode(s_nErrorCode);
     QFile::remove(logPath());
 
-    const QString strPrefPath = QDir::tempPath() + QLatin1String("/panelprefs.ini");
-    m_pPref.reset();
-    QFile::remove(strPrefPath);
-    m_pPref.reset(new ZuPref(strPrefPath));
     QVERIFY(application());
-    application()->setPref(m_pPref.data());
+    useFreshPref(m_pPref, "panelprefs.ini");
 }
 
 void tst_ZuCpuInfoWnd::cleanup()
 {
-    application()->setPref(0);
-    m_pPref.reset();
+    dropPref(m_pPref);
 }
 
 void tst_ZuCpuInfoWnd::addRefreshTimes(int nIdleEven, int nKernelEven, int nUserEven,
