@@ -32,10 +32,12 @@ public:
         int nMeterWidth;
     };
     static Geometry geometryFor(int nMeters, int nPanelWidth, int nMinWidth);
-    static const int s_nMargin = 1;
-    static const int s_nSpacing = 2;
-    static const int s_nMaxMeterWidth = 50;
-    static const int s_nMeterHeight = 20;
+    // constexpr, and so inline: qMin() and qBound() take them by reference,
+    // which needs a definition in every build type.
+    static constexpr int s_nMargin = 1;
+    static constexpr int s_nSpacing = 2;
+    static constexpr int s_nMaxMeterWidth = 50;
+    static constexpr int s_nMeterHeight = 20;
 
     explicit ZuMeterFlowLayout(int nMinWidth);
     virtual ~ZuMeterFlowLayout();
