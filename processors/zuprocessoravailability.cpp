@@ -4,57 +4,110 @@
 #include "zulog.h"
 #include "zuplatform.h"
 
-ZuProcessorAvailability::ZuProcessorAvailability()
-    : m_vecFlags(CZuCpuInfoEx::GetCpuNumber(), quint8(ZuPlatform::ProcessorAvailable))
+#include <QtCore/QSharedData>
+#include <QtCore/QVector>
+
+// The states and the sets made from them; shared by copies until one of
+// them refreshes.
+class ZuProcessorAvailability::Data : public QSharedData
 {
-    makeSets();
+public:
+    explicit Data(int nCount)
+        : vecFlags(nCount, quint8(ZuPlatform::ProcessorAvailable))
+    {
+    }
+
+    State state(int nIndex) const;
+    void makeSets();
+
+    // One byte per processor: ZuPlatform::ProcessorAvailabilityFlag bits.
+    QVector<quint8> vecFlags;
+    ZuProcessorSet setAvailable;
+    ZuProcessorSet setOffline;
+    ZuProcessorSet setNotAllowed;
+};
+
+ZuProcessorAvailability::ZuProcessorAvailability()
+    : d(new Data(CZuCpuInfoEx::GetCpuNumber()))
+{
+    d->makeSets();
 }
+
+ZuProcessorAvailability::ZuProcessorAvailability(const ZuProcessorAvailability &other) = default;
+ZuProcessorAvailability &ZuProcessorAvailability::operator=(const ZuProcessorAvailability &other) = default;
+ZuProcessorAvailability::~ZuProcessorAvailability() = default;
 
 bool ZuProcessorAvailability::refresh()
 {
     // The platform compares its answer with these bytes and rewrites only
-    // those that differ. data() gives this object bytes of its own: a copy
-    // shares them until one of the two refreshes.
+    // those that differ. The write access gives this object states of its
+    // own: a copy shares them until one of the two refreshes.
+    Data *pData = d.data();
     const ZuPlatform::AvailabilityResult result =
-        ZuPlatform::readProcessorAvailability(m_vecFlags.data(), m_vecFlags.size());
+        ZuPlatform::readProcessorAvailability(pData->vecFlags.data(), pData->vecFlags.size());
     if (result == ZuPlatform::AvailabilityFailed) {
         LOG_FAILURE("");
         return false;
     }
     if (result == ZuPlatform::AvailabilityUnchanged)
         return false;
-    makeSets();
+    pData->makeSets();
     return true;
+}
+
+int ZuProcessorAvailability::count() const
+{
+    return d->vecFlags.size();
 }
 
 ZuProcessorAvailability::State ZuProcessorAvailability::state(int nIndex) const
 {
-    if (nIndex < 0 || nIndex >= m_vecFlags.size())
+    return d->state(nIndex);
+}
+
+ZuProcessorSet ZuProcessorAvailability::availableSet() const
+{
+    return d->setAvailable;
+}
+
+ZuProcessorSet ZuProcessorAvailability::offlineSet() const
+{
+    return d->setOffline;
+}
+
+ZuProcessorSet ZuProcessorAvailability::notAllowedSet() const
+{
+    return d->setNotAllowed;
+}
+
+ZuProcessorAvailability::State ZuProcessorAvailability::Data::state(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= vecFlags.size())
         return Offline;
-    const quint8 nFlags = m_vecFlags.at(nIndex);
+    const quint8 nFlags = vecFlags.at(nIndex);
     if (!(nFlags & ZuPlatform::ProcessorOnline))
         return Offline;
     return (nFlags & ZuPlatform::ProcessorAllowed) ? Available : NotAllowed;
 }
 
-void ZuProcessorAvailability::makeSets()
+void ZuProcessorAvailability::Data::makeSets()
 {
-    m_setAvailable.clear();
-    m_setOffline.clear();
-    m_setNotAllowed.clear();
-    for (int i = 0; i < m_vecFlags.size(); ++i) {
+    setAvailable.clear();
+    setOffline.clear();
+    setNotAllowed.clear();
+    for (int i = 0; i < vecFlags.size(); ++i) {
         // The sampler's GetProcessorId() without its range check, which
         // would ask for the processor count again.
         const int nId = ZuPlatform::processorId(i);
         switch (state(i)) {
         case Available:
-            m_setAvailable.insert(nId);
+            setAvailable.insert(nId);
             break;
         case Offline:
-            m_setOffline.insert(nId);
+            setOffline.insert(nId);
             break;
         case NotAllowed:
-            m_setNotAllowed.insert(nId);
+            setNotAllowed.insert(nId);
             break;
         }
     }

@@ -4,7 +4,7 @@
 #include "zucpuinfoglobal.h"
 #include "zuprocessorset.h"
 
-#include <QtCore/QVector>
+#include <QtCore/QSharedDataPointer>
 
 // Which of the sampler's processors the application can use, read from the
 // system at every refresh(). The processors are the sampler's: index 0 to
@@ -29,8 +29,13 @@ class ZUCPUINFO_EXPORT ZuProcessorAvailability
 public:
     enum State { Available, Offline, NotAllowed };
 
-    // Every one of CZuCpuInfoEx::GetCpuNumber() processors available.
+    /** Every one of CZuCpuInfoEx::GetCpuNumber() processors available. */
     ZuProcessorAvailability();
+    /** A snapshot: it shares the states until either of the two refreshes. */
+    ZuProcessorAvailability(const ZuProcessorAvailability &other);
+    /** Takes other's states, as a snapshot. */
+    ZuProcessorAvailability &operator=(const ZuProcessorAvailability &other);
+    ~ZuProcessorAvailability();
 
     // Reads the system's answer again: one pread of /sys/devices/system/cpu/
     // online and one sched_getaffinity on Linux, two calls without I/O on
@@ -42,7 +47,7 @@ public:
     bool refresh();
 
     // The number of processors, CZuCpuInfoEx::GetCpuNumber() at construction.
-    int count() const { return m_vecFlags.size(); }
+    int count() const;
     // The state of processor nIndex; Offline for an index outside 0 to
     // count() - 1, which names no processor.
     State state(int nIndex) const;
@@ -51,18 +56,13 @@ public:
     // The ids (CZuCpuInfoEx::GetProcessorId) of the processors in each
     // state; together they hold every processor's id once. Made when a
     // state changes, so reading them is a cheap copy.
-    ZuProcessorSet availableSet() const { return m_setAvailable; }
-    ZuProcessorSet offlineSet() const { return m_setOffline; }
-    ZuProcessorSet notAllowedSet() const { return m_setNotAllowed; }
+    ZuProcessorSet availableSet() const;
+    ZuProcessorSet offlineSet() const;
+    ZuProcessorSet notAllowedSet() const;
 
 private:
-    void makeSets();
-
-    // One byte per processor: ZuPlatform::ProcessorAvailabilityFlag bits.
-    QVector<quint8> m_vecFlags;
-    ZuProcessorSet m_setAvailable;
-    ZuProcessorSet m_setOffline;
-    ZuProcessorSet m_setNotAllowed;
+    class Data;
+    QSharedDataPointer<Data> d;
 };
 
 #endif // ZUPROCESSORAVAILABILITY_H

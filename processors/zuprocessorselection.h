@@ -6,18 +6,18 @@
 
 #include <QtCore/QObject>
 
-class ZuCpuInfoWnd;
-
-// The panel's processors as sets of ids, beside its int mask, which names
-// only 32 processors: which ones are enabled and which ones the
-// application can use, and signals when either changes. Made and owned by
-// the panel (ZuCpuInfoWnd::processorSelection()), whose own signals and
-// slots keep their published places; its sets change only through the
-// panel.
-//
-// The ids are those of CZuCpuInfoEx::GetProcessorId(): the kernel's number
-// on Linux, group x 64 + number on Windows; the panel's meter i shows
-// processor GetProcessorId(i).
+/**
+ * The panel's processors as sets of ids, beside its int mask, which names
+ * only 32 processors: which ones are enabled and which ones the
+ * application can use, and signals when either changes. Made and owned by
+ * the panel (ZuCpuInfoWnd::processorSelection()), whose own signals and
+ * slots keep their published places; the sets change only through the
+ * panel, and are read from the panel's enable states when asked for.
+ *
+ * The ids are those of CZuCpuInfoEx::GetProcessorId(): the kernel's number
+ * on Linux, group x 64 + number on Windows; the panel's meter i shows
+ * processor GetProcessorId(i).
+ */
 class ZUCPUINFO_EXPORT ZuProcessorSelection : public QObject
 {
     Q_OBJECT
@@ -25,32 +25,40 @@ class ZUCPUINFO_EXPORT ZuProcessorSelection : public QObject
 public:
     virtual ~ZuProcessorSelection();
 
-    // The ids of the processors that are enabled; never one that is not
-    // available.
-    ZuProcessorSet enabledProcessors() const { return m_setEnabled; }
-    // The ids of the processors the application can use: online, and in
-    // what the process may run on.
-    ZuProcessorSet availableProcessors() const { return m_setAvailable; }
+    /** The ids of the processors that are enabled; never one that is not available. */
+    ZuProcessorSet enabledProcessors() const;
+    /** The ids of the processors the application can use: online, and in what the process may run on. */
+    ZuProcessorSet availableProcessors() const;
 
 signals:
-    // After every toggle by the user (and every host call of the panel's
-    // onCpuEnableStatusChanged()), right after the panel's
-    // cpuAffinityChanged(int) and before the preference is written, with
-    // the enabled set after the change.
+    /**
+     * After every toggle by the user (and every host call of the panel's
+     * onCpuEnableStatusChanged()), right after the panel's
+     * cpuAffinityChanged(int) and before the preference is written, with
+     * the enabled set after the change.
+     */
     void enabledProcessorsChanged(const ZuProcessorSet &enabled);
-    // When the processors the application can use change (the panel reads
-    // them at every refresh), with the new set. The enabled set may have
-    // changed with it, and is not signalled on its own: a processor that
-    // goes away is no longer enabled, one that comes back is enabled again
-    // if it was before it went.
+    /**
+     * When the processors the application can use change (the panel reads
+     * them at every refresh), with the new set. The enabled set may have
+     * changed with it, and is not signalled on its own: a processor that
+     * goes away is no longer enabled, one that comes back is enabled again
+     * if it was before it went.
+     */
     void availableProcessorsChanged(const ZuProcessorSet &available);
 
-private:
-    friend class ZuCpuInfoWnd;
-    explicit ZuProcessorSelection(QObject *parent);
+public:
+    /**
+     * The library's own side of the selection: how the panel makes it,
+     * where its sets are read from, how it is told to signal. Defined in a
+     * header that is not installed.
+     */
+    class Private;
 
-    ZuProcessorSet m_setEnabled;
-    ZuProcessorSet m_setAvailable;
+private:
+    explicit ZuProcessorSelection(Private *pPrivate, QObject *parent);
+
+    Private *const d;
 };
 
 #endif // ZUPROCESSORSELECTION_H

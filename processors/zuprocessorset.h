@@ -88,6 +88,35 @@ public:
 
     // The ids first to last, both included; empty when last < first.
     static ZuProcessorSet range(int first, int last);
+    /**
+     * The ids vecIds.at(i) for which holds(i) is true, i from 0 to
+     * vecIds.size() - 1: for example the ids of the enabled processors,
+     * vecIds holding each processor index's id. Ids that follow one
+     * another in vecIds and in value go in as one range, so ids in
+     * increasing order cost one insertion per run.
+     */
+    template <typename Holds>
+    static ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
+    {
+        ZuProcessorSet set;
+        int nFirst = -1;
+        int nLast = -1;
+        for (int i = 0; i < vecIds.size(); ++i) {
+            if (!holds(i))
+                continue;
+            const int nId = vecIds.at(i);
+            if (nFirst >= 0 && nId == nLast + 1) {
+                nLast = nId;
+                continue;
+            }
+            if (nFirst >= 0)
+                set.insertRange(nFirst, nLast);
+            nFirst = nLast = nId;
+        }
+        if (nFirst >= 0)
+            set.insertRange(nFirst, nLast);
+        return set;
+    }
 
     bool isEmpty() const { return m_vecRanges.isEmpty(); }
     // The number of ids in the set.

@@ -131,6 +131,14 @@ ZuMeterColors schemeColors(ZuCpuInfoWidget::ColorScheme colorScheme, const QPale
 
 } // namespace
 
+class ZuCpuInfoWidget::Private
+{
+public:
+    QString strPlace;
+    ColorScheme colorScheme = ClassicColors;
+    ZuProcessorAvailability::State eAvailability = ZuProcessorAvailability::Available;
+};
+
 ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     : QWidget(parent)
     , m_queCpuInfo()
@@ -141,8 +149,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     , m_bEnabled(true)
     , m_bTipPending(false)
     , m_nQueueIndex(0)
-    , m_colorScheme(ClassicColors)
-    , m_eAvailability(ZuProcessorAvailability::Available)
+    , d(new Private)
 {
     ZuCpuInfoAccessible::installFactory();
     setAttribute(Qt::WA_MouseTracking, true);
@@ -151,11 +158,12 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     // the focus from the host's own widgets.
     setFocusPolicy(Qt::TabFocus);
     renewAccessibleName(this, m_nQueueIndex);
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
 }
 
 ZuCpuInfoWidget::~ZuCpuInfoWidget()
 {
+    delete d;
 }
 
 void ZuCpuInfoWidget::setQueueIndex(int nIndex)
@@ -163,8 +171,8 @@ void ZuCpuInfoWidget::setQueueIndex(int nIndex)
     m_nQueueIndex = nIndex;
     renewAccessibleName(this, m_nQueueIndex);
     // The reason a processor cannot be used names it too.
-    if (m_eAvailability != ZuProcessorAvailability::Available)
-        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    if (d->eAvailability != ZuProcessorAvailability::Available)
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
 }
 
 void ZuCpuInfoWidget::setEnabled(bool bEnabled)
@@ -172,13 +180,13 @@ void ZuCpuInfoWidget::setEnabled(bool bEnabled)
     // Only the look changes: the meter stays enabled for input, so that its
     // button can switch a disabled processor back on.
     m_bEnabled = bEnabled;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
 }
 
 void ZuCpuInfoWidget::setPlaceText(const QString &strPlace)
 {
-    m_strPlace = strPlace;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    d->strPlace = strPlace;
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
 }
 
 QSize ZuCpuInfoWidget::sizeHint() const
@@ -201,32 +209,37 @@ void ZuCpuInfoWidget::setEnableShowBt(bool bEnableShowBt)
 
 void ZuCpuInfoWidget::setColorScheme(ColorScheme colorScheme)
 {
-    if (colorScheme == m_colorScheme)
+    if (colorScheme == d->colorScheme)
         return;
-    m_colorScheme = colorScheme;
+    d->colorScheme = colorScheme;
     update();
 }
 
 ZuCpuInfoWidget::ColorScheme ZuCpuInfoWidget::colorScheme() const
 {
-    return m_colorScheme;
+    return d->colorScheme;
 }
 
 void ZuCpuInfoWidget::setAvailability(ZuProcessorAvailability::State availability)
 {
-    if (availability == m_eAvailability)
+    if (availability == d->eAvailability)
         return;
-    m_eAvailability = availability;
+    d->eAvailability = availability;
     // No button while unavailable, and so no glyph under the pointer.
-    if (m_eAvailability != ZuProcessorAvailability::Available)
+    if (d->eAvailability != ZuProcessorAvailability::Available)
         m_bHover = false;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
     update();
+}
+
+ZuProcessorAvailability::State ZuCpuInfoWidget::availability() const
+{
+    return d->eAvailability;
 }
 
 bool ZuCpuInfoWidget::buttonOffered() const
 {
-    return m_bEnableShowBt && m_eAvailability == ZuProcessorAvailability::Available;
+    return m_bEnableShowBt && d->eAvailability == ZuProcessorAvailability::Available;
 }
 
 void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
@@ -237,7 +250,7 @@ void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
     m_queCpuInfo.enqueue(cupInfo);
     if (nCount > nWidth)
         m_queCpuInfo.dequeue();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
     ZuCpuInfoAccessible::announceLoad(this, nPercentBefore, ZuCpuInfoAccessible::loadPercent(m_queCpuInfo));
     update();
 }
@@ -245,9 +258,9 @@ void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
 bool ZuCpuInfoWidget::event(QEvent *e)
 {
     // A processor that cannot be used says why, wherever the pointer is.
-    if (e->type() == QEvent::ToolTip && m_eAvailability != ZuProcessorAvailability::Available) {
+    if (e->type() == QEvent::ToolTip && d->eAvailability != ZuProcessorAvailability::Available) {
         QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(),
-                           unavailableText(m_eAvailability, m_nQueueIndex), 0);
+                           unavailableText(d->eAvailability, m_nQueueIndex), 0);
         return true;
     }
     if (e->type() != QEvent::ToolTip || !buttonOffered())
@@ -304,7 +317,7 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         renewAccessibleName(this, m_nQueueIndex);
-        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
     }
     // The base class repaints the whole meter on a palette change, which is
     // what the schemes that take their colours from the palette need.
@@ -323,7 +336,7 @@ void ZuCpuInfoWidget::toggleByUser()
 {
     m_bEnabled = !m_bEnabled;
     update();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, m_strPlace, m_eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
     emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
 }
 
@@ -367,9 +380,9 @@ void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)
 {
     if (!m_queCpuInfo.isEmpty()) {
         QPainter painter(this);
-        const ZuMeterColors colors = schemeColors(m_colorScheme, palette());
+        const ZuMeterColors colors = schemeColors(d->colorScheme, palette());
         ZuMeterPainter meterPainter(painter, size(), colors);
-        if (m_eAvailability != ZuProcessorAvailability::Available) {
+        if (d->eAvailability != ZuProcessorAvailability::Available) {
             meterPainter.paintUnavailable();
         } else {
             meterPainter.paintGraph(m_queCpuInfo, m_bEnabled, e->rect());

@@ -114,7 +114,7 @@ public:
     // after construction. Unlike the setters above it repaints the meter
     // when the look changes, so that the new look shows at once.
     void setAvailability(ZuProcessorAvailability::State availability);
-    ZuProcessorAvailability::State availability() const { return m_eAvailability; }
+    ZuProcessorAvailability::State availability() const;
 
 signals:
     // Emitted on a press in the button, or on the space bar while the meter
@@ -149,14 +149,15 @@ private:
     QQueue<float> m_queCpuInfo;
     QPoint m_ptTip;
     QPoint m_ptTipGlobal;
-    QString m_strPlace;
     bool m_bEnableShowBt;
     bool m_bHover;
     bool m_bEnabled;
     bool m_bTipPending;
     int m_nQueueIndex;
-    ColorScheme m_colorScheme;
-    ZuProcessorAvailability::State m_eAvailability;
+    // The rest of the meter's state; what a later release adds goes there,
+    // so the size of the class stays as it is.
+    class Private;
+    Private *const d;
 };
 
 #endif // ZUCPUINFOWIDGET_H

@@ -1,4 +1,5 @@
 #include "zucpuinfownd.h"
+#include "zucpuinfownd_p.h"
 #include "zucpuinfowidget.h"
 #include "zucpuinfoaccessible.h"
 #include "zumeterbutton.h"
@@ -8,6 +9,7 @@
 #include "zulog.h"
 #include "zuprocessoravailability.h"
 #include "zuprocessorselection.h"
+#include "zuprocessorselection_p.h"
 
 #include "zuapplication.h"
 #include "zupref.h"
@@ -37,21 +39,6 @@ const char *s_pszUsageFormat = "CPU:%5.2f%";
 
 const int s_nMaxMeterWidth = ZuMeterFlowLayout::s_nMaxMeterWidth;
 
-enum MeterParts { ButtonsOnly, LooksAndButtons };
-
-// Shows the states on the meters: which of them offer their button and,
-// for LooksAndButtons, which show the enabled look. A toggle leaves the
-// looks alone: the clicked meter has switched its own, and a direct call
-// by the host changes no look.
-void showStates(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuEnableStates &states, MeterParts parts)
-{
-    for (int i = 0; i < lstMeters.size(); ++i) {
-        if (parts == LooksAndButtons)
-            lstMeters.at(i)->setEnabled(states.isEnabled(i));
-        lstMeters.at(i)->setEnableShowBt(states.offersButton(i));
-    }
-}
-
 // Names each meter's processor's place in its accessible description, in
 // the current language. Where the topology tells no more than that every
 // processor is one of its own, the descriptions are left as they are.
@@ -61,31 +48,6 @@ void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopo
         return;
     for (int i = 0; i < lstMeters.size(); ++i)
         lstMeters.at(i)->setPlaceText(topology.placeText(CZuCpuInfoEx::GetProcessorId(i)));
-}
-
-// The ids of the processors for which holds(i) is true, gathered in runs
-// of consecutive ids.
-template <typename Holds>
-ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
-{
-    ZuProcessorSet set;
-    int nFirst = -1;
-    int nLast = -1;
-    for (int i = 0; i < vecIds.size(); ++i) {
-        if (!holds(i))
-            continue;
-        const int nId = vecIds.at(i);
-        if (nFirst >= 0 && nId == nLast + 1) {
-            nLast = nId;
-            continue;
-        }
-        if (nFirst >= 0)
-            set.insertRange(nFirst, nLast);
-        nFirst = nLast = nId;
-    }
-    if (nFirst >= 0)
-        set.insertRange(nFirst, nLast);
-    return set;
 }
 
 // The single row: the meters side by side from the left, in processor
@@ -121,30 +83,48 @@ QVector<int> topologyOrder(const QVector<int> &vecIds, const ZuProcessorTopology
 
 } // namespace
 
+ZuCpuInfoWnd::Private::Private(ZuCpuInfoWnd *pPanel)
+    : q(pPanel)
+{
+}
+
+ZuCpuInfoWnd::Private::~Private()
+{
+}
+
+void ZuCpuInfoWnd::Private::showStates(MeterParts parts)
+{
+    const ZuEnableStates &states = *q->m_pEnableStates;
+    for (int i = 0; i < q->m_lstCpuWidget.size(); ++i) {
+        ZuCpuInfoWidget *pMeter = q->m_lstCpuWidget.at(i);
+        if (parts == LooksAndButtons)
+            pMeter->setEnabled(states.isEnabled(i));
+        pMeter->setEnableShowBt(states.offersButton(i));
+    }
+}
+
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(0)
     , m_pTimer(0)
-    , m_bGroupSelection(false)
-    , m_bTopologyOrder(false)
-    , m_nMinMeterWidth(0)
+    , d(new Private(this))
 {
     const int nCpuNumber = CZuCpuInfoEx::GetCpuNumber();
     for (int i = 0; i < nCpuNumber; ++i) {
         ZuCpuInfoWidget *pWidget = new ZuCpuInfoWidget(this);
         m_lstCpuWidget.append(pWidget);
         pWidget->setQueueIndex(i);
-        m_vecProcessorIds.append(CZuCpuInfoEx::GetProcessorId(i));
+        d->vecProcessorIds.append(CZuCpuInfoEx::GetProcessorId(i));
     }
     QHBoxLayout *pLayout = makeRowLayout(m_lstCpuWidget);
-    m_topology = ZuProcessorTopology::system();
-    showPlaces(m_lstCpuWidget, m_topology);
+    d->topology = ZuProcessorTopology::system();
+    showPlaces(m_lstCpuWidget, d->topology);
     // Every processor starts enabled; those the application cannot use are
     // known from the start, before the first sample.
     m_pEnableStates.reset(new ZuEnableStates(m_lstCpuWidget.size()));
-    m_pSelection = new ZuProcessorSelection(this);
-    m_pAvailability.reset(new ZuProcessorAvailability);
-    m_pAvailability->refresh();
-    followAvailability();
+    d->pSelection = ZuProcessorSelection::Private::create(m_pEnableStates.get(), d->vecProcessorIds, this);
+    d->pAvailability.reset(new ZuProcessorAvailability);
+    d->pAvailability->refresh();
+    d->followAvailability();
 
     for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
         connect(m_lstCpuWidget.at(i), SIGNAL(enableState(int,int)),
@@ -152,7 +132,7 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
     }
     // A lone processor offers no button: the user must not be able to
     // switch off the only processor there is.
-    showStates(m_lstCpuWidget, *m_pEnableStates, ButtonsOnly);
+    d->showStates(Private::ButtonsOnly);
 
     setLayout(pLayout);
     // For screen readers, a group named "Processors" of the meters.
@@ -171,6 +151,10 @@ ZuCpuInfoWnd::ZuCpuInfoWnd(QWidget *parent)
 
 ZuCpuInfoWnd::~ZuCpuInfoWnd()
 {
+    // The states go with the members, the selection only later with the
+    // children.
+    ZuProcessorSelection::Private::release(d->pSelection);
+    delete d;
 }
 
 void ZuCpuInfoWnd::showCpuUsage()
@@ -179,9 +163,9 @@ void ZuCpuInfoWnd::showCpuUsage()
     const float fTotleCpuUsage = m_cpuInfo.GetCpuUsage(m_queCpuUsage);
     // Which processors can be used, read with every sample; the meters take
     // a new look before they are handed their values.
-    const bool bAvailabilityChanged = m_pAvailability->refresh();
+    const bool bAvailabilityChanged = d->pAvailability->refresh();
     if (bAvailabilityChanged)
-        followAvailability();
+        d->followAvailability();
 
     // QString formats %f with a full stop whatever the locale.
 #if QT_VERSION >= QT_VERSION_CHECK(5, 5, 0)
@@ -203,32 +187,31 @@ void ZuCpuInfoWnd::showCpuUsage()
     }
     // The text first, as on every refresh; a host that deletes the panel
     // in its slot takes the selection with it, and nothing more is sent.
-    const QPointer<ZuProcessorSelection> pSelection(m_pSelection);
+    const QPointer<ZuProcessorSelection> pSelection(d->pSelection);
     emit totleCpuUsage(strTotleCpuUsage);
     if (pSelection)
-        emit pSelection->availableProcessorsChanged(pSelection->availableProcessors());
+        ZuProcessorSelection::Private::availableChanged(pSelection);
 }
 
 void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
 {
     if (!m_pEnableStates->setState(nIndex, nEnableState))
         return;
-    finishUserChange(false);
+    d->finishUserChange(Private::ButtonsOnly);
 }
 
-void ZuCpuInfoWnd::finishUserChange(bool bLooksToo)
+void ZuCpuInfoWnd::Private::finishUserChange(MeterParts parts)
 {
-    showStates(m_lstCpuWidget, *m_pEnableStates, bLooksToo ? LooksAndButtons : ButtonsOnly);
-    renewSelection();
+    showStates(parts);
 
     // A host that deletes the panel in a slot takes the selection with it;
     // nothing more is sent or written then.
-    const QPointer<ZuProcessorSelection> pSelection(m_pSelection);
-    const int nCount = m_pEnableStates->enabledCount();
-    emit cpuAffinityChanged(cpuMask());
-    if (!pSelection)
+    const QPointer<ZuProcessorSelection> pGuard(pSelection);
+    const int nCount = q->m_pEnableStates->enabledCount();
+    emit q->cpuAffinityChanged(q->cpuMask());
+    if (!pGuard)
         return;
-    emit pSelection->enabledProcessorsChanged(pSelection->enabledProcessors());
+    ZuProcessorSelection::Private::enabledChanged(pGuard);
 
     // The store is looked up anew each time: the host may replace it.
     ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
@@ -239,9 +222,9 @@ void ZuCpuInfoWnd::finishUserChange(bool bLooksToo)
 
 void ZuCpuInfoWnd::setGroupSelectionEnabled(bool bEnabled)
 {
-    if (bEnabled == m_bGroupSelection)
+    if (bEnabled == d->bGroupSelection)
         return;
-    m_bGroupSelection = bEnabled;
+    d->bGroupSelection = bEnabled;
     for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
         if (bEnabled)
             m_lstCpuWidget.at(i)->installEventFilter(this);
@@ -252,12 +235,12 @@ void ZuCpuInfoWnd::setGroupSelectionEnabled(bool bEnabled)
 
 bool ZuCpuInfoWnd::isGroupSelectionEnabled() const
 {
-    return m_bGroupSelection;
+    return d->bGroupSelection;
 }
 
 bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
 {
-    if (e->type() != QEvent::ContextMenu || !m_bGroupSelection)
+    if (e->type() != QEvent::ContextMenu || !d->bGroupSelection)
         return QWidget::eventFilter(pWatched, e);
     const int nIndex = m_lstCpuWidget.indexOf(qobject_cast<ZuCpuInfoWidget *>(pWatched));
     if (nIndex < 0)
@@ -275,54 +258,54 @@ bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
     const QPoint globalPos = pMenuEvent->reason() == QContextMenuEvent::Mouse
         ? pMenuEvent->globalPos() : pMeter->mapToGlobal(pMeter->rect().center());
     e->accept();
-    openGroupMenu(nIndex, globalPos);
+    d->openGroupMenu(nIndex, globalPos);
     return true;
 }
 
-std::vector<bool> ZuCpuInfoWnd::statesOfGroup(const ZuProcessorSet &group) const
+std::vector<bool> ZuCpuInfoWnd::Private::statesOfGroup(const ZuProcessorSet &group) const
 {
-    std::vector<bool> vecEnabled(std::size_t(m_vecProcessorIds.size()));
-    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
-        vecEnabled[std::size_t(i)] = m_pEnableStates->isAvailable(i) && group.contains(m_vecProcessorIds.at(i));
+    std::vector<bool> vecEnabled(std::size_t(vecProcessorIds.size()));
+    for (int i = 0; i < vecProcessorIds.size(); ++i)
+        vecEnabled[std::size_t(i)] = q->m_pEnableStates->isAvailable(i) && group.contains(vecProcessorIds.at(i));
     return vecEnabled;
 }
 
-void ZuCpuInfoWnd::openGroupMenu(int nIndex, const QPoint &globalPos)
+void ZuCpuInfoWnd::Private::openGroupMenu(int nIndex, const QPoint &globalPos)
 {
-    const int nId = m_vecProcessorIds.at(nIndex);
+    const int nId = vecProcessorIds.at(nIndex);
     ZuProcessorSet setAll;
-    if (!m_vecProcessorIds.isEmpty())
-        setAll.insertRange(m_vecProcessorIds.first(), m_vecProcessorIds.last());
+    if (!vecProcessorIds.isEmpty())
+        setAll.insertRange(vecProcessorIds.first(), vecProcessorIds.last());
     ZuProcessorSet setOne;
     setOne.insert(nId);
 
     struct Entry { QString strText; ZuProcessorSet group; bool bMeaningful; };
-    const ZuProcessorSet setCore = m_topology.coreProcessors(nId);
+    const ZuProcessorSet setCore = topology.coreProcessors(nId);
     QSet<int> setNodes;
-    for (int i = 0; i < m_vecProcessorIds.size(); ++i) {
-        const int nNode = m_topology.node(m_vecProcessorIds.at(i));
+    for (int i = 0; i < vecProcessorIds.size(); ++i) {
+        const int nNode = topology.node(vecProcessorIds.at(i));
         if (nNode >= 0)
             setNodes.insert(nNode);
     }
-    const ZuProcessorSet setPerformance = m_topology.performanceProcessors();
+    const ZuProcessorSet setPerformance = topology.performanceProcessors();
     const Entry entries[] = {
         //: Entry of a load meter's context menu: enable its processor alone.
-        { tr("Enable only this processor"), setOne, true },
+        { ZuCpuInfoWnd::tr("Enable only this processor"), setOne, true },
         //: Entry of a load meter's context menu: enable the processors of its core alone.
-        { tr("Enable this core's processors"), setCore, setCore.count() > 1 },
+        { ZuCpuInfoWnd::tr("Enable this core's processors"), setCore, setCore.count() > 1 },
         //: Entry of a load meter's context menu: enable the processors of its memory (NUMA) node alone.
-        { tr("Enable this node"), m_topology.nodeProcessors(nId), setNodes.size() > 1 },
+        { ZuCpuInfoWnd::tr("Enable this node"), topology.nodeProcessors(nId), setNodes.size() > 1 },
         //: Entry of a load meter's context menu: enable the processors of the performance cores alone.
-        { tr("Enable performance cores only"), setPerformance, !setPerformance.isEmpty() },
+        { ZuCpuInfoWnd::tr("Enable performance cores only"), setPerformance, !setPerformance.isEmpty() },
         //: Entry of a load meter's context menu: enable every processor the application can use.
-        { tr("Enable all available processors"), setAll, true },
+        { ZuCpuInfoWnd::tr("Enable all available processors"), setAll, true },
     };
 
-    std::vector<bool> vecNow(std::size_t(m_vecProcessorIds.size()));
-    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
-        vecNow[std::size_t(i)] = m_pEnableStates->isEnabled(i);
+    std::vector<bool> vecNow(std::size_t(vecProcessorIds.size()));
+    for (int i = 0; i < vecProcessorIds.size(); ++i)
+        vecNow[std::size_t(i)] = q->m_pEnableStates->isEnabled(i);
 
-    QMenu *pMenu = new QMenu(this);
+    QMenu *pMenu = new QMenu(q);
     pMenu->setAttribute(Qt::WA_DeleteOnClose);
     for (const Entry &entry : entries) {
         if (!entry.bMeaningful)
@@ -333,24 +316,25 @@ void ZuCpuInfoWnd::openGroupMenu(int nIndex, const QPoint &globalPos)
         QAction *pAction = pMenu->addAction(entry.strText);
         pAction->setEnabled(vecThen != vecNow);
         const ZuProcessorSet group = entry.group;
-        connect(pAction, &QAction::triggered, this, [this, group]() { enableGroupByUser(group); });
+        // The panel is the context: its private object lives as long.
+        QObject::connect(pAction, &QAction::triggered, q, [this, group]() { enableGroupByUser(group); });
     }
     pMenu->popup(globalPos);
 }
 
-void ZuCpuInfoWnd::enableGroupByUser(const ZuProcessorSet &group)
+void ZuCpuInfoWnd::Private::enableGroupByUser(const ZuProcessorSet &group)
 {
     // Worked out anew: availability may have changed while the menu was open.
     const std::vector<bool> vecEnabled = statesOfGroup(group);
     if (std::find(vecEnabled.begin(), vecEnabled.end(), true) == vecEnabled.end())
         return;
     bool bChanges = false;
-    for (int i = 0; i < m_vecProcessorIds.size() && !bChanges; ++i)
-        bChanges = vecEnabled[std::size_t(i)] != m_pEnableStates->isEnabled(i);
+    for (int i = 0; i < vecProcessorIds.size() && !bChanges; ++i)
+        bChanges = vecEnabled[std::size_t(i)] != q->m_pEnableStates->isEnabled(i);
     if (!bChanges)
         return;
-    m_pEnableStates->setEnabledWhere(vecEnabled);
-    finishUserChange(true);
+    q->m_pEnableStates->setEnabledWhere(vecEnabled);
+    finishUserChange(LooksAndButtons);
 }
 
 void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)
@@ -365,8 +349,7 @@ void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)
     case ZuEnableStates::NumberSet:
         break;
     }
-    showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
-    renewSelection();
+    d->showStates(Private::LooksAndButtons);
 }
 
 int ZuCpuInfoWnd::cpuMask()
@@ -377,66 +360,59 @@ int ZuCpuInfoWnd::cpuMask()
 void ZuCpuInfoWnd::setCpuAffinity(int mask)
 {
     m_pEnableStates->setAffinity(uint32_t(mask));
-    showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
-    renewSelection();
+    d->showStates(Private::LooksAndButtons);
 }
 
 ZuProcessorSelection *ZuCpuInfoWnd::processorSelection() const
 {
-    return m_pSelection;
+    return d->pSelection;
 }
 
 ZuProcessorSet ZuCpuInfoWnd::enabledProcessors() const
 {
-    return m_pSelection->enabledProcessors();
+    return d->pSelection->enabledProcessors();
 }
 
 ZuProcessorSet ZuCpuInfoWnd::availableProcessors() const
 {
-    return m_pSelection->availableProcessors();
+    return d->pSelection->availableProcessors();
 }
 
 void ZuCpuInfoWnd::setEnabledProcessors(const ZuProcessorSet &enabled)
 {
-    std::vector<bool> vecEnabled(std::size_t(m_vecProcessorIds.size()));
-    for (int i = 0; i < m_vecProcessorIds.size(); ++i)
-        vecEnabled[std::size_t(i)] = enabled.contains(m_vecProcessorIds.at(i));
+    const QVector<int> &vecIds = d->vecProcessorIds;
+    std::vector<bool> vecEnabled(std::size_t(vecIds.size()));
+    for (int i = 0; i < vecIds.size(); ++i)
+        vecEnabled[std::size_t(i)] = enabled.contains(vecIds.at(i));
     m_pEnableStates->setEnabledWhere(vecEnabled);
-    showStates(m_lstCpuWidget, *m_pEnableStates, LooksAndButtons);
-    renewSelection();
+    d->showStates(Private::LooksAndButtons);
 }
 
-void ZuCpuInfoWnd::followAvailability()
+void ZuCpuInfoWnd::Private::followAvailability()
 {
-    const int nMeters = m_lstCpuWidget.size();
+    const QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
+    ZuEnableStates &states = *q->m_pEnableStates;
+    const int nMeters = lstMeters.size();
     // Meters the availability does not know of (it counts the processors
     // anew) stay available.
-    const int nKnown = qMin(nMeters, m_pAvailability->count());
+    const int nKnown = qMin(nMeters, pAvailability->count());
     std::vector<bool> vecAvailable(std::size_t(nMeters), true);
     for (int i = 0; i < nKnown; ++i)
-        vecAvailable[std::size_t(i)] = m_pAvailability->isAvailable(i);
-    m_pEnableStates->setAvailability(vecAvailable);
+        vecAvailable[std::size_t(i)] = pAvailability->isAvailable(i);
+    states.setAvailability(vecAvailable);
 
     for (int i = 0; i < nMeters; ++i) {
-        ZuCpuInfoWidget *pMeter = m_lstCpuWidget.at(i);
+        ZuCpuInfoWidget *pMeter = lstMeters.at(i);
         const ZuProcessorAvailability::State state =
-            i < nKnown ? m_pAvailability->state(i) : ZuProcessorAvailability::Available;
+            i < nKnown ? pAvailability->state(i) : ZuProcessorAvailability::Available;
         // A processor that comes back shows the state it had before it
         // went (or that the host gave it meanwhile).
         if (pMeter->availability() != state) {
-            pMeter->setEnabled(m_pEnableStates->isEnabled(i));
+            pMeter->setEnabled(states.isEnabled(i));
             pMeter->setAvailability(state);
         }
-        pMeter->setEnableShowBt(m_pEnableStates->offersButton(i));
+        pMeter->setEnableShowBt(states.offersButton(i));
     }
-    renewSelection();
-}
-
-void ZuCpuInfoWnd::renewSelection()
-{
-    const ZuEnableStates &states = *m_pEnableStates;
-    m_pSelection->m_setEnabled = idsWhere(m_vecProcessorIds, [&states](int i) { return states.isEnabled(i); });
-    m_pSelection->m_setAvailable = idsWhere(m_vecProcessorIds, [&states](int i) { return states.isAvailable(i); });
 }
 
 void ZuCpuInfoWnd::setColorScheme(ZuCpuInfoWidget::ColorScheme colorScheme)
@@ -464,24 +440,25 @@ void ZuCpuInfoWnd::changeEvent(QEvent *e)
     // The meters' own texts follow the language by themselves; the places
     // are made here.
     if (e->type() == QEvent::LanguageChange)
-        showPlaces(m_lstCpuWidget, m_topology);
+        showPlaces(m_lstCpuWidget, d->topology);
     QWidget::changeEvent(e);
 }
 
 void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 {
     // The wrapped rows give their meters their widths themselves.
-    if (m_nMinMeterWidth <= 0)
-        fitRowWidths(e->size().width());
+    if (d->nMinMeterWidth <= 0)
+        d->fitRowWidths(e->size().width());
 }
 
-void ZuCpuInfoWnd::fitRowWidths(int nPanelWidth)
+void ZuCpuInfoWnd::Private::fitRowWidths(int nPanelWidth)
 {
-    const int nCpuNumber = m_lstCpuWidget.size();
+    const QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
+    const int nCpuNumber = lstMeters.size();
     if (nCpuNumber < 1)
         return;
 
-    const QBoxLayout *pLayout = qobject_cast<const QBoxLayout *>(layout());
+    const QBoxLayout *pLayout = qobject_cast<const QBoxLayout *>(q->layout());
     const int nSpacing = pLayout ? pLayout->spacing() : 0;
 
     int nWidth = (nPanelWidth - nSpacing * (nCpuNumber - 1) - 2) / nCpuNumber;
@@ -493,66 +470,67 @@ void ZuCpuInfoWnd::fitRowWidths(int nPanelWidth)
         nWidth = 0;
 
     for (int i = 0; i < nCpuNumber; ++i)
-        m_lstCpuWidget.at(i)->setFixedWidth(nWidth);
+        lstMeters.at(i)->setFixedWidth(nWidth);
 }
 
 void ZuCpuInfoWnd::setMinimumMeterWidth(int nWidth)
 {
     nWidth = qBound(0, nWidth, s_nMaxMeterWidth);
-    if (nWidth == m_nMinMeterWidth)
+    if (nWidth == d->nMinMeterWidth)
         return;
-    m_nMinMeterWidth = nWidth;
-    arrangeMeters();
+    d->nMinMeterWidth = nWidth;
+    d->arrangeMeters();
 }
 
 int ZuCpuInfoWnd::minimumMeterWidth() const
 {
-    return m_nMinMeterWidth;
+    return d->nMinMeterWidth;
 }
 
 void ZuCpuInfoWnd::setTopologyOrder(bool bOn)
 {
-    if (bOn == m_bTopologyOrder)
+    if (bOn == d->bTopologyOrder)
         return;
-    m_bTopologyOrder = bOn;
-    if (m_nMinMeterWidth > 0)
-        arrangeMeters();
+    d->bTopologyOrder = bOn;
+    if (d->nMinMeterWidth > 0)
+        d->arrangeMeters();
 }
 
 bool ZuCpuInfoWnd::isTopologyOrder() const
 {
-    return m_bTopologyOrder;
+    return d->bTopologyOrder;
 }
 
-void ZuCpuInfoWnd::arrangeMeters()
+void ZuCpuInfoWnd::Private::arrangeMeters()
 {
-    QVector<int> vecOrder(m_lstCpuWidget.size());
+    const QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
+    QVector<int> vecOrder(lstMeters.size());
     for (int i = 0; i < vecOrder.size(); ++i)
         vecOrder[i] = i;
-    const bool bWrapped = m_nMinMeterWidth > 0;
-    if (bWrapped && m_bTopologyOrder)
-        vecOrder = topologyOrder(m_vecProcessorIds, m_topology);
+    const bool bWrapped = nMinMeterWidth > 0;
+    if (bWrapped && bTopologyOrder)
+        vecOrder = topologyOrder(vecProcessorIds, topology);
     // Tab goes from meter to meter in the order they are shown.
     for (int k = 1; k < vecOrder.size(); ++k)
-        setTabOrder(m_lstCpuWidget.at(vecOrder.at(k - 1)), m_lstCpuWidget.at(vecOrder.at(k)));
+        QWidget::setTabOrder(lstMeters.at(vecOrder.at(k - 1)), lstMeters.at(vecOrder.at(k)));
 
     // The meters stay: a layout owns its items, not its widgets.
-    delete layout();
+    delete q->layout();
     if (!bWrapped) {
-        setLayout(makeRowLayout(m_lstCpuWidget));
-        fitRowWidths(width());
-        updateGeometry();
+        q->setLayout(makeRowLayout(lstMeters));
+        fitRowWidths(q->width());
+        q->updateGeometry();
         return;
     }
-    ZuMeterFlowLayout *pLayout = new ZuMeterFlowLayout(m_nMinMeterWidth);
+    ZuMeterFlowLayout *pLayout = new ZuMeterFlowLayout(nMinMeterWidth);
     for (int k = 0; k < vecOrder.size(); ++k) {
-        const int nId = m_vecProcessorIds.at(vecOrder.at(k));
-        const int nPrevious = k > 0 ? m_vecProcessorIds.at(vecOrder.at(k - 1)) : -1;
-        const bool bNewBlock = m_bTopologyOrder && k > 0
-            && (m_topology.package(nId) != m_topology.package(nPrevious)
-                || m_topology.node(nId) != m_topology.node(nPrevious));
-        pLayout->addMeter(m_lstCpuWidget.at(vecOrder.at(k)), bNewBlock);
+        const int nId = vecProcessorIds.at(vecOrder.at(k));
+        const int nPrevious = k > 0 ? vecProcessorIds.at(vecOrder.at(k - 1)) : -1;
+        const bool bNewBlock = bTopologyOrder && k > 0
+            && (topology.package(nId) != topology.package(nPrevious)
+                || topology.node(nId) != topology.node(nPrevious));
+        pLayout->addMeter(lstMeters.at(vecOrder.at(k)), bNewBlock);
     }
-    setLayout(pLayout);
-    updateGeometry();
+    q->setLayout(pLayout);
+    q->updateGeometry();
 }

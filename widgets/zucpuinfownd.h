@@ -16,11 +16,9 @@
 #include <vector>
 
 class QEvent;
-class QPoint;
 class QResizeEvent;
 class QTimer;
 class ZuEnableStates;
-class ZuProcessorAvailability;
 class ZuProcessorSelection;
 
 // The processor panel: a row of meters, one per logical processor, fed
@@ -198,40 +196,16 @@ protected:
     virtual void resizeEvent(QResizeEvent *e);
 
 private:
-    // Lays the meters out anew: the single row or the wrapped rows.
-    void arrangeMeters();
-    // Gives the single row's meters their width at a panel width.
-    void fitRowWidths(int nPanelWidth);
-    // Brings the states and the meters in line with m_pAvailability.
-    void followAvailability();
-    // Makes the selection's sets anew from the states.
-    void renewSelection();
-    // What follows every change by the user, a toggle or a menu choice:
-    // the meters show the states, the signals go out, the preference is
-    // written.
-    void finishUserChange(bool bLooksToo);
-    // Opens the group menu of meter nIndex at globalPos.
-    void openGroupMenu(int nIndex, const QPoint &globalPos);
-    // Enables exactly the available processors whose ids are in group, as
-    // a change by the user; nothing happens when that enables none or
-    // changes nothing.
-    void enableGroupByUser(const ZuProcessorSet &group);
-    // The states group would give, one entry per meter.
-    std::vector<bool> statesOfGroup(const ZuProcessorSet &group) const;
-
     QTimer *m_pTimer;
     QList<ZuCpuInfoWidget *> m_lstCpuWidget;
     std::unique_ptr<ZuEnableStates> m_pEnableStates;
     QQueue<float> m_queCpuUsage;
     CZuCpuInfoEx m_cpuInfo;
-    ZuProcessorTopology m_topology;
-    std::unique_ptr<ZuProcessorAvailability> m_pAvailability;
-    ZuProcessorSelection *m_pSelection;
-    // Entry i: the id of meter i's processor.
-    QVector<int> m_vecProcessorIds;
-    bool m_bGroupSelection;
-    bool m_bTopologyOrder;
-    int m_nMinMeterWidth;
+    // The rest of the panel's state and its helpers (zucpuinfownd_p.h);
+    // what a later release adds goes there, so the size of the class stays
+    // as it is.
+    class Private;
+    Private *const d;
 };
 
 #endif // ZUCPUINFOWND_H

@@ -1,0 +1,63 @@
+#ifndef ZUCPUINFOWND_P_H
+#define ZUCPUINFOWND_P_H
+
+// The panel's state beyond the members its header names, and the helpers
+// that work on it. Not installed: a new feature's state goes here, so
+// that the panel's size stays as it is from release to release.
+
+#include "zucpuinfownd.h"
+#include "zuprocessortopology.h"
+
+#include <QtCore/QPoint>
+#include <QtCore/QVector>
+
+#include <memory>
+#include <vector>
+
+class ZuProcessorAvailability;
+
+class ZuCpuInfoWnd::Private
+{
+public:
+    // Which parts of the meters showStates() renews.
+    enum MeterParts { ButtonsOnly, LooksAndButtons };
+
+    explicit Private(ZuCpuInfoWnd *pPanel);
+    ~Private();
+
+    // Shows the states on the meters: which of them offer their button
+    // and, for LooksAndButtons, which show the enabled look. A toggle
+    // leaves the looks alone: the clicked meter has switched its own.
+    void showStates(MeterParts parts);
+    // Lays the meters out anew: the single row or the wrapped rows.
+    void arrangeMeters();
+    // Gives the single row's meters their width at a panel width.
+    void fitRowWidths(int nPanelWidth);
+    // Brings the states and the meters in line with pAvailability.
+    void followAvailability();
+    // What follows every change by the user, a toggle or a menu choice:
+    // the meters show the states (parts of them), the signals go out, the
+    // preference is written.
+    void finishUserChange(MeterParts parts);
+    // Opens the group menu of meter nIndex at globalPos.
+    void openGroupMenu(int nIndex, const QPoint &globalPos);
+    // Enables exactly the available processors whose ids are in group, as
+    // a change by the user; nothing happens when that enables none or
+    // changes nothing.
+    void enableGroupByUser(const ZuProcessorSet &group);
+    // The states group would give, one entry per meter.
+    std::vector<bool> statesOfGroup(const ZuProcessorSet &group) const;
+
+    ZuCpuInfoWnd *const q;
+    ZuProcessorTopology topology;
+    std::unique_ptr<ZuProcessorAvailability> pAvailability;
+    // A child of the panel.
+    ZuProcessorSelection *pSelection = nullptr;
+    // Entry i: the id of meter i's processor.
+    QVector<int> vecProcessorIds;
+    bool bGroupSelection = false;
+    bool bTopologyOrder = false;
+    int nMinMeterWidth = 0;
+};
+
+#endif // ZUCPUINFOWND_P_H
