@@ -9,7 +9,7 @@
 
 // The states and the sets made from them; shared by copies until one of
 // them refreshes.
-class ZuProcessorAvailability::Data : public QSharedData
+class Q_DECL_HIDDEN ZuProcessorAvailability::Data : public QSharedData
 {
 public:
     explicit Data(int nCount)

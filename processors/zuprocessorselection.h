@@ -23,6 +23,7 @@ class ZUCPUINFO_EXPORT ZuProcessorSelection : public QObject
     Q_OBJECT
 
 public:
+    //! Destroyed with the panel that made it.
     virtual ~ZuProcessorSelection();
 
     /** The ids of the processors that are enabled; never one that is not available. */

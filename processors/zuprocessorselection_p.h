@@ -11,7 +11,7 @@
 
 class ZuEnableStates;
 
-class ZuProcessorSelection::Private
+class Q_DECL_HIDDEN ZuProcessorSelection::Private
 {
 public:
     // A selection, a child of pParent, whose sets are read from *pStates:

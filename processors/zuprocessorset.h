@@ -12,34 +12,34 @@
 
 class QDebug;
 
-// One processor group's part of a processor set, as Windows takes it: the
-// group's number and a mask in which bit n stands for processor n of that
-// group.
+//! One processor group's part of a processor set, as Windows takes it: the
+//! group's number and a mask in which bit n stands for processor n of that
+//! group.
 struct ZuProcessorGroupAffinity
 {
     quint16 group;
     quint64 mask;
 };
 
-// A set of processor ids with no upper limit. An id is the number the
-// operating system gives the processor (CZuCpuInfoEx::GetProcessorId): the
-// kernel's number on Linux; on Windows group x 64 + the processor's number in
-// its group, so that every group's ids start at a multiple of 64.
-//
-// The set is held as sorted, disjoint ranges and implicitly shared, so it is
-// cheap to copy and to keep for the usual sets of a few ranges, however large
-// the ids. Negative ids are never members.
+//! A set of processor ids with no upper limit. An id is the number the
+//! operating system gives the processor (CZuCpuInfoEx::GetProcessorId): the
+//! kernel's number on Linux; on Windows group x 64 + the processor's number in
+//! its group, so that every group's ids start at a multiple of 64.
+//!
+//! The set is held as sorted, disjoint ranges and implicitly shared, so it is
+//! cheap to copy and to keep for the usual sets of a few ranges, however large
+//! the ids. Negative ids are never members.
 class ZUCPUINFO_EXPORT ZuProcessorSet
 {
 public:
-    // One range of ids, both ends included.
+    //! One range of ids, both ends included.
     struct Range
     {
         int first;
         int last;
     };
 
-    // Why a list text was refused.
+    //! Why a list text was refused.
     enum ParseError {
         NoError,
         UnexpectedCharacter, // a letter, a space, a sign, a second dash
@@ -49,7 +49,7 @@ public:
         Overflow             // an id that does not fit an int
     };
 
-    // Iterates over the ids in increasing order.
+    //! Iterates over the ids in increasing order.
     class ZUCPUINFO_EXPORT const_iterator
     {
     public:
@@ -84,9 +84,10 @@ public:
         int m_nId;
     };
 
+    //! The empty set.
     ZuProcessorSet() {}
 
-    // The ids first to last, both included; empty when last < first.
+    //! The ids first to last, both included; empty when last < first.
     static ZuProcessorSet range(int first, int last);
     /**
      * The ids vecIds.at(i) for which holds(i) is true, i from 0 to
@@ -118,58 +119,72 @@ public:
         return set;
     }
 
+    //! Whether the set holds no id.
     bool isEmpty() const { return m_vecRanges.isEmpty(); }
-    // The number of ids in the set.
+    //! The number of ids in the set.
     int count() const;
+    //! Whether id is in the set.
     bool contains(int id) const;
-    // The smallest and largest id; -1 when the set is empty.
+    //! The smallest and largest id; -1 when the set is empty.
     int first() const;
     int last() const;
 
-    // Adding a negative id does nothing.
+    //! Adding a negative id does nothing.
     void insert(int id);
+    //! Adds the ids first to last, both included; nothing when last < first, negative ids left out.
     void insertRange(int first, int last);
+    //! Takes id out of the set; nothing when it is not in it.
     void remove(int id);
+    //! Empties the set.
     void clear() { m_vecRanges.clear(); }
 
+    //! The ids in this set or in other.
     ZuProcessorSet united(const ZuProcessorSet &other) const;
+    //! The ids in both sets.
     ZuProcessorSet intersected(const ZuProcessorSet &other) const;
+    //! The ids in this set and not in other.
     ZuProcessorSet subtracted(const ZuProcessorSet &other) const;
 
+    //! The smallest id, for range-based for.
     const_iterator begin() const { return const_iterator(&m_vecRanges, 0); }
+    //! Past the largest id.
     const_iterator end() const { return const_iterator(&m_vecRanges, m_vecRanges.size()); }
-    // The ranges of the set, sorted, disjoint and never adjacent.
+    //! The ranges of the set, sorted, disjoint and never adjacent.
     const QVector<Range> &ranges() const { return m_vecRanges; }
-    // The ids, in increasing order.
+    //! The ids, in increasing order.
     QVector<int> toVector() const;
 
+    //! Whether both sets hold the same ids.
     bool operator==(const ZuProcessorSet &other) const;
+    //! Whether the sets differ in an id.
     bool operator!=(const ZuProcessorSet &other) const { return !(*this == other); }
 
-    // The list text: "0-3,8,10-11"; the empty set gives the empty text.
+    //! The list text: "0-3,8,10-11"; the empty set gives the empty text.
     QString toListText() const;
-    // Reads a list text. Strict: anything but ids, dashes between two ids and
-    // commas between elements is refused (one line feed at the very end is
-    // allowed, as the kernel's list files end in one); so are ids above
-    // nMaxId. On a refusal the result is empty, and *pError and
-    // *pErrorPosition (the offset of the first wrong character) say why.
+    //! Reads a list text. Strict: anything but ids, dashes between two ids and
+    //! commas between elements is refused (one line feed at the very end is
+    //! allowed, as the kernel's list files end in one); so are ids above
+    //! nMaxId. On a refusal the result is empty, and *pError and
+    //! *pErrorPosition (the offset of the first wrong character) say why.
     static ZuProcessorSet fromListText(const QString &strText, bool *pOk = nullptr,
                                        int nMaxId = 0x7fffffff, ParseError *pError = nullptr,
                                        int *pErrorPosition = nullptr);
 
-    // A Linux cpu_set_t of nSetSize bytes (CPU_ALLOC_SIZE(n) for a set made
-    // with CPU_ALLOC(n), or sizeof(cpu_set_t)), in the C library's layout:
-    // processor n is bit n % B of the n / B-th unsigned long, B bits each.
-    // toCpuSet() clears the whole set first and returns false when an id of
-    // this set does not fit (those ids are left out).
+    //! A Linux cpu_set_t of nSetSize bytes (CPU_ALLOC_SIZE(n) for a set made
+    //! with CPU_ALLOC(n), or sizeof(cpu_set_t)), in the C library's layout:
+    //! processor n is bit n % B of the n / B-th unsigned long, B bits each.
+    //! toCpuSet() clears the whole set first and returns false when an id of
+    //! this set does not fit (those ids are left out).
     static ZuProcessorSet fromCpuSet(const void *pCpuSet, std::size_t nSetSize);
+    //! Writes the set into a cpu_set_t of nSetSize bytes (see above).
     bool toCpuSet(void *pCpuSet, std::size_t nSetSize) const;
-    // The smallest CPU_ALLOC count that holds every id of the set.
+    //! The smallest CPU_ALLOC count that holds every id of the set.
     int cpuSetCount() const { return isEmpty() ? 1 : last() + 1; }
 
-    // Windows' form: one entry for each processor group with a member, in
-    // group order, where the id of processor n of group g is g x 64 + n.
+    //! Windows' form: one entry for each processor group with a member, in
+    //! group order, where the id of processor n of group g is g x 64 + n.
     QVector<ZuProcessorGroupAffinity> toGroupAffinities() const;
+    //! The set of Windows group affinities (see above).
     static ZuProcessorSet fromGroupAffinities(const QVector<ZuProcessorGroupAffinity> &vecAffinities);
 
 private:
@@ -180,7 +195,7 @@ Q_DECLARE_TYPEINFO(ZuProcessorSet::Range, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ZuProcessorGroupAffinity, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(ZuProcessorSet)
 
-// "ZuProcessorSet(0-3,8)".
+//! "ZuProcessorSet(0-3,8)".
 ZUCPUINFO_EXPORT QDebug operator<<(QDebug debug, const ZuProcessorSet &set);
 
 #endif // ZUPROCESSORSET_H

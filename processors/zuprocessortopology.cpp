@@ -34,7 +34,7 @@ ZuProcessorSet &setAt(QVector<ZuProcessorSet> &vecSets, int nAt)
 
 } // namespace
 
-class ZuProcessorTopology::Data
+class Q_DECL_HIDDEN ZuProcessorTopology::Data
 {
 public:
     explicit Data(const ZuTopology::Topology &topology)

@@ -131,7 +131,7 @@ ZuMeterColors schemeColors(ZuCpuInfoWidget::ColorScheme colorScheme, const QPale
 
 } // namespace
 
-class ZuCpuInfoWidget::Private
+class Q_DECL_HIDDEN ZuCpuInfoWidget::Private
 {
 public:
     QString strPlace;

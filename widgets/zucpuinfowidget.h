@@ -15,73 +15,74 @@ class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 
-// The load meter of one processor: a 20 pixel high bar graph of the most
-// recent load fractions, one column per sample with the newest at the
-// right, and a 20 x 20 enable/disable button in its top-right corner that
-// shows while the pointer is over it.
-//
-// The meter takes the keyboard focus by Tab; while it has the focus, the
-// space bar toggles it exactly as a press in the button square does, and
-// only while the button is offered. A frame marks the focused meter once
-// the keyboard is used: Tab brought the focus, or a key was pressed on it.
-// For screen readers the meter is named after its processor ("CPU 3") and
-// described by its newest load and its look ("Load 42%, enabled"), then
-// its processor's place when it has one (setPlaceText()); both texts are
-// translated and follow the index, the samples, the look and the
-// application's language.
-//
-// Colours. The meter has colours of its own (ClassicColors, the default):
-// green bars over a dark green checkerboard while enabled, grey-green bars
-// over a grey checkerboard while disabled. setColorScheme() makes it take
-// them from its palette instead (QWidget::palette(), which follows the
-// application's), so that it fits light and dark themes; it repaints when
-// the palette changes. Which role paints which part, "a third" being the
-// colour a third of the way from QPalette::Window to QPalette::WindowText
-// and "two thirds" the one two thirds of the way:
-//
-//  - PaletteColors
-//    - enabled: the background is QPalette::Base, solid; the bars are
-//      QPalette::Highlight; the button's cross is QPalette::Text.
-//    - disabled: the background is Window and the bars are two thirds;
-//      a checkerboard of a third screens the background and the bars
-//      alike; the button's tick is WindowText.
-//  - HighContrastColors: solid colours, no checkerboard, and a one-pixel
-//    frame of WindowText on the meter's edge with the graph inside it
-//    (two columns and two rows fewer). The button's glyph is WindowText
-//    on a square of Window.
-//    - enabled: WindowText bars on Window.
-//    - disabled: bars of two thirds on a background of a third.
-//  - SystemColors: HighContrastColors while the system's high-contrast
-//    setting is on, PaletteColors otherwise. The setting is read on
-//    Windows, and wherever Qt 6.10 or later reports it; elsewhere this is
-//    PaletteColors.
-//
-// In every scheme but the classic one the enabled and the disabled look
-// differ in grey level or pattern at any load, not in hue alone (the
-// classic looks differ in their backgrounds, so a meter full in every
-// column shows its look by hue only); the glyphs keep their shapes (a
-// cross to disable, a tick to enable).
-//
-// A meter whose processor the application cannot use (setAvailability())
-// shows a third look instead: a diagonal hatch and no bars, told apart
-// from the other two by its pattern, not only its colour. It offers no
-// button then, whatever setEnableShowBt() said: no glyph, no click, no
-// space bar, no accessible toggle. A tooltip request anywhere on it, and
-// its accessible description, say why: "CPU 5 is offline" or "CPU 5 is
-// not available to this application", with the number of its name.
+//! The load meter of one processor: a 20 pixel high bar graph of the most
+//! recent load fractions, one column per sample with the newest at the
+//! right, and a 20 x 20 enable/disable button in its top-right corner that
+//! shows while the pointer is over it.
+//!
+//! The meter takes the keyboard focus by Tab; while it has the focus, the
+//! space bar toggles it exactly as a press in the button square does, and
+//! only while the button is offered. A frame marks the focused meter once
+//! the keyboard is used: Tab brought the focus, or a key was pressed on it.
+//! For screen readers the meter is named after its processor ("CPU 3") and
+//! described by its newest load and its look ("Load 42%, enabled"), then
+//! its processor's place when it has one (setPlaceText()); both texts are
+//! translated and follow the index, the samples, the look and the
+//! application's language.
+//!
+//! Colours. The meter has colours of its own (ClassicColors, the default):
+//! green bars over a dark green checkerboard while enabled, grey-green bars
+//! over a grey checkerboard while disabled. setColorScheme() makes it take
+//! them from its palette instead (QWidget::palette(), which follows the
+//! application's), so that it fits light and dark themes; it repaints when
+//! the palette changes. Which role paints which part, "a third" being the
+//! colour a third of the way from QPalette::Window to QPalette::WindowText
+//! and "two thirds" the one two thirds of the way:
+//!
+//!  - PaletteColors
+//!    - enabled: the background is QPalette::Base, solid; the bars are
+//!      QPalette::Highlight; the button's cross is QPalette::Text.
+//!    - disabled: the background is Window and the bars are two thirds;
+//!      a checkerboard of a third screens the background and the bars
+//!      alike; the button's tick is WindowText.
+//!  - HighContrastColors: solid colours, no checkerboard, and a one-pixel
+//!    frame of WindowText on the meter's edge with the graph inside it
+//!    (two columns and two rows fewer). The button's glyph is WindowText
+//!    on a square of Window.
+//!    - enabled: WindowText bars on Window.
+//!    - disabled: bars of two thirds on a background of a third.
+//!  - SystemColors: HighContrastColors while the system's high-contrast
+//!    setting is on, PaletteColors otherwise. The setting is read on
+//!    Windows, and wherever Qt 6.10 or later reports it; elsewhere this is
+//!    PaletteColors.
+//!
+//! In every scheme but the classic one the enabled and the disabled look
+//! differ in grey level or pattern at any load, not in hue alone (the
+//! classic looks differ in their backgrounds, so a meter full in every
+//! column shows its look by hue only); the glyphs keep their shapes (a
+//! cross to disable, a tick to enable).
+//!
+//! A meter whose processor the application cannot use (setAvailability())
+//! shows a third look instead: a diagonal hatch and no bars, told apart
+//! from the other two by its pattern, not only its colour. It offers no
+//! button then, whatever setEnableShowBt() said: no glyph, no click, no
+//! space bar, no accessible toggle. A tooltip request anywhere on it, and
+//! its accessible description, say why: "CPU 5 is offline" or "CPU 5 is
+//! not available to this application", with the number of its name.
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
 
 public:
-    // Where the meter takes its colours from (see above).
+    //! Where the meter takes its colours from (see above).
     enum ColorScheme { ClassicColors, PaletteColors, HighContrastColors, SystemColors };
     Q_ENUM(ColorScheme)
 
-    // Builds an empty meter, 20 pixels high, enabled, offering its button,
-    // with processor index 0, mouse tracking and Tab focus.
+    //! Builds an empty meter, 20 pixels high, enabled, offering its button,
+    //! with processor index 0, mouse tracking and Tab focus.
     explicit ZuCpuInfoWidget(QWidget *parent = 0);
+    //! Destroys the meter.
     virtual ~ZuCpuInfoWidget();
 
     // The setters store their value only; the change shows at the next
@@ -89,60 +90,73 @@ public:
     // setEnabled the description at once; setEnableShowBt(false) takes a
     // glyph that shows away at once (below).
 
-    // The processor index sent with enableState and named by the
-    // accessible name.
+    //! The processor index sent with enableState and named by the
+    //! accessible name.
     void setQueueIndex(int nIndex);
-    // Chooses the enabled or disabled look. Hides QWidget::setEnabled: the
-    // meter itself stays enabled, so that its button keeps working.
+    //! Chooses the enabled or disabled look. Hides QWidget::setEnabled: the
+    //! meter itself stays enabled, so that its button keeps working.
     void setEnabled(bool bEnabled);
+    //! 80 x 40; the panel sets the meters' widths itself.
     virtual QSize sizeHint() const;
-    // The processor's place in the machine ("core 3, thread 1, node 0"),
-    // added to the accessible description, which it renews at once; empty
-    // (the default) adds nothing. The panel sets it from the processor
-    // topology.
+    //! The processor's place in the machine ("core 3, thread 1, node 0"),
+    //! added to the accessible description, which it renews at once; empty
+    //! (the default) adds nothing. The panel sets it from the processor
+    //! topology.
     void setPlaceText(const QString &strPlace);
-    // Whether the enable/disable button is offered at all. Withdrawn while
-    // the pointer is over it, the button's glyph goes at once: its square
-    // is repainted.
+    //! Whether the enable/disable button is offered at all. Withdrawn while
+    //! the pointer is over it, the button's glyph goes at once: its square
+    //! is repainted.
     void setEnableShowBt(bool bEnableShowBt);
-    // Unlike the setters above, a new scheme shows at once: the meter is
-    // repainted.
+    //! Unlike the setters above, a new scheme shows at once: the meter is
+    //! repainted.
     void setColorScheme(ColorScheme colorScheme);
+    //! The scheme the meter takes its colours from; ClassicColors after construction.
     ColorScheme colorScheme() const;
 
-    // Whether the processor can be used, or why not (see above); Available
-    // after construction. Unlike the setters above it repaints the meter
-    // when the look changes, so that the new look shows at once.
+    //! Whether the processor can be used, or why not (see above); Available
+    //! after construction. Unlike the setters above it repaints the meter
+    //! when the look changes, so that the new look shows at once.
     void setAvailability(ZuProcessorAvailability::State availability);
+    //! Whether the processor can be used, as set by setAvailability().
     ZuProcessorAvailability::State availability() const;
 
 signals:
-    // Emitted on a press in the button, or on the space bar while the meter
-    // has the focus: 1 if the meter is now enabled, else 0.
+    //! Emitted on a press in the button, or on the space bar while the meter
+    //! has the focus: 1 if the meter is now enabled, else 0.
     void enableState(int nEnableState, int nIndex);
 
 public slots:
-    // Appends a load fraction; the history keeps one sample more than the
-    // meter is wide.
+    //! Appends a load fraction; the history keeps one sample more than the
+    //! meter is wide.
     void addCpuInfo(float cupInfo = 0);
 
 protected:
+    //! Shows the button's tooltip, or why the processor cannot be used.
     virtual bool event(QEvent *e);
+    //! The space bar toggles while the button is offered.
     virtual void keyPressEvent(QKeyEvent *e);
+    //! Shows the focus frame when the keyboard brought the focus.
     virtual void focusInEvent(QFocusEvent *e);
+    //! Hides the focus frame.
     virtual void focusOutEvent(QFocusEvent *e);
+    //! Renews the accessible texts on a language change.
     virtual void changeEvent(QEvent *e);
+    //! A press in the button square toggles while the button is offered.
     virtual void mousePressEvent(QMouseEvent *e);
+    //! A release in the button square asks for the tooltip again after the next paint.
     virtual void mouseReleaseEvent(QMouseEvent *e);
+    //! Tracks whether the pointer is over the button square.
     virtual void mouseMoveEvent(QMouseEvent *e);
+    //! The pointer has left: the button's glyph goes.
     virtual void leaveEvent(QEvent *e);
+    //! Paints the graph, or the unavailable look, and the glyph while the pointer is over the button.
     virtual void paintEvent(QPaintEvent *e);
 
 private:
-    // The toggle of a press in the button square, of the space bar and of
-    // the accessible action alike.
+    //! The toggle of a press in the button square, of the space bar and of
+    //! the accessible action alike.
     void toggleByUser();
-    // The button is offered and the processor can be used.
+    //! The button is offered and the processor can be used.
     bool buttonOffered() const;
     friend class ZuCpuInfoWidgetAccessible;
 
@@ -154,8 +168,8 @@ private:
     bool m_bEnabled;
     bool m_bTipPending;
     int m_nQueueIndex;
-    // The rest of the meter's state; what a later release adds goes there,
-    // so the size of the class stays as it is.
+    //! The rest of the meter's state; what a later release adds goes there,
+    //! so the size of the class stays as it is.
     class Private;
     Private *const d;
 };

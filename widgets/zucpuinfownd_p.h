@@ -16,7 +16,7 @@
 
 class ZuProcessorAvailability;
 
-class ZuCpuInfoWnd::Private
+class Q_DECL_HIDDEN ZuCpuInfoWnd::Private
 {
 public:
     // Which parts of the meters showStates() renews.

@@ -73,6 +73,8 @@ private slots:
     void cpuSetTooSmall();
     void groupAffinities();
     void travelsThroughVariantAndQueuedConnection();
+    void idsWhere_data();
+    void idsWhere();
 };
 
 void TestZuProcessorSet::parsesGoodTexts_data()
@@ -334,6 +336,45 @@ void TestZuProcessorSet::groupAffinities()
     QVector<ZuProcessorGroupAffinity> whole;
     whole.append(ZuProcessorGroupAffinity{ 3, ~quint64(0) });
     QCOMPARE(ZuProcessorSet::fromGroupAffinities(whole), ZuProcessorSet::range(192, 255));
+}
+
+void TestZuProcessorSet::idsWhere_data()
+{
+    // The ids of processor indices 0, 1, ... and which of them hold, as a
+    // string of '1' and '0' of the same length.
+    QTest::addColumn<QVector<int>>("vecIds");
+    QTest::addColumn<QString>("strHolds");
+    QTest::addColumn<QString>("strExpected");
+
+    const QVector<int> vecCounting = {0, 1, 2, 3, 4, 5};
+    QTest::newRow("none") << vecCounting << "000000" << "";
+    QTest::newRow("all, one run") << vecCounting << "111111" << "0-5";
+    QTest::newRow("runs and gaps") << vecCounting << "110111" << "0-1,3-5";
+    QTest::newRow("first and last alone") << vecCounting << "100001" << "0,5";
+    QTest::newRow("no ids") << QVector<int>() << "" << "";
+    // Ids that jump (Windows groups: group 1 starts at 64), held in a run
+    // of indices: not one range.
+    QTest::newRow("ids with a gap") << QVector<int>{62, 63, 64, 65, 128} << "11111" << "62-65,128";
+    QTest::newRow("ids not counting up") << QVector<int>{5, 4, 3, 0, 1} << "11111" << "0-1,3-5";
+    QTest::newRow("a run that ends before a jump back") << QVector<int>{2, 3, 0, 1} << "1101" << "1-3";
+}
+
+void TestZuProcessorSet::idsWhere()
+{
+    QFETCH(QVector<int>, vecIds);
+    QFETCH(QString, strHolds);
+    QFETCH(QString, strExpected);
+
+    QCOMPARE(strHolds.size(), vecIds.size());
+    int nAsked = 0;
+    const ZuProcessorSet set = ZuProcessorSet::idsWhere(vecIds, [&](int i) {
+        ++nAsked;
+        return strHolds.at(i) == QLatin1Char('1');
+    });
+    QCOMPARE(set.toListText(), strExpected);
+    QVERIFY(isCanonical(set));
+    // Each index is asked once, and only indices inside vecIds.
+    QCOMPARE(nAsked, vecIds.size());
 }
 
 void TestZuProcessorSet::travelsThroughVariantAndQueuedConnection()

@@ -136,6 +136,7 @@ private slots:
     void signalOrder();
     void availabilitySignalsAlone();
     void hostDeletesThePanelOnTheText();
+    void selectionOfAPanelBeingDeleted();
     void queuedConnections();
     void unavailableTexts_data();
     void unavailableTexts();
@@ -512,6 +513,25 @@ void tst_PanelStates::hostDeletesThePanelOnTheText()
     pPanel->showCpuUsage();
     QVERIFY(!guard);
     QVERIFY(!bAvailableSeen);
+}
+
+void tst_PanelStates::selectionOfAPanelBeingDeleted()
+{
+    // The selection outlives the panel's states by a little: the meters,
+    // children made before it, go first, and a host that reads the sets
+    // on a meter's destruction gets empty sets, not freed states.
+    ZuCpuInfoWnd *pPanel = new ZuCpuInfoWnd;
+    timerOf(*pPanel)->stop();
+    const QPointer<ZuProcessorSelection> pSelection(pPanel->processorSelection());
+    QVERIFY(!pSelection->enabledProcessors().isEmpty());
+    QStringList lstSeen;
+    connect(metersOf(*pPanel).first(), &QObject::destroyed, this, [&]() {
+        QVERIFY(pSelection);
+        lstSeen << pSelection->enabledProcessors().toListText() << pSelection->availableProcessors().toListText();
+    });
+    delete pPanel;
+    QVERIFY(!pSelection);
+    QCOMPARE(lstSeen, QStringList() << QString() << QString());
 }
 
 void tst_PanelStates::queuedConnections()
