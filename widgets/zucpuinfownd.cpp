@@ -37,8 +37,6 @@ namespace {
 // format is reached through a pointer rather than as a literal.
 const char *s_pszUsageFormat = "CPU:%5.2f%";
 
-const int s_nMaxMeterWidth = ZuMeterFlowLayout::s_nMaxMeterWidth;
-
 // Names each meter's processor's place in its accessible description, in
 // the current language. Where the topology tells no more than that every
 // processor is one of its own, the descriptions are left as they are.
@@ -55,8 +53,9 @@ void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopo
 QHBoxLayout *makeRowLayout(const QList<ZuCpuInfoWidget *> &lstMeters)
 {
     QHBoxLayout *pLayout = new QHBoxLayout;
-    pLayout->setContentsMargins(1, 1, 1, 1);
-    pLayout->setSpacing(2);
+    const int nMargin = ZuMeterFlowLayout::s_nMargin;
+    pLayout->setContentsMargins(nMargin, nMargin, nMargin, nMargin);
+    pLayout->setSpacing(ZuMeterFlowLayout::s_nSpacing);
     for (int i = 0; i < lstMeters.size(); ++i)
         pLayout->addWidget(lstMeters.at(i), 0);
     if (!lstMeters.isEmpty())
@@ -222,9 +221,9 @@ void ZuCpuInfoWnd::Private::finishUserChange(MeterParts parts)
 
 void ZuCpuInfoWnd::setGroupSelectionEnabled(bool bEnabled)
 {
-    if (bEnabled == d->bGroupSelection)
+    if (bEnabled == d->bEnableOnlyMenu)
         return;
-    d->bGroupSelection = bEnabled;
+    d->bEnableOnlyMenu = bEnabled;
     for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
         if (bEnabled)
             m_lstCpuWidget.at(i)->installEventFilter(this);
@@ -235,12 +234,12 @@ void ZuCpuInfoWnd::setGroupSelectionEnabled(bool bEnabled)
 
 bool ZuCpuInfoWnd::isGroupSelectionEnabled() const
 {
-    return d->bGroupSelection;
+    return d->bEnableOnlyMenu;
 }
 
 bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
 {
-    if (e->type() != QEvent::ContextMenu || !d->bGroupSelection)
+    if (e->type() != QEvent::ContextMenu || !d->bEnableOnlyMenu)
         return QWidget::eventFilter(pWatched, e);
     const int nIndex = m_lstCpuWidget.indexOf(qobject_cast<ZuCpuInfoWidget *>(pWatched));
     if (nIndex < 0)
@@ -258,19 +257,19 @@ bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
     const QPoint globalPos = pMenuEvent->reason() == QContextMenuEvent::Mouse
         ? pMenuEvent->globalPos() : pMeter->mapToGlobal(pMeter->rect().center());
     e->accept();
-    d->openGroupMenu(nIndex, globalPos);
+    d->openEnableOnlyMenu(nIndex, globalPos);
     return true;
 }
 
-std::vector<bool> ZuCpuInfoWnd::Private::statesOfGroup(const ZuProcessorSet &group) const
+std::vector<bool> ZuCpuInfoWnd::Private::statesEnablingOnly(const ZuProcessorSet &ids) const
 {
     std::vector<bool> vecEnabled(std::size_t(vecProcessorIds.size()));
     for (int i = 0; i < vecProcessorIds.size(); ++i)
-        vecEnabled[std::size_t(i)] = q->m_pEnableStates->isAvailable(i) && group.contains(vecProcessorIds.at(i));
+        vecEnabled[std::size_t(i)] = q->m_pEnableStates->isAvailable(i) && ids.contains(vecProcessorIds.at(i));
     return vecEnabled;
 }
 
-void ZuCpuInfoWnd::Private::openGroupMenu(int nIndex, const QPoint &globalPos)
+void ZuCpuInfoWnd::Private::openEnableOnlyMenu(int nIndex, const QPoint &globalPos)
 {
     const int nId = vecProcessorIds.at(nIndex);
     ZuProcessorSet setAll;
@@ -279,7 +278,7 @@ void ZuCpuInfoWnd::Private::openGroupMenu(int nIndex, const QPoint &globalPos)
     ZuProcessorSet setOne;
     setOne.insert(nId);
 
-    struct Entry { QString strText; ZuProcessorSet group; bool bMeaningful; };
+    struct Entry { QString strText; ZuProcessorSet ids; bool bMeaningful; };
     const ZuProcessorSet setCore = topology.coreProcessors(nId);
     QSet<int> setNodes;
     for (int i = 0; i < vecProcessorIds.size(); ++i) {
@@ -310,22 +309,22 @@ void ZuCpuInfoWnd::Private::openGroupMenu(int nIndex, const QPoint &globalPos)
     for (const Entry &entry : entries) {
         if (!entry.bMeaningful)
             continue;
-        const std::vector<bool> vecThen = statesOfGroup(entry.group);
+        const std::vector<bool> vecThen = statesEnablingOnly(entry.ids);
         if (std::find(vecThen.begin(), vecThen.end(), true) == vecThen.end())
             continue;
         QAction *pAction = pMenu->addAction(entry.strText);
         pAction->setEnabled(vecThen != vecNow);
-        const ZuProcessorSet group = entry.group;
+        const ZuProcessorSet ids = entry.ids;
         // The panel is the context: its private object lives as long.
-        QObject::connect(pAction, &QAction::triggered, q, [this, group]() { enableGroupByUser(group); });
+        QObject::connect(pAction, &QAction::triggered, q, [this, ids]() { enableOnlyByUser(ids); });
     }
     pMenu->popup(globalPos);
 }
 
-void ZuCpuInfoWnd::Private::enableGroupByUser(const ZuProcessorSet &group)
+void ZuCpuInfoWnd::Private::enableOnlyByUser(const ZuProcessorSet &ids)
 {
     // Worked out anew: availability may have changed while the menu was open.
-    const std::vector<bool> vecEnabled = statesOfGroup(group);
+    const std::vector<bool> vecEnabled = statesEnablingOnly(ids);
     if (std::find(vecEnabled.begin(), vecEnabled.end(), true) == vecEnabled.end())
         return;
     bool bChanges = false;
@@ -454,28 +453,16 @@ void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 void ZuCpuInfoWnd::Private::fitRowWidths(int nPanelWidth)
 {
     const QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
-    const int nCpuNumber = lstMeters.size();
-    if (nCpuNumber < 1)
-        return;
-
-    const QBoxLayout *pLayout = qobject_cast<const QBoxLayout *>(q->layout());
-    const int nSpacing = pLayout ? pLayout->spacing() : 0;
-
-    int nWidth = (nPanelWidth - nSpacing * (nCpuNumber - 1) - 2) / nCpuNumber;
-    if (nWidth > s_nMaxMeterWidth)
-        nWidth = s_nMaxMeterWidth;
-    // QWidget turns a negative fixed width into 0 anyway, but warns about it
-    // once per meter and resize.
-    if (nWidth < 0)
-        nWidth = 0;
-
-    for (int i = 0; i < nCpuNumber; ++i)
-        lstMeters.at(i)->setFixedWidth(nWidth);
+    // Never negative: QWidget would turn a negative fixed width into 0
+    // anyway, but warn about it once per meter and resize.
+    const int nWidth = ZuMeterFlowLayout::meterWidth(lstMeters.size(), nPanelWidth);
+    for (ZuCpuInfoWidget *pMeter : lstMeters)
+        pMeter->setFixedWidth(nWidth);
 }
 
 void ZuCpuInfoWnd::setMinimumMeterWidth(int nWidth)
 {
-    nWidth = qBound(0, nWidth, s_nMaxMeterWidth);
+    nWidth = qBound(0, nWidth, ZuMeterFlowLayout::s_nMaxMeterWidth);
     if (nWidth == d->nMinMeterWidth)
         return;
     d->nMinMeterWidth = nWidth;

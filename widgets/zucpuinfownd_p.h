@@ -39,14 +39,15 @@ public:
     // the meters show the states (parts of them), the signals go out, the
     // preference is written.
     void finishUserChange(MeterParts parts);
-    // Opens the group menu of meter nIndex at globalPos.
-    void openGroupMenu(int nIndex, const QPoint &globalPos);
-    // Enables exactly the available processors whose ids are in group, as
+    // Opens the "enable only" menu of meter nIndex at globalPos: the
+    // processors of its core, its node, ... (setGroupSelectionEnabled()).
+    void openEnableOnlyMenu(int nIndex, const QPoint &globalPos);
+    // Enables exactly the available processors whose ids are in ids, as
     // a change by the user; nothing happens when that enables none or
     // changes nothing.
-    void enableGroupByUser(const ZuProcessorSet &group);
-    // The states group would give, one entry per meter.
-    std::vector<bool> statesOfGroup(const ZuProcessorSet &group) const;
+    void enableOnlyByUser(const ZuProcessorSet &ids);
+    // The states that enabling only ids would give, one entry per meter.
+    std::vector<bool> statesEnablingOnly(const ZuProcessorSet &ids) const;
 
     ZuCpuInfoWnd *const q;
     ZuProcessorTopology topology;
@@ -55,7 +56,7 @@ public:
     ZuProcessorSelection *pSelection = nullptr;
     // Entry i: the id of meter i's processor.
     QVector<int> vecProcessorIds;
-    bool bGroupSelection = false;
+    bool bEnableOnlyMenu = false;
     bool bTopologyOrder = false;
     int nMinMeterWidth = 0;
 };

@@ -2,21 +2,36 @@
 
 #include <QtWidgets/QWidget>
 
+namespace {
+
+// The rule's share of each meter before its limits.
+int shareOf(int nColumns, int nPanelWidth)
+{
+    const int nContent = nPanelWidth - 2 * ZuMeterFlowLayout::s_nMargin;
+    return (nContent - ZuMeterFlowLayout::s_nSpacing * (nColumns - 1)) / nColumns;
+}
+
+} // namespace
+
+int ZuMeterFlowLayout::meterWidth(int nColumns, int nPanelWidth)
+{
+    if (nColumns < 1)
+        return 0;
+    return qBound(0, shareOf(nColumns, nPanelWidth), s_nMaxMeterWidth);
+}
+
 ZuMeterFlowLayout::Geometry ZuMeterFlowLayout::geometryFor(int nMeters, int nPanelWidth, int nMinWidth)
 {
     Geometry geometry = { 0, 0 };
     if (nMeters < 1)
         return geometry;
-    const int nContent = nPanelWidth - 2 * s_nMargin;
-    const int nSingleRow = (nContent - s_nSpacing * (nMeters - 1)) / nMeters;
-    if (nSingleRow >= nMinWidth) {
+    if (shareOf(nMeters, nPanelWidth) >= nMinWidth) {
         geometry.nColumns = nMeters;
-        geometry.nMeterWidth = qMax(0, qMin(nSingleRow, s_nMaxMeterWidth));
-        return geometry;
+    } else {
+        const int nContent = nPanelWidth - 2 * s_nMargin;
+        geometry.nColumns = qBound(1, (nContent + s_nSpacing) / (nMinWidth + s_nSpacing), nMeters);
     }
-    geometry.nColumns = qBound(1, (nContent + s_nSpacing) / (nMinWidth + s_nSpacing), nMeters);
-    const int nWidth = (nContent - s_nSpacing * (geometry.nColumns - 1)) / geometry.nColumns;
-    geometry.nMeterWidth = qMax(0, qMin(nWidth, s_nMaxMeterWidth));
+    geometry.nMeterWidth = meterWidth(geometry.nColumns, nPanelWidth);
     return geometry;
 }
 

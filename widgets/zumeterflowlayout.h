@@ -7,22 +7,10 @@
 class QWidget;
 
 // The rows of meters of the panel's wrapped layout, and the rule that
-// gives their number and the meters' width.
-//
-// The meters keep the single row's margins (1 pixel) and spacing (2
-// pixels between meters, and between rows), and its upper limit of 50
-// pixels a meter. Of a panel W pixels wide, the content is W - 2 pixels.
-//  - While all n meters fit into one row at least nMinWidth pixels wide
-//    each, there is one row, worked out as the single row is:
-//    (W - 2 - 2 (n - 1)) / n pixels a meter, at most 50.
-//  - Otherwise a row holds c = (W - 2 + 2) / (nMinWidth + 2) meters (at
-//    least 1), and every meter is (W - 2 - 2 (c - 1)) / c pixels wide, at
-//    most 50: the rows are filled from the left, all meters equally wide,
-//    the last row of a block maybe shorter. A panel narrower than one
-//    meter of nMinWidth gets meters as wide as it is.
-//  - The meters are placed in blocks; each block (the processors of one
-//    package and node, when the panel orders its meters by topology)
-//    begins a row of its own, but only when there is more than one row.
+// gives their number and the meters' width (meterWidth(), geometryFor()).
+// The meters are placed in blocks; each block (the processors of one
+// package and node, when the panel orders its meters by topology) begins
+// a row of its own, but only when there is more than one row.
 class ZuMeterFlowLayout : public QLayout
 {
 public:
@@ -31,6 +19,19 @@ public:
         int nColumns;
         int nMeterWidth;
     };
+    // The width rule of every row of meters, the panel's single row and
+    // the wrapped rows alike: nColumns meters side by side in a panel
+    // nPanelWidth (W) pixels wide, with a margin of 1 pixel round them and
+    // 2 pixels between them, are each (W - 2 - 2 (nColumns - 1)) / nColumns
+    // pixels wide, at most 50 and at least 0.
+    static int meterWidth(int nColumns, int nPanelWidth);
+    // The rows of nMeters meters in a panel nPanelWidth (W) pixels wide,
+    // none narrower than nMinWidth. While all of them are that wide in one
+    // row, one row of nMeters columns; otherwise c = (W - 2 + 2) /
+    // (nMinWidth + 2) columns (from 1 to nMeters), filled from the left,
+    // the last row of a block maybe shorter. The width is meterWidth()'s
+    // for that many columns; a panel narrower than one meter of nMinWidth
+    // gets meters as wide as it is.
     static Geometry geometryFor(int nMeters, int nPanelWidth, int nMinWidth);
     // constexpr, and so inline: qMin() and qBound() take them by reference,
     // which needs a definition in every build type.
