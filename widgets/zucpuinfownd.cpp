@@ -5,6 +5,7 @@
 #include "zumeterbutton.h"
 #include "zumeterflowlayout.h"
 #include "zuenablestates.h"
+#include "zuenableonly.h"
 #include "zuprocessortopology.h"
 #include "zulog.h"
 #include "zuprocessoravailability.h"
@@ -17,7 +18,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
@@ -261,79 +261,73 @@ bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
     return true;
 }
 
-std::vector<bool> ZuCpuInfoWnd::Private::statesEnablingOnly(const ZuProcessorSet &ids) const
+ZuEnableOnlyFacts ZuCpuInfoWnd::Private::enableOnlyFacts(int nIndex) const
 {
-    std::vector<bool> vecEnabled(std::size_t(vecProcessorIds.size()));
-    for (int i = 0; i < vecProcessorIds.size(); ++i)
-        vecEnabled[std::size_t(i)] = q->m_pEnableStates->isAvailable(i) && ids.contains(vecProcessorIds.at(i));
-    return vecEnabled;
+    const int n = vecProcessorIds.size();
+    const ZuProcessorSet setCore = topology.coreProcessors(vecProcessorIds.at(nIndex));
+    const ZuProcessorSet setPerformance = topology.performanceProcessors();
+    ZuEnableOnlyFacts facts;
+    facts.vecSameCore.resize(std::size_t(n));
+    facts.vecNode.resize(std::size_t(n));
+    facts.vecPerformance.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const int nId = vecProcessorIds.at(i);
+        facts.vecSameCore[std::size_t(i)] = setCore.contains(nId);
+        facts.vecNode[std::size_t(i)] = topology.node(nId);
+        facts.vecPerformance[std::size_t(i)] = setPerformance.contains(nId);
+    }
+    return facts;
 }
 
 void ZuCpuInfoWnd::Private::openEnableOnlyMenu(int nIndex, const QPoint &globalPos)
 {
-    const int nId = vecProcessorIds.at(nIndex);
-    ZuProcessorSet setAll;
-    if (!vecProcessorIds.isEmpty())
-        setAll.insertRange(vecProcessorIds.first(), vecProcessorIds.last());
-    ZuProcessorSet setOne;
-    setOne.insert(nId);
-
-    struct Entry { QString strText; ZuProcessorSet ids; bool bMeaningful; };
-    const ZuProcessorSet setCore = topology.coreProcessors(nId);
-    QSet<int> setNodes;
-    for (int i = 0; i < vecProcessorIds.size(); ++i) {
-        const int nNode = topology.node(vecProcessorIds.at(i));
-        if (nNode >= 0)
-            setNodes.insert(nNode);
-    }
-    const ZuProcessorSet setPerformance = topology.performanceProcessors();
-    const Entry entries[] = {
-        //: Entry of a load meter's context menu: enable its processor alone.
-        { ZuCpuInfoWnd::tr("Enable only this processor"), setOne, true },
-        //: Entry of a load meter's context menu: enable the processors of its core alone.
-        { ZuCpuInfoWnd::tr("Enable this core's processors"), setCore, setCore.count() > 1 },
-        //: Entry of a load meter's context menu: enable the processors of its memory (NUMA) node alone.
-        { ZuCpuInfoWnd::tr("Enable this node"), topology.nodeProcessors(nId), setNodes.size() > 1 },
-        //: Entry of a load meter's context menu: enable the processors of the performance cores alone.
-        { ZuCpuInfoWnd::tr("Enable performance cores only"), setPerformance, !setPerformance.isEmpty() },
-        //: Entry of a load meter's context menu: enable every processor the application can use.
-        { ZuCpuInfoWnd::tr("Enable all available processors"), setAll, true },
-    };
-
-    std::vector<bool> vecNow(std::size_t(vecProcessorIds.size()));
-    for (int i = 0; i < vecProcessorIds.size(); ++i)
-        vecNow[std::size_t(i)] = q->m_pEnableStates->isEnabled(i);
-
     QMenu *pMenu = new QMenu(q);
     pMenu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const Entry &entry : entries) {
-        if (!entry.bMeaningful)
-            continue;
-        const std::vector<bool> vecThen = statesEnablingOnly(entry.ids);
-        if (std::find(vecThen.begin(), vecThen.end(), true) == vecThen.end())
-            continue;
-        QAction *pAction = pMenu->addAction(entry.strText);
-        pAction->setEnabled(vecThen != vecNow);
-        const ZuProcessorSet ids = entry.ids;
+    for (const ZuEnableOnlyEntry &entry : zuEnableOnlyEntries(*q->m_pEnableStates, nIndex, enableOnlyFacts(nIndex))) {
+        QString strText;
+        switch (entry.what) {
+        case ZuEnableOnly::ThisProcessor:
+            //: Entry of a load meter's context menu: enable its processor alone.
+            strText = ZuCpuInfoWnd::tr("Enable only this processor");
+            break;
+        case ZuEnableOnly::ThisCore:
+            //: Entry of a load meter's context menu: enable the processors of its core alone.
+            strText = ZuCpuInfoWnd::tr("Enable this core's processors");
+            break;
+        case ZuEnableOnly::ThisNode:
+            //: Entry of a load meter's context menu: enable the processors of its memory (NUMA) node alone.
+            strText = ZuCpuInfoWnd::tr("Enable this node");
+            break;
+        case ZuEnableOnly::PerformanceCores:
+            //: Entry of a load meter's context menu: enable the processors of the performance cores alone.
+            strText = ZuCpuInfoWnd::tr("Enable performance cores only");
+            break;
+        case ZuEnableOnly::AllAvailable:
+            //: Entry of a load meter's context menu: enable every processor the application can use.
+            strText = ZuCpuInfoWnd::tr("Enable all available processors");
+            break;
+        }
+        QAction *pAction = pMenu->addAction(strText);
+        pAction->setEnabled(entry.bEnabled);
+        const ZuEnableOnly what = entry.what;
         // The panel is the context: its private object lives as long.
-        QObject::connect(pAction, &QAction::triggered, q, [this, ids]() { enableOnlyByUser(ids); });
+        QObject::connect(pAction, &QAction::triggered, q, [this, nIndex, what]() { enableOnlyByUser(nIndex, what); });
     }
     pMenu->popup(globalPos);
 }
 
-void ZuCpuInfoWnd::Private::enableOnlyByUser(const ZuProcessorSet &ids)
+void ZuCpuInfoWnd::Private::enableOnlyByUser(int nIndex, ZuEnableOnly what)
 {
     // Worked out anew: availability may have changed while the menu was open.
-    const std::vector<bool> vecEnabled = statesEnablingOnly(ids);
-    if (std::find(vecEnabled.begin(), vecEnabled.end(), true) == vecEnabled.end())
+    for (const ZuEnableOnlyEntry &entry : zuEnableOnlyEntries(*q->m_pEnableStates, nIndex, enableOnlyFacts(nIndex))) {
+        if (entry.what != what)
+            continue;
+        if (!entry.bEnabled)
+            return;
+        q->m_pEnableStates->setEnabledWhere(entry.vecStates);
+        finishUserChange(LooksAndButtons);
         return;
-    bool bChanges = false;
-    for (int i = 0; i < vecProcessorIds.size() && !bChanges; ++i)
-        bChanges = vecEnabled[std::size_t(i)] != q->m_pEnableStates->isEnabled(i);
-    if (!bChanges)
-        return;
-    q->m_pEnableStates->setEnabledWhere(vecEnabled);
-    finishUserChange(LooksAndButtons);
+    }
 }
 
 void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)

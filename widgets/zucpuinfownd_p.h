@@ -7,6 +7,7 @@
 
 #include "zucpuinfownd.h"
 #include "zuprocessortopology.h"
+#include "zuenableonly.h"
 
 #include <QtCore/QPoint>
 #include <QtCore/QVector>
@@ -42,12 +43,12 @@ public:
     // Opens the "enable only" menu of meter nIndex at globalPos: the
     // processors of its core, its node, ... (setGroupSelectionEnabled()).
     void openEnableOnlyMenu(int nIndex, const QPoint &globalPos);
-    // Enables exactly the available processors whose ids are in ids, as
-    // a change by the user; nothing happens when that enables none or
-    // changes nothing.
-    void enableOnlyByUser(const ZuProcessorSet &ids);
-    // The states that enabling only ids would give, one entry per meter.
-    std::vector<bool> statesEnablingOnly(const ZuProcessorSet &ids) const;
+    // The entry what of meter nIndex's menu, chosen by the user: its
+    // states, worked out anew, as a change by the user; nothing happens
+    // when the entry is gone or would change nothing.
+    void enableOnlyByUser(int nIndex, ZuEnableOnly what);
+    // What the topology tells of the processors, for meter nIndex's menu.
+    ZuEnableOnlyFacts enableOnlyFacts(int nIndex) const;
 
     ZuCpuInfoWnd *const q;
     ZuProcessorTopology topology;
