@@ -34,7 +34,7 @@ public:
     static Geometry geometryFor(int nMeters, int nPanelWidth, int nMinWidth);
     static const int s_nMargin = 1;
     static const int s_nSpacing = 2;
-    static const int s_nMaxMeterWidth = 50;
+    static constexpr int s_nMaxMeterWidth = 50;
     static const int s_nMeterHeight = 20;
 
     explicit ZuMeterFlowLayout(int nMinWidth);
