@@ -2,15 +2,8 @@
 # fetchcontent or add_subdirectory), once with no build type (CMake's
 # default) and once with Release, and runs its two programs in each.
 # Everything goes into ZU_WORK_DIR, made afresh.
-set(ENV{XDG_CONFIG_HOME} ${ZU_WORK_DIR}/config)
-
-function(zu_run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
-    endif()
-    set(zu_run_output "${out}" PARENT_SCOPE)
-endfunction()
+# zu_run() and the user's configuration folder, as the install tests have them.
+include(${ZU_SOURCE_DIR}/tests/install/installsupport.cmake)
 
 set(zu_launcher_arg)
 if(ZU_CXX_COMPILER_LAUNCHER)
