@@ -18,8 +18,9 @@ ls "$debs"/*.deb >/dev/null 2>&1 || fail "no .deb files in $debs (./run deb make
 command -v unshare >/dev/null || fail "unshare is missing (apt-get install util-linux)"
 
 tarball=$("$HERE/make-chroot.sh") || fail "no Debian 12 system (see above)"
+mkdir -p "$work" && work=$(cd "$work" && pwd) || fail "cannot make $work"
 root="$work/root"
-rm -rf "$work" && mkdir -p "$root/zu/debs" || fail "cannot make $root"
+rm -rf "$root" && mkdir -p "$root/zu/debs" || fail "cannot make $root"
 tar -xf "$tarball" -C "$root" || fail "cannot unpack $tarball into $root"
 # The packages, without their debug symbols, and the host's sources.
 for d in "$debs"/*.deb; do
