@@ -36,6 +36,15 @@ for major in 5 6; do
     /zu/host-pc-$major || die "the Qt $major host (pkg-config) failed"
 done
 
+say "The Designer plugins find every library they link"
+for plugin in /usr/lib/*/qt5/plugins/designer/libzucpuinfodesigner.so /usr/lib/*/qt6/plugins/designer/libzucpuinfodesigner.so; do
+    [ -f "$plugin" ] || die "no Designer plugin $plugin"
+    missing=$(ldd "$plugin" | grep 'not found' || true)
+    [ -z "$missing" ] || die "$plugin does not find: $missing"
+done
+[ -f /usr/share/doc/zucpuinfo-doc/zucpuinfo.qch ] && [ -f /usr/share/doc/zucpuinfo-doc/html/index.html ] \
+    || die "zucpuinfo-doc holds no zucpuinfo.qch or html/index.html"
+
 say "zucpuload"
 out=$(zucpuload-qt6 --count 2 --interval-ms 50) || die "zucpuload-qt6 failed"
 echo "$out"
