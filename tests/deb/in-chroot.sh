@@ -2,6 +2,8 @@
 # Run inside the fresh Debian 12 system by chroot-test.sh, as root, with
 # the packages in /zu/debs and the install test's host in /zu/host.
 set -eu
+case "${1:-}" in -h|--help) sed -n '2,3s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
+[ -d /zu/debs ] || { echo "in-chroot.sh: no /zu/debs: run tests/deb/chroot-test.sh, which starts this inside the Debian 12 system" >&2; exit 1; }
 say() { printf '\n--> %s\n' "$*"; }
 die() { printf 'in-chroot.sh: %s\n' "$*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive QT_QPA_PLATFORM=offscreen
