@@ -1,6 +1,9 @@
 #ifndef ZUCPUINFOGLOBAL_H
 #define ZUCPUINFOGLOBAL_H
 
+//! \file zucpuinfoglobal.h
+//! The export macro ZUCPUINFO_EXPORT, included by every public header.
+
 #include <QtCore/qglobal.h>
 
 // ZUCPUINFO_EXPORT, made by the build: it exports while the library itself

@@ -1,6 +1,9 @@
 #ifndef ZUPROCESSORSET_H
 #define ZUPROCESSORSET_H
 
+//! \file zuprocessorset.h
+//! ZuProcessorSet, a set of processor ids, and its Windows group form.
+
 #include "zucpuinfoglobal.h"
 
 #include <QtCore/QMetaType>
@@ -17,8 +20,8 @@ class QDebug;
 //! group.
 struct ZuProcessorGroupAffinity
 {
-    quint16 group;
-    quint64 mask;
+    quint16 group; //!< The processor group's number, from 0.
+    quint64 mask;  //!< Bit n set: processor n of the group is in the set.
 };
 
 //! A set of processor ids with no upper limit. An id is the number the
@@ -35,43 +38,52 @@ public:
     //! One range of ids, both ends included.
     struct Range
     {
-        int first;
-        int last;
+        int first; //!< The range's smallest id.
+        int last;  //!< The range's largest id.
     };
 
     //! Why a list text was refused.
     enum ParseError {
-        NoError,
-        UnexpectedCharacter, // a letter, a space, a sign, a second dash
-        EmptyElement,        // nothing between commas ("1,,2"), or at either end
-        ReversedRange,       // "3-1"
-        IdAboveMaximum,      // an id above the largest the caller allows
-        Overflow             // an id that does not fit an int
+        NoError,             //!< the text was read
+        UnexpectedCharacter, //!< a letter, a space, a sign, a second dash
+        EmptyElement,        //!< nothing between commas ("1,,2"), or at either end
+        ReversedRange,       //!< "3-1"
+        IdAboveMaximum,      //!< an id above the largest the caller allows
+        Overflow             //!< an id that does not fit an int
     };
 
     //! Iterates over the ids in increasing order.
     class ZUCPUINFO_EXPORT const_iterator
     {
     public:
+        //! @{
+        //! The standard iterator types: a forward iterator over ints.
         typedef std::forward_iterator_tag iterator_category;
         typedef int value_type;
         typedef std::ptrdiff_t difference_type;
         typedef const int *pointer;
         typedef const int &reference;
+        //! @}
 
+        //! An iterator that points at nothing, equal to the end of an empty set.
         const_iterator() : m_pRanges(nullptr), m_nRange(0), m_nId(0) {}
+        //! The id it points at.
         const int &operator*() const { return m_nId; }
+        //! Moves to the next larger id of the set (prefix form).
         const_iterator &operator++();
+        //! Moves to the next larger id of the set; returns where it was.
         const_iterator operator++(int)
         {
             const_iterator previous = *this;
             ++*this;
             return previous;
         }
+        //! True when both point at the same id of the same set, or are both at its end.
         bool operator==(const const_iterator &other) const
         {
             return m_nRange == other.m_nRange && (atEnd() || m_nId == other.m_nId);
         }
+        //! The opposite of operator==().
         bool operator!=(const const_iterator &other) const { return !(*this == other); }
 
     private:
@@ -119,33 +131,36 @@ public:
         return set;
     }
 
-    //! Whether the set holds no id.
+    //! True when the set has no id.
     bool isEmpty() const { return m_vecRanges.isEmpty(); }
     //! The number of ids in the set.
     int count() const;
-    //! Whether id is in the set.
+    //! True when id is in the set (never for a negative id).
     bool contains(int id) const;
+    //! @{
     //! The smallest and largest id; -1 when the set is empty.
     int first() const;
     int last() const;
+    //! @}
 
-    //! Adding a negative id does nothing.
+    //! Adds id; adding a negative id does nothing.
     void insert(int id);
-    //! Adds the ids first to last, both included; nothing when last < first, negative ids left out.
+    //! Adds the ids first to last, both included; the negative ones and an
+    //! empty range (last < first) add nothing.
     void insertRange(int first, int last);
-    //! Takes id out of the set; nothing when it is not in it.
+    //! Takes id out of the set, if it is in it.
     void remove(int id);
-    //! Empties the set.
+    //! Makes the set empty.
     void clear() { m_vecRanges.clear(); }
 
-    //! The ids in this set or in other.
+    //! The ids of this set and of other.
     ZuProcessorSet united(const ZuProcessorSet &other) const;
-    //! The ids in both sets.
+    //! The ids in both this set and other.
     ZuProcessorSet intersected(const ZuProcessorSet &other) const;
-    //! The ids in this set and not in other.
+    //! The ids of this set that are not in other.
     ZuProcessorSet subtracted(const ZuProcessorSet &other) const;
 
-    //! The smallest id, for range-based for.
+    //! The smallest id, for range-based for loops over the ids in increasing order.
     const_iterator begin() const { return const_iterator(&m_vecRanges, 0); }
     //! Past the largest id.
     const_iterator end() const { return const_iterator(&m_vecRanges, m_vecRanges.size()); }
@@ -154,9 +169,9 @@ public:
     //! The ids, in increasing order.
     QVector<int> toVector() const;
 
-    //! Whether both sets hold the same ids.
+    //! True when both sets hold the same ids.
     bool operator==(const ZuProcessorSet &other) const;
-    //! Whether the sets differ in an id.
+    //! True when the sets differ in an id.
     bool operator!=(const ZuProcessorSet &other) const { return !(*this == other); }
 
     //! The list text: "0-3,8,10-11"; the empty set gives the empty text.
@@ -170,7 +185,8 @@ public:
                                        int nMaxId = 0x7fffffff, ParseError *pError = nullptr,
                                        int *pErrorPosition = nullptr);
 
-    //! A Linux cpu_set_t of nSetSize bytes (CPU_ALLOC_SIZE(n) for a set made
+    //! @{
+    //! Reads and writes a Linux cpu_set_t of nSetSize bytes (CPU_ALLOC_SIZE(n) for a set made
     //! with CPU_ALLOC(n), or sizeof(cpu_set_t)), in the C library's layout:
     //! processor n is bit n % B of the n / B-th unsigned long, B bits each.
     //! toCpuSet() clears the whole set first and returns false when an id of
@@ -178,14 +194,17 @@ public:
     static ZuProcessorSet fromCpuSet(const void *pCpuSet, std::size_t nSetSize);
     //! Writes the set into a cpu_set_t of nSetSize bytes (see above).
     bool toCpuSet(void *pCpuSet, std::size_t nSetSize) const;
+    //! @}
     //! The smallest CPU_ALLOC count that holds every id of the set.
     int cpuSetCount() const { return isEmpty() ? 1 : last() + 1; }
 
+    //! @{
     //! Windows' form: one entry for each processor group with a member, in
     //! group order, where the id of processor n of group g is g x 64 + n.
     QVector<ZuProcessorGroupAffinity> toGroupAffinities() const;
     //! The set of Windows group affinities (see above).
     static ZuProcessorSet fromGroupAffinities(const QVector<ZuProcessorGroupAffinity> &vecAffinities);
+    //! @}
 
 private:
     QVector<Range> m_vecRanges;
@@ -195,7 +214,7 @@ Q_DECLARE_TYPEINFO(ZuProcessorSet::Range, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ZuProcessorGroupAffinity, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(ZuProcessorSet)
 
-//! "ZuProcessorSet(0-3,8)".
+//! Writes the set to a debug stream: "ZuProcessorSet(0-3,8)".
 ZUCPUINFO_EXPORT QDebug operator<<(QDebug debug, const ZuProcessorSet &set);
 
 #endif // ZUPROCESSORSET_H

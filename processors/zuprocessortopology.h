@@ -8,93 +8,105 @@
 #include <QtCore/QSharedPointer>
 #include <QtCore/QString>
 
-// Where the logical processors sit in the machine, as far as the operating
-// system tells: for each processor its package, its core (and so the other
-// processors of that core, its SMT siblings), its memory (NUMA) node and
-// whether it is a performance or an efficiency core. A read-only value,
-// implicitly shared, so it is cheap to copy and to keep.
-//
-// Processors are named by their ids, the same as in ZuProcessorSet and
-// CZuCpuInfoEx::GetProcessorId(). What the system does not tell is
-// unknown, never guessed: -1 for a number, Unknown for a kind, the empty
-// set for a group. On a virtual machine or in a container that shows no
-// topology, everything is unknown.
-//
-// Numbering:
-// - packages and cores are numbered from 0 in the order of their lowest
-//   processor id, cores across the whole machine (processor 0 is on
-//   core 0 of package 0), so that the numbers are the same on every system;
-// - a processor's thread is its place among the processors of its core, in
-//   id order, counted from 0;
-// - nodes keep the system's own numbers, those that numactl and the
-//   Windows NUMA functions use.
-//
-// Linux reads sysfs (/sys/devices/system/cpu/cpuN/topology,
-// /sys/devices/system/node; the kinds from /sys/devices/cpu_core/cpus and
-// /sys/devices/cpu_atom/cpus, which exist on hybrid processors only).
-// Windows asks GetLogicalProcessorInformationEx, where the kinds come from
-// the cores' efficiency classes; processors offline when the topology is
-// read are unknown.
+//! Where the logical processors sit in the machine, as far as the operating
+//! system tells: for each processor its package, its core (and so the other
+//! processors of that core, its SMT siblings), its memory (NUMA) node and
+//! whether it is a performance or an efficiency core. A read-only value,
+//! implicitly shared, so it is cheap to copy and to keep.
+//!
+//! Processors are named by their ids, the same as in ZuProcessorSet and
+//! CZuCpuInfoEx::GetProcessorId(). What the system does not tell is
+//! unknown, never guessed: -1 for a number, Unknown for a kind, the empty
+//! set for a group. On a virtual machine or in a container that shows no
+//! topology, everything is unknown.
+//!
+//! Numbering:
+//! - packages and cores are numbered from 0 in the order of their lowest
+//!   processor id, cores across the whole machine (processor 0 is on
+//!   core 0 of package 0), so that the numbers are the same on every system;
+//! - a processor's thread is its place among the processors of its core, in
+//!   id order, counted from 0;
+//! - nodes keep the system's own numbers, those that numactl and the
+//!   Windows NUMA functions use.
+//!
+//! Linux reads sysfs (/sys/devices/system/cpu/cpuN/topology,
+//! /sys/devices/system/node; the kinds from /sys/devices/cpu_core/cpus and
+//! /sys/devices/cpu_atom/cpus, which exist on hybrid processors only).
+//! Windows asks GetLogicalProcessorInformationEx, where the kinds come from
+//! the cores' efficiency classes; processors offline when the topology is
+//! read are unknown.
 class ZUCPUINFO_EXPORT ZuProcessorTopology
 {
 public:
+    //! The kind of core a processor is on.
     enum Kind {
-        Unknown,
-        Performance,
-        Efficiency
+        Unknown,     //!< The system does not tell (or all cores are of one kind).
+        Performance, //!< A performance core of a hybrid processor.
+        Efficiency   //!< An efficiency core of a hybrid processor.
     };
 
-    // A topology that knows nothing.
+    //! A topology that knows nothing.
     ZuProcessorTopology();
     ~ZuProcessorTopology();
+    //! A copy that shares other's data.
     ZuProcessorTopology(const ZuProcessorTopology &other);
+    //! Makes this topology share other's data.
     ZuProcessorTopology &operator=(const ZuProcessorTopology &other);
 
-    // The machine's topology, read from the system at every call: a few
-    // small files (Linux) or one system call (Windows) per processor.
-    // Keep the value rather than calling it again; the panel reads it once,
-    // when it is built.
+    //! The machine's topology, read from the system at every call: a few
+    //! small files (Linux) or one system call (Windows) per processor.
+    //! Keep the value rather than calling it again; the panel reads it once,
+    //! when it is built.
     static ZuProcessorTopology system();
 
-    // Nothing is known about any processor.
+    //! Nothing is known about any processor.
     bool isEmpty() const;
-    // More is known than that each processor is a processor of its own: a
-    // core with more than one processor, more than one package or node, or
-    // a kind. The panel names its meters' places only then.
+    //! More is known than that each processor is a processor of its own: a
+    //! core with more than one processor, more than one package or node, or
+    //! a kind. The panel names its meters' places only then.
     bool hasStructure() const;
-    // The processors it knows anything about.
+    //! The processors it knows anything about.
     ZuProcessorSet processors() const;
 
-    // Of processor id; -1 (Unknown) where not known.
+    //! @{
+    //! The package, core, thread, node and kind of processor id; -1
+    //! (Unknown) where not known.
     int package(int id) const;
     int core(int id) const;
     int thread(int id) const;
     int node(int id) const;
     Kind kind(int id) const;
-    // The other processors of its core, id itself left out.
+    //! @}
+    //! The other processors of its core, id itself left out.
     ZuProcessorSet siblings(int id) const;
 
-    // The processors of its core, of its package and of its node, id
-    // itself included; empty where not known.
+    //! @{
+    //! The processors of its core, of its package and of its node, id
+    //! itself included; empty where not known.
     ZuProcessorSet coreProcessors(int id) const;
     ZuProcessorSet packageProcessors(int id) const;
     ZuProcessorSet nodeProcessors(int id) const;
-    // Every processor on a performance core, and on an efficiency core.
+    //! @}
+    //! @{
+    //! Every processor on a performance core, and on an efficiency core.
     ZuProcessorSet performanceProcessors() const;
     ZuProcessorSet efficiencyProcessors() const;
+    //! @}
 
-    // The place of processor id in words, in the application's language,
-    // made of these parts in this order, each left out when not known:
-    //     "core 3"            its core;
-    //     "thread 1"          only when its core has more than one processor;
-    //     "performance core" or "efficiency core";
-    //     "package 1"         only when there is more than one package;
-    //     "node 0"            its node.
-    // For example "core 3, thread 1, performance core, node 0"; empty when
-    // nothing is known.
+    //! The place of processor id in words, in the application's language,
+    //! made of these parts in this order, each left out when not known:
+    //!     "core 3"            its core;
+    //!     "thread 1"          only when its core has more than one processor;
+    //!     "performance core" or "efficiency core";
+    //!     "package 1"         only when there is more than one package;
+    //!     "node 0"            its node.
+    //! For example "core 3, thread 1, performance core, node 0"; empty when
+    //! nothing is known.
     QString placeText(int id) const;
 
+    //! True when both know the same of the same processors.
     bool operator==(const ZuProcessorTopology &other) const;
+    //! The opposite of operator==().
     bool operator!=(const ZuProcessorTopology &other) const { return !(*this == other); }
 
 private:

@@ -7,18 +7,22 @@
 
 class ZuPref;
 
-// The host's application class. It owns a default preference store in the
-// user's configuration folder; a store handed in with setPref() stays the
-// caller's.
+//! The host's application class. It owns a default preference store in the
+//! user's configuration folder; a store handed in with setPref() stays the
+//! caller's.
 class ZUFC0_EXPORT ZuApplication : public QApplication
 {
     Q_OBJECT
 
 public:
+    //! Takes the command line as QApplication does.
     ZuApplication(int &argc, char **argv);
     virtual ~ZuApplication();
 
+    //! The application's preference store: the one given to setPref(), or
+    //! the default one (none when the user has no configuration folder).
     ZuPref *pref() const;
+    //! Makes pPref the application's store; it stays the caller's.
     void setPref(ZuPref *pPref);
 
 private:
