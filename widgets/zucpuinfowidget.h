@@ -72,6 +72,7 @@ class QPaintEvent;
 class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
 {
     Q_OBJECT
+    //! The colours the meter paints with (setColorScheme()).
     Q_PROPERTY(ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
 
 public:

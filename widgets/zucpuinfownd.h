@@ -52,9 +52,13 @@ class ZuProcessorSelection;
 class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
 {
     Q_OBJECT
+    //! The meters' colour scheme (setColorScheme()).
     Q_PROPERTY(ZuCpuInfoWidget::ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
+    //! Whether a meter's context menu offers to enable only a part of the processors (setGroupSelectionEnabled()).
     Q_PROPERTY(bool groupSelection READ isGroupSelectionEnabled WRITE setGroupSelectionEnabled)
+    //! The narrowest a meter may be before the meters wrap into rows (setMinimumMeterWidth()).
     Q_PROPERTY(int minimumMeterWidth READ minimumMeterWidth WRITE setMinimumMeterWidth)
+    //! Whether wrapped rows order the meters by package, node and core (setTopologyOrder()).
     Q_PROPERTY(bool topologyOrder READ isTopologyOrder WRITE setTopologyOrder)
 
 public:
