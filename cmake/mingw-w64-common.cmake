@@ -7,8 +7,9 @@
 #
 # Qt: with -DZU_QT_WINDOWS_PREFIX=<prefix> (the line that script prints) or
 # that variable in the environment, find_package(Qt5) or find_package(Qt6)
-# finds that Qt; ZU_QT_WINDOWS_MAJOR says which major the prefix holds (a
-# project configured with another ZUCPUINFO_QT_MAJOR stops here). Qt 5's
+# finds that Qt; ZU_QT_WINDOWS_MAJOR says which major the prefix holds, and
+# ZUCPUINFO_QT_MAJOR defaults to it (given as another, the configuration
+# stops here). Qt 5's
 # CMake files name the moc, rcc and uic in <prefix>/bin, which the cross
 # build made for this (the build) machine; Qt 6's name those of the host
 # Qt 6 (QT_HOST_PATH, default /usr). Either way AUTOMOC, AUTORCC and
@@ -37,7 +38,10 @@ if(ZU_QT_WINDOWS_PREFIX)
                             "(neither lib/cmake/Qt5 nor lib/cmake/Qt6); make one with "
                             "scripts/windows/build-qtbase.sh [--qt 6] ${CMAKE_SYSTEM_PROCESSOR}")
     endif()
-    if(DEFINED ZUCPUINFO_QT_MAJOR AND NOT ZUCPUINFO_QT_MAJOR STREQUAL ZU_QT_WINDOWS_MAJOR)
+    # The project builds against the Qt of the prefix unless told otherwise.
+    if(NOT DEFINED ZUCPUINFO_QT_MAJOR)
+        set(ZUCPUINFO_QT_MAJOR "${ZU_QT_WINDOWS_MAJOR}" CACHE STRING "Qt major version to build against (5 or 6)")
+    elseif(NOT ZUCPUINFO_QT_MAJOR STREQUAL ZU_QT_WINDOWS_MAJOR)
         message(FATAL_ERROR "ZU_QT_WINDOWS_PREFIX=${ZU_QT_WINDOWS_PREFIX} holds Qt ${ZU_QT_WINDOWS_MAJOR}, "
                             "but ZUCPUINFO_QT_MAJOR is ${ZUCPUINFO_QT_MAJOR}: configure with "
                             "-DZUCPUINFO_QT_MAJOR=${ZU_QT_WINDOWS_MAJOR} or give a Qt ${ZUCPUINFO_QT_MAJOR} prefix")
