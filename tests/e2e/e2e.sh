@@ -18,7 +18,7 @@
 #
 # With --probe and --run, the demo is the Windows program, started (and the
 # probe with it) by the launcher given, which runs it under wine
-# (cmake/qt-windows/wine-run.sh with its arguments, ending in "--"): the
+# (scripts/windows/wine-run.sh with its arguments, ending in "--"): the
 # windows platform plugin shows the window on the Xvfb server, the paths
 # the demo is given are Windows paths (drive Z: is the Unix root), and the
 # load threads' processors are read back through the Windows calls by the

@@ -346,16 +346,24 @@ void checkComponentPathEncoding()
 }
 
 // The record layout the topology reader is written for, as the system's
-// headers lay it out for this (32-bit) program.
-static_assert(sizeof(KAFFINITY) == 4, "the checks below are for a 32-bit program");
+// headers lay it out for this program: the masks are 4 bytes in a 32-bit
+// one, 8 in a 64-bit one; the offsets are the same.
+#ifdef _WIN64
+static_assert(sizeof(KAFFINITY) == 8, "a 64-bit program has 8-byte masks");
+static_assert(sizeof(GROUP_AFFINITY) == 16, "GROUP_AFFINITY: mask, Group, 3 reserved WORDs");
+static_assert(sizeof(PROCESSOR_GROUP_INFO) == 48 && offsetof(PROCESSOR_GROUP_INFO, ActiveProcessorMask) == 40,
+              "PROCESSOR_GROUP_INFO: 40 bytes, then the mask");
+#else
+static_assert(sizeof(KAFFINITY) == 4, "a 32-bit program has 4-byte masks");
 static_assert(sizeof(GROUP_AFFINITY) == 12, "GROUP_AFFINITY: mask, Group, 3 reserved WORDs");
+static_assert(sizeof(PROCESSOR_GROUP_INFO) == 44 && offsetof(PROCESSOR_GROUP_INFO, ActiveProcessorMask) == 40,
+              "PROCESSOR_GROUP_INFO: 40 bytes, then the mask");
+#endif
 static_assert(offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) == 8, "records start with 8 bytes");
 static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupCount) == 22, "GroupCount after 22 bytes");
 static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupMask) == 24, "masks after 24 bytes");
 static_assert(offsetof(NUMA_NODE_RELATIONSHIP, GroupMask) == 24, "node masks after 24 bytes");
 static_assert(offsetof(GROUP_RELATIONSHIP, GroupInfo) == 24, "group infos after 24 bytes");
-static_assert(sizeof(PROCESSOR_GROUP_INFO) == 44 && offsetof(PROCESSOR_GROUP_INFO, ActiveProcessorMask) == 40,
-              "PROCESSOR_GROUP_INFO: 40 bytes, then the mask");
 
 typedef BOOL(WINAPI *LogicalProcessorInformationFunction)(LOGICAL_PROCESSOR_RELATIONSHIP,
                                                           SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX *, DWORD *);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cmake/qt-windows/wine-run.sh --arch <i686|x86_64> --wineprefix <dir> [--qt <prefix>] [--] <program.exe> [args...]
+# scripts/windows/wine-run.sh --arch <i686|x86_64> --wineprefix <dir> [--qt <prefix>] [--] <program.exe> [args...]
 #
 # Runs a cross-built Windows program under wine and exits with its status.
 # The mingw-w64 toolchain files make this ctest's emulator, so that a
@@ -8,8 +8,9 @@
 # - The wine prefix <dir> (ZU_WINEPREFIX overrides it) is made on first use,
 #   under a lock, so that tests started side by side share one; a prefix
 #   whose first start did not finish is made again.
-# - With --qt, the loader finds the Qt DLLs (and the compiler's runtime DLLs
-#   kept with them) in <prefix>/bin; Qt finds its plugins from there.
+# - With --qt, the loader finds the Qt DLLs (Qt 5 or Qt 6, and the
+#   compiler's runtime DLLs kept with them) in <prefix>/bin; Qt finds its
+#   plugins from there.
 # - wine hands QT_* variables to Windows programs only when spelled WINEQT_*:
 #   each QT_* variable set here is passed on under that name, so a test's
 #   ENVIRONMENT QT_QPA_PLATFORM=offscreen reaches Qt as it does on Linux.
@@ -101,7 +102,8 @@ fi
 # --- The program's environment -------------------------------------------
 
 if [ -n "$QT_PREFIX" ]; then
-    [ -f "$QT_PREFIX/bin/Qt5Core.dll" ] || fail "no Qt for Windows in $QT_PREFIX (bin/Qt5Core.dll is missing)"
+    [ -f "$QT_PREFIX/bin/Qt5Core.dll" ] || [ -f "$QT_PREFIX/bin/Qt6Core.dll" ] \
+        || fail "no Qt for Windows in $QT_PREFIX (neither bin/Qt5Core.dll nor bin/Qt6Core.dll)"
     export WINEPATH="$(to_windows_path "$QT_PREFIX/bin")${WINEPATH:+;$WINEPATH}"
 fi
 : "${QT_FORCE_STDERR_LOGGING:=1}"

@@ -1,37 +1,48 @@
 #!/usr/bin/env bash
-# cmake/qt-windows/smoke/run-smoke.sh [--no-display] <i686|x86_64> [build-dir]
+# scripts/windows/qt-smoke/run-smoke.sh [--no-display] [--qt 5|6] <i686|x86_64> [build-dir]
 #
-# Makes (or reuses) the Qt for Windows of cmake/qt-windows/build-qtbase.sh
-# for the architecture, cross-builds this smoke project against it
-# (build-dir, default <repo>/build-winqt-smoke-<arch>) and runs its tests
-# under wine: with the offscreen plugin, then with the windows plugin under
-# a private Xvfb (left out with --no-display or when Xvfb is missing, which
-# is said). Exits 0 only when every test that ran passed.
+# Makes (or reuses) the Qt for Windows of scripts/windows/build-qtbase.sh
+# for the Qt major (default 5) and architecture, cross-builds this smoke
+# project against it (build-dir, default <repo>/build-winqt-smoke-<arch>,
+# or build-winqt-smoke-qt6-<arch> for Qt 6) and runs its tests under wine:
+# with the offscreen plugin, then with the windows plugin under a private
+# Xvfb (left out with --no-display or when Xvfb is missing, which is said).
+# Exits 0 only when every test that ran passed.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../../.." && pwd)
 TAG="[winqt-smoke]"
 step() { printf '%s %s\n' "$TAG" "$*"; }
 fail() { printf '%s error: %s\n' "$TAG" "$*" >&2; exit 1; }
-usage() { echo "usage: $0 [--no-display] <i686|x86_64> [build-dir]" >&2; exit 2; }
+usage() { echo "usage: $0 [--no-display] [--qt 5|6] <i686|x86_64> [build-dir]" >&2; exit 2; }
 
-DISPLAY_TESTS=1
-case "${1:-}" in
-    --no-display) DISPLAY_TESTS=0; shift ;;
-    -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
-esac
+DISPLAY_TESTS=1 QT_MAJOR=5
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --no-display) DISPLAY_TESTS=0; shift ;;
+        --qt) QT_MAJOR=${2:-}; shift 2 || usage ;;
+        -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+        -*) usage ;;
+        *) break ;;
+    esac
+done
 [ $# -ge 1 ] && [ $# -le 2 ] || usage
 ARCH=$1
 case "$ARCH" in i686|x86_64) ;; *) usage ;; esac
-BUILD=${2:-$ROOT/build-winqt-smoke-$ARCH}
-TAG="[winqt-smoke $ARCH]"
+case "$QT_MAJOR" in
+    5) NAME=$ARCH ;;
+    6) NAME=qt6-$ARCH ;;
+    *) usage ;;
+esac
+BUILD=${2:-$ROOT/build-winqt-smoke-$NAME}
+TAG="[winqt-smoke $NAME]"
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-QT_PREFIX=$("$ROOT/cmake/qt-windows/build-qtbase.sh" "$ARCH") || fail "no Qt for Windows $ARCH (see above)"
+QT_PREFIX=$("$ROOT/scripts/windows/build-qtbase.sh" --qt "$QT_MAJOR" "$ARCH") || fail "no Qt $QT_MAJOR for Windows $ARCH (see above)"
 
 step "Configuring in $BUILD against $QT_PREFIX"
 mkdir -p "$BUILD"
-cmake -S "$ROOT/cmake/qt-windows/smoke" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$ROOT/scripts/windows/qt-smoke" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-$ARCH.cmake" -DZU_QT_WINDOWS_PREFIX="$QT_PREFIX" >"$BUILD/configure.log" 2>&1 \
     || { cat "$BUILD/configure.log" >&2; fail "cmake configuration failed (above)"; }
 step "Building"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cmake/qt-windows/check-exports.sh <libzucpuinfo.so> <zucpuinfo.dll>
+# scripts/windows/check-exports.sh <libzucpuinfo.so> <zucpuinfo.dll>
 #
 # Compares the export table of the Windows DLL with the dynamic symbols of
 # the Linux library, both demangled. The DLL must export the component's

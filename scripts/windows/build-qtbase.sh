@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cmake/qt-windows/build-qtbase.sh [--status] <i686|x86_64>
+# scripts/windows/build-qtbase.sh [--status] [--qt 5|6] <i686|x86_64>
 #
-# Cross-builds Qt 5's qtbase for Windows with Debian's mingw-w64 (posix
+# Cross-builds Qt's qtbase for Windows with Debian's mingw-w64 (posix
 # thread model) from Debian's own source package of the Qt this machine
 # ships, once, into a cache outside the checkout, and reuses it afterwards.
 # Prints one line per step on stderr and, on success, the Qt prefix (the
@@ -9,13 +9,18 @@
 #
 #   --status   print the prefix and exit 0 if it is already built, exit 1
 #              (printing nothing) if not; never builds or downloads.
+#   --qt 5|6   the Qt major version (default 5): Qt 5.15 from
+#              qtbase-opensource-src (configure and make, i686 or x86_64),
+#              or Qt 6 from qt6-base (CMake and Ninja, with this machine's
+#              Qt 6 as the host Qt for moc, rcc and uic; x86_64 only, the
+#              one Windows architecture Qt 6 builds for with MinGW).
 #
 # Environment:
 #   ZU_QT_WINDOWS_CACHE    cache folder
 #                          (default ${XDG_CACHE_HOME:-$HOME/.cache}/zucpuinfo/qt-windows)
-#   ZU_QT_WINDOWS_VERSION  Debian version of the qtbase-opensource-src source
-#                          package (default: that of the installed qtbase5-dev)
-#   ZU_QT_WINDOWS_JOBS     parallel make jobs (default: the processors this
+#   ZU_QT_WINDOWS_VERSION  Debian version of the source package (default:
+#                          that of the installed qtbase5-dev or qt6-base-dev)
+#   ZU_QT_WINDOWS_JOBS     parallel build jobs (default: the processors this
 #                          process may use)
 #   ZU_QT_WINDOWS_SOURCES  a deb822 .sources file with the deb-src entries to
 #                          download from (default: made from this machine's
@@ -25,7 +30,8 @@
 # <version>-<arch>-<hash> with:
 #   cross/      the tool names Qt's win32-g++ mkspec asks for, as symlinks to
 #               the posix-thread compilers and the binutils; Qt records this
-#               absolute path (mkspecs/qdevice.pri), so it stays where it is
+#               absolute path (Qt 5: mkspecs/qdevice.pri; Qt 6: the toolchain
+#               file cross/toolchain.cmake), so it stays where it is
 #   prefix/     the installed Qt, with the mingw runtime DLLs in prefix/bin
 #   build-info  what was built from what: version, options, patches applied
 #               and skipped, time taken
@@ -41,9 +47,6 @@ set -euo pipefail
 
 # Bump when the recipe below changes in a way that changes the result.
 RECIPE_REVISION=1
-# Used when neither ZU_QT_WINDOWS_VERSION is set nor qtbase5-dev installed.
-FALLBACK_VERSION=5.15.8+dfsg-11+deb12u3
-SOURCE_PACKAGE=qtbase-opensource-src
 
 # Everything but the machine-specific paths (prefix, CROSS_COMPILE), which
 # follow from the cache folder. The Debian tarball lacks the wintab and
@@ -58,15 +61,41 @@ CONFIGURE_OPTIONS=(
     -no-fontconfig -no-sql-sqlite -no-feature-tabletevent
 )
 
-usage() { echo "usage: $0 [--status] <i686|x86_64>" >&2; exit 2; }
+# Qt 6: CMake options, besides the machine-specific ones (prefix,
+# toolchain file, host Qt). Only what the component, its tests and the
+# smoke test use is built; with OpenGL off, dynamicgl (on by default for
+# Windows) must go too, or the windows platform plugin does not compile.
+# direct2d stays on: 6.4's windows platform plugin
+# compiles its DirectWrite font database only with it, and fails to link
+# without. The Debian tarball lacks the wintab, SQLite and IAccessible2
+# sources, hence no tablet events and no sql.
+CMAKE_OPTIONS_QT6=(
+    -G Ninja
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
+    -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_fontconfig=OFF -DFEATURE_tabletevent=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+    -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_doubleconversion=OFF
+)
 
-STATUS_ONLY=0
-case "${1:-}" in
-    --status) STATUS_ONLY=1; shift ;;
-    -h|--help)
-        sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
-        exit 0 ;;
-esac
+usage() { echo "usage: $0 [--status] [--qt 5|6] <i686|x86_64>" >&2; exit 2; }
+
+STATUS_ONLY=0 QT_MAJOR=5
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --status) STATUS_ONLY=1; shift ;;
+        --qt) QT_MAJOR=${2:-}; shift 2 || usage ;;
+        -h|--help)
+            sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+            exit 0 ;;
+        -*) usage ;;
+        *) break ;;
+    esac
+done
 [ $# -eq 1 ] || usage
 ARCH=$1
 case "$ARCH" in
@@ -74,8 +103,18 @@ case "$ARCH" in
     x86_64) TRIPLET=x86_64-w64-mingw32; MINGW_PKG=g++-mingw-w64-x86-64; LIBGCC_DLL=libgcc_s_seh-1.dll ;;
     *) usage ;;
 esac
+case "$QT_MAJOR" in
+    5)  SOURCE_PACKAGE=qtbase-opensource-src; VERSION_FROM=qtbase5-dev
+        # Used when neither ZU_QT_WINDOWS_VERSION is set nor qtbase5-dev installed.
+        FALLBACK_VERSION=5.15.8+dfsg-11+deb12u3
+        TAG="[qt-windows $ARCH]" ;;
+    6)  [ "$ARCH" = x86_64 ] || { echo "$0: Qt 6 for Windows is built for x86_64 only (MinGW has no 32-bit Qt 6)" >&2; exit 2; }
+        SOURCE_PACKAGE=qt6-base; VERSION_FROM=qt6-base-dev
+        FALLBACK_VERSION=6.4.2+dfsg-10
+        TAG="[qt6-windows $ARCH]" ;;
+    *) usage ;;
+esac
 
-TAG="[qt-windows $ARCH]"
 step() { printf '%s %s\n' "$TAG" "$*" >&2; }
 fail() { printf '%s error: %s\n' "$TAG" "$*" >&2; exit 1; }
 
@@ -87,7 +126,7 @@ CXX_POSIX=$(command -v "$TRIPLET-g++-posix" || true)
 if [ -n "${ZU_QT_WINDOWS_VERSION:-}" ]; then
     VERSION=$ZU_QT_WINDOWS_VERSION
 else
-    VERSION=$(dpkg-query -W -f='${source:Version}' qtbase5-dev 2>/dev/null || true)
+    VERSION=$(dpkg-query -W -f='${source:Version}' "$VERSION_FROM" 2>/dev/null || true)
     [ -n "$VERSION" ] || VERSION=$FALLBACK_VERSION
 fi
 case "$VERSION" in
@@ -101,6 +140,12 @@ esac
 COMPILER_ID="$("$CXX_POSIX" --version | head -n 1) $(dpkg-query -W -f='${Version}' "$MINGW_PKG-posix" 2>/dev/null || true)"
 KEY_INPUT=$(printf '%s\n' "recipe $RECIPE_REVISION" "arch $ARCH" "compiler $COMPILER_ID" \
     "patches: series order, each that applies" "options ${CONFIGURE_OPTIONS[*]}")
+if [ "$QT_MAJOR" -eq 6 ]; then
+    # The host Qt makes moc, rcc and uic of the result: its version is part of it.
+    HOST_QT_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
+    KEY_INPUT=$(printf '%s\n' "recipe $RECIPE_REVISION" "qt 6" "arch $ARCH" "compiler $COMPILER_ID" \
+        "patches: series order, each that applies" "options ${CMAKE_OPTIONS_QT6[*]}" "host qt $HOST_QT_VERSION")
+fi
 HASH=$(printf '%s' "$KEY_INPUT" | sha256sum | cut -c1-12)
 
 CACHE_ROOT=${ZU_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/zucpuinfo/qt-windows}
@@ -134,6 +179,18 @@ for tool in apt-get tar xz gzip make g++ perl flock setsid sha256sum; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]}; install them (apt-get install apt tar xz-utils gzip make g++ perl util-linux coreutils) and run again"
+if [ "$QT_MAJOR" -eq 6 ]; then
+    for tool in cmake ninja; do
+        command -v "$tool" >/dev/null || fail "$tool is missing; install it (apt-get install cmake ninja-build) and run again"
+    done
+    # The host Qt: its moc, rcc and uic, and the CMake files that name them.
+    HOST_QT_CMAKE_DIR=""
+    for f in /usr/lib/*/cmake/Qt6CoreTools/Qt6CoreToolsConfig.cmake /usr/lib/cmake/Qt6CoreTools/Qt6CoreToolsConfig.cmake; do
+        [ -f "$f" ] && { HOST_QT_CMAKE_DIR=$(dirname "$(dirname "$f")"); break; }
+    done
+    [ -n "$HOST_QT_CMAKE_DIR" ] && [ -x /usr/lib/qt6/libexec/moc ] && [ -x /usr/lib/qt6/libexec/uic ] \
+        || fail "the host Qt 6 is missing; install qt6-base-dev and qt6-base-dev-tools (apt-get install qt6-base-dev qt6-base-dev-tools) and run again"
+fi
 
 mkdir -p "$CACHE_ROOT" 2>/dev/null && [ -w "$CACHE_ROOT" ] \
     || fail "cannot write to the cache folder $CACHE_ROOT; set ZU_QT_WINDOWS_CACHE to a writable folder"
@@ -266,7 +323,7 @@ fi
 step "Downloading $SOURCE_PACKAGE $VERSION"
 if ! run_logged apt-source "$TMP/download" apt-get "${APT_PRIVATE[@]}" source --download-only "$SOURCE_PACKAGE=$VERSION"; then
     offered=$(apt-cache "${APT_PRIVATE[@]}" showsrc "$SOURCE_PACKAGE" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ' | sed 's/ $//')
-    fail "could not download $SOURCE_PACKAGE $VERSION (the archive offers: ${offered:-nothing}); update qtbase5-dev to a version the archive has, or set ZU_QT_WINDOWS_VERSION to one of those, and run again"
+    fail "could not download $SOURCE_PACKAGE $VERSION (the archive offers: ${offered:-nothing}); update $VERSION_FROM to a version the archive has, or set ZU_QT_WINDOWS_VERSION to one of those, and run again"
 fi
 
 # --- Source and Debian's patches ----------------------------------------
@@ -328,19 +385,49 @@ JOBS=${ZU_QT_WINDOWS_JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD=$WORK/build
 mkdir -p "$BUILD"
 started=$SECONDS
-step "Configuring qtbase (log: $LOGS/configure.log)"
-run_logged configure "$BUILD" "$SRC/configure" "${CONFIGURE_OPTIONS[@]}" \
-    -device-option CROSS_COMPILE="$CROSS/$TRIPLET-" -prefix "$PREFIX" \
-    || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
-
-step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; some 10 minutes on 2 processors)"
-run_logged make "$BUILD" make -j"$JOBS" \
-    || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
-build_seconds=$((SECONDS - started))
-
-step "Installing into $PREFIX"
-run_logged install "$BUILD" make install \
-    || fail "make install failed (see $LOGS/install.log); check the free space in $CACHE_ROOT and run again"
+if [ "$QT_MAJOR" -eq 5 ]; then
+    step "Configuring qtbase (log: $LOGS/configure.log)"
+    run_logged configure "$BUILD" "$SRC/configure" "${CONFIGURE_OPTIONS[@]}" \
+        -device-option CROSS_COMPILE="$CROSS/$TRIPLET-" -prefix "$PREFIX" \
+        || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
+    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; some 10 minutes on 2 processors)"
+    run_logged make "$BUILD" make -j"$JOBS" \
+        || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
+    build_seconds=$((SECONDS - started))
+    step "Installing into $PREFIX"
+    run_logged install "$BUILD" make install \
+        || fail "make install failed (see $LOGS/install.log); check the free space in $CACHE_ROOT and run again"
+    DEVICE_OPTIONS="${CONFIGURE_OPTIONS[*]} -device-option CROSS_COMPILE=$CROSS/$TRIPLET- -prefix $PREFIX"
+else
+    # The compilers by full path (the posix ones, through cross/), Windows
+    # libraries and headers from the mingw folder only.
+    TOOLCHAIN=$CROSS/toolchain.cmake
+    cat >"$TOOLCHAIN" <<TOOLCHAIN_END
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR $ARCH)
+set(CMAKE_C_COMPILER "$CROSS/$TRIPLET-gcc")
+set(CMAKE_CXX_COMPILER "$CROSS/$TRIPLET-g++")
+set(CMAKE_RC_COMPILER "$CROSS/$TRIPLET-windres")
+set(CMAKE_FIND_ROOT_PATH /usr/$TRIPLET)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TOOLCHAIN_END
+    HOST_OPTIONS=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE_DIR")
+    step "Configuring qtbase (log: $LOGS/configure.log)"
+    run_logged configure "$BUILD" cmake -S "$SRC" -B "$BUILD" "${CMAKE_OPTIONS_QT6[@]}" "${HOST_OPTIONS[@]}" \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
+    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 21 minutes of processor time: some 11 minutes on 2 processors)"
+    run_logged make "$BUILD" cmake --build "$BUILD" -j "$JOBS" \
+        || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
+    build_seconds=$((SECONDS - started))
+    step "Installing into $PREFIX"
+    run_logged install "$BUILD" cmake --install "$BUILD" \
+        || fail "the install failed (see $LOGS/install.log); check the free space in $CACHE_ROOT and run again"
+    DEVICE_OPTIONS="${CMAKE_OPTIONS_QT6[*]} ${HOST_OPTIONS[*]} -DCMAKE_TOOLCHAIN_FILE=$TOOLCHAIN -DCMAKE_INSTALL_PREFIX=$PREFIX"
+fi
 
 # The programs built against this Qt need the compiler's runtime DLLs; keep
 # them with Qt's own so that one folder serves the loader.
@@ -353,13 +440,18 @@ done
 # --- Check, record, finish ---------------------------------------------
 
 step "Checking the result"
-for f in bin/qmake bin/moc bin/rcc bin/uic \
-         bin/Qt5Core.dll bin/Qt5Gui.dll bin/Qt5Widgets.dll bin/Qt5Test.dll \
-         lib/libQt5Core.a lib/cmake/Qt5/Qt5Config.cmake \
+Q=Qt$QT_MAJOR
+for f in bin/qmake bin/${Q}{Core,Gui,Widgets,Test}.dll lib/lib${Q}Core.a lib/cmake/$Q/${Q}Config.cmake \
          plugins/platforms/qwindows.dll plugins/platforms/qoffscreen.dll plugins/platforms/qminimal.dll; do
     [ -e "$PREFIX/$f" ] || fail "the install lacks $f (see $LOGS/make.log); run again after fixing the cause"
 done
-"$PREFIX/bin/moc" -v >/dev/null 2>&1 || fail "$PREFIX/bin/moc does not run on this machine"
+# Qt 5 builds its own moc, rcc and uic for this machine; Qt 6 uses the host Qt's.
+if [ "$QT_MAJOR" -eq 5 ]; then
+    for f in bin/moc bin/rcc bin/uic; do
+        [ -e "$PREFIX/$f" ] || fail "the install lacks $f (see $LOGS/make.log); run again after fixing the cause"
+    done
+    "$PREFIX/bin/moc" -v >/dev/null 2>&1 || fail "$PREFIX/bin/moc does not run on this machine"
+fi
 [ "$("$PREFIX/bin/qmake" -query QT_INSTALL_PREFIX)" = "$PREFIX" ] || fail "qmake in $PREFIX reports another prefix"
 
 rm -rf "$WORK"
@@ -368,7 +460,7 @@ gzip -9 "$LOGS"/*.log
     echo "source: $SOURCE_PACKAGE $VERSION"
     echo "arch: $ARCH ($TRIPLET)"
     echo "compiler: $COMPILER_ID"
-    echo "configure: ${CONFIGURE_OPTIONS[*]} -device-option CROSS_COMPILE=$CROSS/$TRIPLET- -prefix $PREFIX"
+    echo "configure: $DEVICE_OPTIONS"
     echo "recipe: $RECIPE_REVISION"
     echo "patches applied: ${APPLIED[*]:-none}"
     echo "patches skipped: ${SKIPPED[*]:-none}"
