@@ -2,6 +2,9 @@
 
 #include <QtWidgets/QWidget>
 
+// qMin and qBound take it by reference: a Debug build needs its definition.
+const int ZuMeterFlowLayout::s_nMaxMeterWidth;
+
 ZuMeterFlowLayout::Geometry ZuMeterFlowLayout::geometryFor(int nMeters, int nPanelWidth, int nMinWidth)
 {
     Geometry geometry = { 0, 0 };
