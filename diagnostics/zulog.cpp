@@ -136,6 +136,21 @@ QByteArray withoutDeclaratorMarks(const QByteArray &baName)
 
 namespace ZuDiagnostics {
 
+ErrorStateKeeper::ErrorStateKeeper()
+{
+    const ZuLogFile::ErrorState state = ZuLogFile::currentErrorState();
+    m_nErrno = state.nErrno;
+    m_nSystemError = state.nSystemError;
+}
+
+ErrorStateKeeper::~ErrorStateKeeper()
+{
+    ZuLogFile::ErrorState state;
+    state.nErrno = m_nErrno;
+    state.nSystemError = m_nSystemError;
+    ZuLogFile::restoreErrorState(state);
+}
+
 unsigned long lastErrorCode()
 {
     return ZuPlatform::lastErrorCode();
@@ -212,7 +227,7 @@ QByteArray formatReport(const char *pszFile, int nLine, const char *pszPrettyFun
 void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
                    const char *pszPrettyFunction, const char *pszMessage)
 {
-    const ZuLogFile::ErrorStateKeeper keeper;
+    const ZuDiagnostics::ErrorStateKeeper keeper;
     try {
         // Both lines in one append, so that no other writer's line can
         // come between them and a rotation cannot part them.
@@ -225,7 +240,7 @@ void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
 void reportFailure(unsigned long nErrorCode, const char *pszFile, int nLine,
                    const char *pszPrettyFunction, const QString &strMessage)
 {
-    const ZuLogFile::ErrorStateKeeper keeper;
+    const ZuDiagnostics::ErrorStateKeeper keeper;
     try {
         const QByteArray baMessage = strMessage.toLocal8Bit();
         reportFailure(nErrorCode, pszFile, nLine, pszPrettyFunction, baMessage.constData());
@@ -248,7 +263,7 @@ void writeFormattedLine(const char *pszFormat, ...)
 
 void WriteLogLine(const char *pszFormat, ...)
 {
-    const ZuLogFile::ErrorStateKeeper keeper;
+    const ZuDiagnostics::ErrorStateKeeper keeper;
     va_list args;
     va_start(args, pszFormat);
     try {

@@ -1,8 +1,6 @@
 #ifndef ZULOG_H
 #define ZULOG_H
 
-#include "zulogfile.h"
-
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
@@ -50,6 +48,23 @@ unsigned long lastErrorCode();
 // format is a literal; for the QString form of WriteLogLine.
 void writeFormattedLine(const char *pszFormat, ...);
 
+// Keeps the calling thread's error state (errno, and on Windows the last
+// error code) from its making and puts it back when it goes, so that a
+// report leaves the caller's error code as it found it, whatever the calls
+// made meanwhile set it to.
+class ErrorStateKeeper
+{
+public:
+    ErrorStateKeeper();
+    ~ErrorStateKeeper();
+
+private:
+    ErrorStateKeeper(const ErrorStateKeeper &);
+    ErrorStateKeeper &operator=(const ErrorStateKeeper &);
+    int m_nErrno;
+    unsigned long m_nSystemError;
+};
+
 // Values that can travel through a C variable argument list.
 template <typename T>
 struct IsPrintfArgument
@@ -73,7 +88,7 @@ struct IsPrintfArgument
 #define LOG_FAILURE(message) \
     do { \
         const unsigned long zuLogFailureErrorCode = ZuDiagnostics::lastErrorCode(); \
-        const ZuLogFile::ErrorStateKeeper zuLogFailureErrorState; \
+        const ZuDiagnostics::ErrorStateKeeper zuLogFailureErrorState; \
         ZuDiagnostics::reportFailure(zuLogFailureErrorCode, __FILE__, __LINE__, \
                                      ZU_FUNCTION_TEXT, message); \
     } while (0)
@@ -96,7 +111,7 @@ WriteLogLine(const Format &strFormat, Values... values)
 {
     static_assert((ZuDiagnostics::IsPrintfArgument<Values>::value && ...),
                   "WriteLogLine takes numbers, enumerations and pointers after its format");
-    const ZuLogFile::ErrorStateKeeper keeper;
+    const ZuDiagnostics::ErrorStateKeeper keeper;
     try {
         const QByteArray baFormat = strFormat.toLocal8Bit();
         ZuDiagnostics::writeFormattedLine(baFormat.constData(), values...);

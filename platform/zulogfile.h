@@ -1,8 +1,10 @@
 #ifndef ZULOGFILE_H
 #define ZULOGFILE_H
 
-// The file side of the diagnostic log, without Qt: one backend source file
-// per operating system, picked by the build.
+// The file side of the diagnostic log, without Qt: the append policy
+// (locking, waiting, starting over, rotating) in zulogfile.cpp, on the
+// primitives of one source file per operating system (zulogfile_p.h),
+// picked by the build.
 
 #include <cstddef>
 #include <string>
@@ -46,22 +48,18 @@ const int LockWaitLimitMilliseconds = 250;
 void append(const std::string &strLogPath, const std::string &strCopyPath,
             const char *pData, std::size_t nSize, std::size_t nRotationSize);
 
-// Keeps the calling thread's error state (errno, and on Windows the last
-// error code) from its making and puts it back when it goes, so that a
-// report leaves the caller's error code as it found it, whatever the calls
-// made meanwhile set it to.
-class ErrorStateKeeper
+// The calling thread's error state: errno, and on Windows also the last
+// error code.
+struct ErrorState
 {
-public:
-    ErrorStateKeeper();
-    ~ErrorStateKeeper();
-
-private:
-    ErrorStateKeeper(const ErrorStateKeeper &);
-    ErrorStateKeeper &operator=(const ErrorStateKeeper &);
-    int m_nErrno;
-    unsigned long m_nSystemError;
+    int nErrno;
+    unsigned long nSystemError;
 };
+
+// The error state as it is now, which taking it does not change.
+ErrorState currentErrorState();
+// Puts back an error state taken earlier.
+void restoreErrorState(const ErrorState &state);
 
 } // namespace ZuLogFile
 
