@@ -1,7 +1,6 @@
 #include "displaycheck.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QList>
@@ -80,7 +79,7 @@ bool compositorAnswers()
 }
 
 // Whether Qt's wayland platform plugin is where Qt looks for plugins: the
-// folders of QT_PLUGIN_PATH, Qt's own plugin folder and the program's.
+// folders of QT_PLUGIN_PATH and Qt's own plugin folder.
 bool waylandPluginInstalled()
 {
     QStringList lstFolders = QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(QLatin1Char(':'));
@@ -89,7 +88,6 @@ bool waylandPluginInstalled()
 #else
     lstFolders << QLibraryInfo::location(QLibraryInfo::PluginsPath);
 #endif
-    lstFolders << QCoreApplication::applicationDirPath();
     for (const QString &strFolder : qAsConst(lstFolders)) {
         if (strFolder.isEmpty())
             continue;
