@@ -353,6 +353,21 @@ no_glyph_on() {  # neither glyph colour in meter $1's square, no red anywhere
     [ "$(count_colour '#FF0000')" -eq 0 ] && ! grep -q '[RG]' "$WORK/square.txt"
 }
 
+# tooltip_at <x> <y>: a tooltip below and right of the pointer at x,y: a
+# box in the tooltip's colour (TOOLTIP_BASE, which the display driver sets
+# where the run checks tooltips), no smaller than a word, holding dark text.
+tooltip_at() {
+    local area="320x80+$(( $1 - 16 ))+$2" dark
+    shoot || return 1
+    TIP_BOX=$(convert "$WORK/screen.png" -crop "$area" +repage -alpha off -fill black +opaque "$TOOLTIP_BASE" \
+                  -fill white -opaque "$TOOLTIP_BASE" -format '%@' info: 2>/dev/null)
+    [[ "$TIP_BOX" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    [ "${BASH_REMATCH[1]}" -ge 40 ] && [ "${BASH_REMATCH[2]}" -ge 12 ] || return 1
+    dark=$(convert "$WORK/screen.png" -crop "$area" +repage -crop "$TIP_BOX" +repage -colorspace gray \
+               -threshold 40% -negate -format '%[fx:round(mean*w*h)]' info:)
+    [ "$dark" -ge 20 ]
+}
+
 # point_at <x> <y>: the pointer to that point of the screen, to rest there.
 # hovering <check...>: the check, made while it rests there. Under wine the
 # widget misses the first move into the window (no hover shows until the
@@ -460,6 +475,10 @@ if [ "$NCPU" -ge 2 ]; then
     point_at "$SQ_X" "$SQ_Y"
     wait_until "red cross on meter $T's button" hovering cross_on "$T"
     note "hover over meter $T's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
+    if [ -n "${TOOLTIP_BASE:-}" ]; then
+        wait_until "the button's tooltip at the pointer" hovering tooltip_at "$SQ_X" "$SQ_Y"
+        note "the button's tooltip is up at the pointer: a ${TIP_BOX%%+*} box with text"
+    fi
 
     pointer_click
     wait_until "mask line after the first click" mask_line_count_is 1
