@@ -27,7 +27,8 @@
 # Windows thread and gives it the thread's description as its name).
 #
 # Every wait polls a condition against a deadline; nothing waits for a
-# fixed time. Exit 77 (skipped) when the X tools are missing, when a meter
+# fixed time. Exit 77 (skipped) when the display's tools are missing (or,
+# for Wayland, the compositor cannot start here), when a meter
 # to toggle was given that the machine (or the fake) does not have, when
 # the fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
 # lets the test use, or when the real backend runs in a process that may
@@ -67,6 +68,9 @@ case "${ZU_E2E_DISPLAY:-x11}" in
     x11|wayland) ;;
     *) echo "e2e: ZU_E2E_DISPLAY is x11 or wayland, not '$ZU_E2E_DISPLAY'" >&2; exit 2 ;;
 esac
+if on_windows && [ "${ZU_E2E_DISPLAY:-x11}" != x11 ]; then
+    echo "e2e: the Windows demo runs on X11 only (wine's windows plugin shows it there)" >&2; exit 2
+fi
 # shellcheck source=display-x11.sh
 . "$(dirname "$0")/display-${ZU_E2E_DISPLAY:-x11}.sh"
 display_tools
@@ -458,7 +462,7 @@ check_workers() {   # check_workers <numbers> <what>
 
 # ---------------------------------------------------------------- the run
 pointer_to $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
-shoot || fail "cannot take a screenshot of the display"
+shoot || fail "cannot take a screenshot of ${DISPLAY:-$WAYLAND_DISPLAY}"
 [ "$(count_colour '#FF0000')" -eq 0 ] || fail "pure red on the screen before the pointer came near a button"
 if with_load; then
     wait_until "load threads pinned to the enabled processors (${ENABLED_IDS# })" workers_pinned
