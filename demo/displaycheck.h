@@ -14,7 +14,8 @@
 // when WAYLAND_DISPLAY names a compositor that answers and Qt's wayland
 // plugin is installed (Qt 5.15 would take X11 there), X11 when the
 // compositor does not answer but the X server does; it sets
-// QT_QPA_PLATFORM to say so. A QT_QPA_PLATFORM that is set is kept.
+// QT_QPA_PLATFORM to say so. A QT_QPA_PLATFORM that is set is kept, and
+// a session whose XDG_SESSION_TYPE is x11 keeps to X11.
 QString missingDisplay();
 
 #endif // DISPLAYCHECK_H

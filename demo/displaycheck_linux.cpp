@@ -163,9 +163,10 @@ QString missingDisplay()
     // No choice made. Qt 5.15 takes X11 in a Wayland session unless told
     // otherwise, and fails where there is no X server: a compositor that
     // answers is taken first, as Qt 6 does, when Qt can show windows
-    // there.
+    // there. A session that calls itself X11 keeps to X11, as Qt 6 does.
+    const bool bX11Session = qgetenv("XDG_SESSION_TYPE") == "x11";
     QString strWayland;
-    if (!baWayland.isEmpty()) {
+    if (!baWayland.isEmpty() && !bX11Session) {
         if (!compositorAnswers()) {
             strWayland = QStringLiteral("no compositor answers at WAYLAND_DISPLAY %1").arg(quoted(baWayland));
         } else if (!waylandPluginInstalled()) {
@@ -178,6 +179,8 @@ QString missingDisplay()
     }
     const QString strAnd = strWayland.isEmpty() ? QString() : strWayland + QLatin1String(", and ");
     if (baDisplay.isEmpty()) {
+        if (bX11Session && !baWayland.isEmpty())
+            return QStringLiteral("XDG_SESSION_TYPE is x11, but DISPLAY is not set");
         if (strWayland.isEmpty())
             return QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return strAnd + QLatin1String("DISPLAY is not set");
@@ -186,7 +189,7 @@ QString missingDisplay()
         return strAnd + QStringLiteral("the X server at DISPLAY %1 does not answer").arg(quoted(baDisplay));
     // X11 it is: said outright, so that a Qt that would try Wayland first
     // does not stop at a compositor that is not there.
-    if (!baWayland.isEmpty())
+    if (!baWayland.isEmpty() && !bX11Session)
         qputenv("QT_QPA_PLATFORM", "xcb");
     return QString();
 }

@@ -86,39 +86,50 @@ void TestDisplayCheck::choice_data()
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QString>("message");        // a pattern; empty: none
     QTest::addColumn<QByteArray>("chosen");      // QT_QPA_PLATFORM afterwards
+    QTest::addColumn<QByteArray>("session");     // XDG_SESSION_TYPE
 
     const QByteArray u(Unset), lw(LiveCompositor), dw(DeadCompositor), lx(LiveX), dx(DeadX);
-    QTest::newRow("neither") << u << u << u << "^neither DISPLAY nor WAYLAND_DISPLAY is set$" << u;
-    QTest::newRow("a live compositor") << u << lw << u << QString() << QByteArray("wayland");
-    QTest::newRow("both live: Wayland first") << u << lw << lx << QString() << QByteArray("wayland");
-    QTest::newRow("a live compositor, DISPLAY dead") << u << lw << dx << QString() << QByteArray("wayland");
+    QTest::newRow("neither") << u << u << u << "^neither DISPLAY nor WAYLAND_DISPLAY is set$" << u << u;
+    QTest::newRow("a live compositor") << u << lw << u << QString() << QByteArray("wayland") << u;
+    QTest::newRow("both live: Wayland first") << u << lw << lx << QString() << QByteArray("wayland") << u;
+    QTest::newRow("a live compositor, DISPLAY dead") << u << lw << dx << QString() << QByteArray("wayland") << u;
     QTest::newRow("WAYLAND_DISPLAY naming no compositor")
         << u << dw << u
-        << "^no compositor answers at WAYLAND_DISPLAY 'wayland-dead', and DISPLAY is not set$" << u;
-    QTest::newRow("no compositor, X live: X11 said outright") << u << dw << lx << QString() << QByteArray("xcb");
+        << "^no compositor answers at WAYLAND_DISPLAY 'wayland-dead', and DISPLAY is not set$" << u << u;
+    QTest::newRow("no compositor, X live: X11 said outright") << u << dw << lx << QString() << QByteArray("xcb") << u;
     QTest::newRow("both dead")
         << u << dw << dx
         << "^no compositor answers at WAYLAND_DISPLAY 'wayland-dead', and the X server at DISPLAY "
            "'unix:59999' does not answer$"
-        << u;
-    QTest::newRow("DISPLAY dead") << u << u << dx << "^the X server at DISPLAY 'unix:59999' does not answer$" << u;
-    QTest::newRow("DISPLAY live") << u << u << lx << QString() << u;
+        << u << u;
+    QTest::newRow("DISPLAY dead") << u << u << dx << "^the X server at DISPLAY 'unix:59999' does not answer$" << u << u;
+    QTest::newRow("DISPLAY live") << u << u << lx << QString() << u << u;
     // A choice the user made is kept, and its own display is asked.
     QTest::newRow("xcb chosen, a live compositor")
-        << QByteArray("xcb") << lw << u << "^QT_QPA_PLATFORM is xcb, but DISPLAY is not set$" << QByteArray("xcb");
-    QTest::newRow("xcb chosen, X live") << QByteArray("xcb") << lw << lx << QString() << QByteArray("xcb");
+        << QByteArray("xcb") << lw << u << "^QT_QPA_PLATFORM is xcb, but DISPLAY is not set$" << QByteArray("xcb") << u;
+    QTest::newRow("xcb chosen, X live") << QByteArray("xcb") << lw << lx << QString() << QByteArray("xcb") << u;
     QTest::newRow("wayland chosen, no compositor")
         << QByteArray("wayland") << dw << lx
         << "^QT_QPA_PLATFORM is wayland, but no compositor answers at WAYLAND_DISPLAY 'wayland-dead'$"
-        << QByteArray("wayland");
+        << QByteArray("wayland") << u;
     QTest::newRow("wayland chosen, WAYLAND_DISPLAY unset")
         << QByteArray("wayland") << u << lx << "^QT_QPA_PLATFORM is wayland, but no compositor answers "
                                               "\\(WAYLAND_DISPLAY is not set\\)$"
-        << QByteArray("wayland");
+        << QByteArray("wayland") << u;
     QTest::newRow("wayland-egl chosen, a live compositor")
-        << QByteArray("wayland-egl") << lw << u << QString() << QByteArray("wayland-egl");
+        << QByteArray("wayland-egl") << lw << u << QString() << QByteArray("wayland-egl") << u;
+    // The session's own word: an X11 session keeps to X11, a Wayland
+    // session whose compositor is gone falls back to a live X server.
+    QTest::newRow("X11 session, a live compositor")
+        << u << lw << lx << QString() << u << QByteArray("x11");
+    QTest::newRow("X11 session, a live compositor, no DISPLAY")
+        << u << lw << u << "^XDG_SESSION_TYPE is x11, but DISPLAY is not set$" << u << QByteArray("x11");
+    QTest::newRow("Wayland session, a live compositor")
+        << u << lw << dx << QString() << QByteArray("wayland") << QByteArray("wayland");
+    QTest::newRow("Wayland session, no compositor, X live")
+        << u << dw << lx << QString() << QByteArray("xcb") << QByteArray("wayland");
     QTest::newRow("offscreen chosen, nothing live")
-        << QByteArray("offscreen") << dw << dx << QString() << QByteArray("offscreen");
+        << QByteArray("offscreen") << dw << dx << QString() << QByteArray("offscreen") << u;
 }
 
 void TestDisplayCheck::choice()
@@ -128,6 +139,7 @@ void TestDisplayCheck::choice()
     QFETCH(QByteArray, display);
     QFETCH(QString, message);
     QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, session);
 
     if ((display == LiveX) && m_baLiveX.isEmpty())
         QSKIP("Xvfb is missing or did not start (apt-get install xvfb)");
@@ -156,6 +168,7 @@ void TestDisplayCheck::choice()
             qputenv(pszName, baValue);
     };
     set("QT_QPA_PLATFORM", platform);
+    set("XDG_SESSION_TYPE", session);
     set("WAYLAND_DISPLAY", wayland == LiveCompositor ? QByteArray("wayland-live")
                            : wayland == DeadCompositor ? QByteArray("wayland-dead")
                                                        : wayland);
