@@ -129,6 +129,9 @@ int main(int argc, char **argv)
     }
     zwlr_virtual_pointer_v1_destroy(pPointer);
     zwlr_virtual_pointer_manager_v1_destroy(globals.pManager);
+    if (globals.pSeat)
+        wl_seat_destroy(globals.pSeat);
+    wl_registry_destroy(pRegistry);
     wl_display_roundtrip(pDisplay);
     wl_display_disconnect(pDisplay);
     return 0;
