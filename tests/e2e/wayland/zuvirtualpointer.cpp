@@ -9,6 +9,14 @@
 // end of its input. Exit 1 when the compositor (WAYLAND_DISPLAY) cannot be
 // reached or offers no virtual pointers.
 #include "virtual-pointer-unstable-v1-client-protocol.h"
+// The protocol's interface descriptions, which wayland-scanner writes in
+// C: after the header, whose declarations give them C linkage. Their
+// visibility, which an executable does not need, comes after those
+// declarations, which GCC warns about in C++.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#include "virtual-pointer-unstable-v1-protocol.c"
+#pragma GCC diagnostic pop
 
 #include <wayland-client.h>
 
