@@ -17,6 +17,12 @@
 # Every process started here is stopped by its id; every wait polls
 # against a deadline (ZU_A11Y_DEADLINE seconds, 60 by default). Exit 77
 # (skipped) when a tool is missing.
+#
+# With ZU_A11Y_DISPLAY=wayland the session is a Wayland one instead: a
+# headless sway (tests/e2e/wayland/sway.sh) and no X server, no DISPLAY
+# and no QT_QPA_PLATFORM, so that the program chooses Wayland itself; Qt
+# finds the accessibility bus through org.a11y.Bus on the session bus, as
+# there is no root window. Exit 77 as well when sway cannot start.
 set -uo pipefail
 
 DEADLINE=${ZU_A11Y_DEADLINE:-60}
@@ -68,6 +74,11 @@ if [ "${1:-}" = "--inside-session" ]; then
     ADDRESS=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
                   --method org.a11y.Bus.GetAddress 2>/dev/null | sed -n "s/^('\(.*\)',)\$/\1/p")
     [ -n "$ADDRESS" ] || { say "org.a11y.Bus.GetAddress gave no address"; exit 1; }
+    if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        say "accessibility bus at $ADDRESS, Wayland at $WAYLAND_DISPLAY"
+        "$@"
+        exit $?
+    fi
     xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$ADDRESS" || { say "cannot set AT_SPI_BUS on the root window"; exit 1; }
     address_set() { xprop -root AT_SPI_BUS 2>/dev/null | grep -qF "\"$ADDRESS\""; }
     wait_for "AT_SPI_BUS on the root window" address_set || exit 1
@@ -77,10 +88,15 @@ if [ "${1:-}" = "--inside-session" ]; then
 fi
 
 [ $# -ge 1 ] || { echo "usage: a11y-session.sh <command> [arguments...]" >&2; exit 2; }
+case "${ZU_A11Y_DISPLAY:-x11}" in
+    x11) TOOLS="Xvfb xprop" ;;
+    wayland) TOOLS="sway swaymsg" ;;
+    *) say "ZU_A11Y_DISPLAY is x11 or wayland, not '$ZU_A11Y_DISPLAY'"; exit 2 ;;
+esac
 
-for tool in Xvfb xprop dbus-run-session gdbus; do
+for tool in $TOOLS dbus-run-session gdbus; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        say "$tool is missing (apt-get install xvfb x11-utils dbus libglib2.0-bin at-spi2-core); skipping"
+        say "$tool is missing (apt-get install xvfb x11-utils sway dbus libglib2.0-bin at-spi2-core); skipping"
         exit 77
     fi
 done
@@ -94,9 +110,32 @@ export ZU_A11Y_WORK
 XVFB_PID=""
 cleanup() {
     stop_process "$XVFB_PID"
+    [ "${ZU_A11Y_DISPLAY:-x11}" = x11 ] || sway_stop
     rm -rf "$ZU_A11Y_WORK"
 }
 trap cleanup EXIT
+# A private runtime folder, where the accessibility bus puts its socket,
+# so that runs side by side (both Qt builds) do not meet.
+mkdir -p "$ZU_A11Y_WORK/runtime" && chmod 700 "$ZU_A11Y_WORK/runtime"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export ZU_A11Y_SESSION=1
+
+if [ "${ZU_A11Y_DISPLAY:-x11}" = wayland ]; then
+    # shellcheck source=../e2e/wayland/sway.sh
+    . "$(dirname "$(readlink -f "$0")")/../e2e/wayland/sway.sh"
+    SWAY_FOLDER=$(mktemp -d /tmp/zucpuinfo-sway.XXXXXX) || exit 1
+    if ! sway_start "$SWAY_FOLDER" "${ZU_A11Y_WIDTH:-1280}" "${ZU_A11Y_HEIGHT:-400}" "$ZU_A11Y_WORK/sway.log"; then
+        say "the compositor (sway, headless) cannot start here; skipping"
+        tail -n 20 "$ZU_A11Y_WORK/sway.log" >&2
+        exit 77
+    fi
+    say "sway is up at $WAYLAND_DISPLAY"
+    unset DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+    export XDG_RUNTIME_DIR="$ZU_A11Y_WORK/runtime"
+    for assignment in "${SWAY_CURSORS[@]}"; do export "${assignment?}"; done
+    dbus-run-session -- "$(readlink -f "$0")" --inside-session "$@"
+    exit $?
+fi
 
 Xvfb -displayfd 3 -screen 0 "${ZU_A11Y_SCREEN:-1280x400x24}" -nolisten tcp -noreset \
     3>"$ZU_A11Y_WORK/display" >"$ZU_A11Y_WORK/xvfb.log" 2>&1 &
@@ -105,14 +144,8 @@ display_known() { grep -q '[0-9]' "$ZU_A11Y_WORK/display"; }
 wait_for "display number from Xvfb" display_known || { cat "$ZU_A11Y_WORK/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$ZU_A11Y_WORK/display")"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-
-# A private runtime folder, where the accessibility bus puts its socket,
-# so that runs side by side (both Qt builds) do not meet.
-mkdir -p "$ZU_A11Y_WORK/runtime" && chmod 700 "$ZU_A11Y_WORK/runtime"
 export XDG_RUNTIME_DIR="$ZU_A11Y_WORK/runtime"
 export QT_QPA_PLATFORM=xcb
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export ZU_A11Y_SESSION=1
 
 dbus-run-session -- "$(readlink -f "$0")" --inside-session "$@"
 exit $?

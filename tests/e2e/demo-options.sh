@@ -242,6 +242,9 @@ no_display_cases=(
     "-u QT_QPA_PLATFORM"
     "QT_QPA_PLATFORM=xcb"
     "QT_QPA_PLATFORM=xcb:nograb"
+    # No compositor at the socket named (the runtime folder is the test's).
+    "-u QT_QPA_PLATFORM WAYLAND_DISPLAY=zu-no-compositor"
+    "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=zu-no-compositor"
 )
 [ -e /tmp/.X11-unix/X59999 ] || no_display_cases+=("-u QT_QPA_PLATFORM DISPLAY=unix:59999" "QT_QPA_PLATFORM=xcb DISPLAY=unix:59999")
 for case in "${no_display_cases[@]}"; do
@@ -255,6 +258,9 @@ for case in "${no_display_cases[@]}"; do
 done
 RUN_ENV=(-u QT_QPA_PLATFORM DISPLAY=unix:59999)
 [ -e /tmp/.X11-unix/X59999 ] || { run --quit-after 1; check "an X server that does not answer is named" err_has "DISPLAY 'unix:59999' does not answer"; }
+RUN_ENV=(-u QT_QPA_PLATFORM WAYLAND_DISPLAY=zu-no-compositor)
+run --quit-after 1
+check "a compositor that does not answer is named" err_has "no compositor answers at WAYLAND_DISPLAY 'zu-no-compositor'"
 # A platform that needs no display is left to Qt.
 RUN_ENV=(QT_QPA_PLATFORM=minimal)
 run --prefs "$WORK/fresh.ini" --quit-after 1.5

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tests/e2e/e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]
 #
-# Drives the demo host in a real X server (Xvfb) the way a user would: moves
+# Drives the demo host in a real X server (Xvfb), or with ZU_E2E_DISPLAY=wayland
+# under a real Wayland compositor (display-wayland.sh), the way a user would: moves
 # the pointer over the enable button of the meter given (1 unless told) and
 # checks on the screen that the red cross is drawn there and nowhere else,
 # clicks it and checks the printed affinity mask and enabled set, the stored
@@ -26,7 +27,8 @@
 # Windows thread and gives it the thread's description as its name).
 #
 # Every wait polls a condition against a deadline; nothing waits for a
-# fixed time. Exit 77 (skipped) when the X tools are missing, when a meter
+# fixed time. Exit 77 (skipped) when the display's tools are missing (or,
+# for Wayland, the compositor cannot start here), when a meter
 # to toggle was given that the machine (or the fake) does not have, when
 # the fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
 # lets the test use, or when the real backend runs in a process that may
@@ -60,13 +62,18 @@ if [ -n "$PROBE" ]; then
 else
     on_windows() { false; }
 fi
-
-for tool in Xvfb xdotool import convert identify; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "e2e: $tool is missing (apt-get install xvfb xdotool imagemagick x11-utils); skipping"
-        exit 77
-    fi
-done
+# The display the demo is shown on, and the tools that drive it: X11
+# (Xvfb) unless ZU_E2E_DISPLAY says wayland (a headless compositor).
+case "${ZU_E2E_DISPLAY:-x11}" in
+    x11|wayland) ;;
+    *) echo "e2e: ZU_E2E_DISPLAY is x11 or wayland, not '$ZU_E2E_DISPLAY'" >&2; exit 2 ;;
+esac
+if on_windows && [ "${ZU_E2E_DISPLAY:-x11}" != x11 ]; then
+    echo "e2e: the Windows demo runs on X11 only (wine's windows plugin shows it there)" >&2; exit 2
+fi
+# shellcheck source=display-x11.sh
+. "$(dirname "$0")/display-${ZU_E2E_DISPLAY:-x11}.sh"
+display_tools
 
 START=$EPOCHREALTIME
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zucpuinfo-e2e.XXXXXX")
@@ -82,7 +89,7 @@ note() {
 
 fail() {
     echo "e2e: FAIL: $*" >&2
-    for f in demo.out demo.err xvfb.log; do
+    for f in demo.out demo.err $DISPLAY_LOGS; do
         [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 40 "$WORK/$f" >&2; }
     done
     [ -f "$WORK/runs.txt" ] && { echo "---- meters seen on the screen: count, widths" >&2; cat "$WORK/runs.txt" >&2; }
@@ -113,7 +120,7 @@ stop_process() {
 cleanup() {
     [ -z "$DEMO_STATUS" ] && stop_process "$DEMO_PID"
     [ -z "$DEMO_STATUS" ] && [ "$DEMO_PROCESS" != "$DEMO_PID" ] && stop_process "$DEMO_PROCESS"
-    stop_process "$XVFB_PID"
+    display_stop
     [ "$FAILED" -eq 0 ] && rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -194,18 +201,11 @@ if on_windows; then
     [ $? -eq 2 ] || { cat "$WORK/probe.log" >&2; fail "could not start $PROBE under wine"; }
 fi
 
-# ---------------------------------------------------------------- X server
+# ---------------------------------------------------------------- display
 SCREEN_W=$(( 52 * GUESS_CPUS + 200 ))
 [ "$SCREEN_W" -lt 1024 ] && SCREEN_W=1024
 SCREEN_H=300
-Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
-    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-display_known() { grep -q '[0-9]' "$WORK/display"; }
-wait_until "display number from Xvfb" display_known
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-unset WAYLAND_DISPLAY
-note "Xvfb is up on $DISPLAY (${SCREEN_W}x${SCREEN_H})"
+display_start "$SCREEN_W" "$SCREEN_H"
 
 # ---------------------------------------------------------------- the demo
 PREFS=$WORK/prefs.ini
@@ -213,13 +213,11 @@ SHOT=$WORK/window.png
 # The paths as the demo takes them, and the platform plugin.
 if on_windows; then
     demo_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
-    PLATFORM=windows
 else
     demo_path() { printf '%s' "$1"; }
-    PLATFORM=xcb
 fi
 mkdir -p "$WORK/config" "$WORK/runtime" && chmod 700 "$WORK/runtime"
-QT_QPA_PLATFORM=$PLATFORM QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
+env "${DEMO_ENV[@]}" QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
     ${LAUNCHER[@]+"${LAUNCHER[@]}"} "$DEMO" --prefs "$(demo_path "$PREFS")" --load "$LOAD" \
     --print-geometry --print-usage --screenshot "$(demo_path "$SHOT")" >"$WORK/demo.out" 2>"$WORK/demo.err" &
 DEMO_PID=$!
@@ -293,21 +291,10 @@ while read -r _ idx x y w h; do
 done < <(demo_lines | grep '^meter ')
 [ "${#MW[@]}" -eq "$NCPU" ] || fail "${#MW[@]} meters reported, expected $NCPU"
 
-# No window manager: place the window ourselves so that screen positions
-# are known.
-xdotool windowmove "$WID" 0 0
-window_at_origin() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$WID")"
-    WIN_W=$WIDTH; WIN_H=$HEIGHT
-    [ "$X" -eq 0 ] && [ "$Y" -eq 0 ]
-}
-wait_until "window at 0,0" window_at_origin
+window_place
 note "window placed at 0,0, ${WIN_W}x${WIN_H}"
 
 # ---------------------------------------------------------------- screen
-shoot() { import -window root "$WORK/screen.png" 2>/dev/null; }
-
 # count_colour <#RRGGBB> [crop geometry]: pixels of exactly that colour.
 count_colour() {
     local crop=()
@@ -370,6 +357,21 @@ no_glyph_on() {  # neither glyph colour in meter $1's square, no red anywhere
     [ "$(count_colour '#FF0000')" -eq 0 ] && ! grep -q '[RG]' "$WORK/square.txt"
 }
 
+# tooltip_at <x> <y>: a tooltip below and right of the pointer at x,y: a
+# box in the tooltip's colour (TOOLTIP_BASE, which the display driver sets
+# where the run checks tooltips), no smaller than a word, holding dark text.
+tooltip_at() {
+    local area="320x80+$(( $1 - 16 ))+$2" dark
+    shoot || return 1
+    TIP_BOX=$(convert "$WORK/screen.png" -crop "$area" +repage -alpha off -fill black +opaque "$TOOLTIP_BASE" \
+                  -fill white -opaque "$TOOLTIP_BASE" -format '%@' info: 2>/dev/null)
+    [[ "$TIP_BOX" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    [ "${BASH_REMATCH[1]}" -ge 40 ] && [ "${BASH_REMATCH[2]}" -ge 12 ] || return 1
+    dark=$(convert "$WORK/screen.png" -crop "$area" +repage -crop "$TIP_BOX" +repage -colorspace gray \
+               -threshold 40% -negate -format '%[fx:round(mean*w*h)]' info:)
+    [ "$dark" -ge 20 ]
+}
+
 # point_at <x> <y>: the pointer to that point of the screen, to rest there.
 # hovering <check...>: the check, made while it rests there. Under wine the
 # widget misses the first move into the window (no hover shows until the
@@ -378,13 +380,13 @@ no_glyph_on() {  # neither glyph colour in meter $1's square, no red anywhere
 NUDGE=0
 point_at() {
     AT_X=$1; AT_Y=$2
-    xdotool mousemove "$AT_X" "$AT_Y"
+    pointer_to "$AT_X" "$AT_Y"
     ! on_windows || hovering true
 }
 hovering() {
     if on_windows; then
         NUDGE=$(( 1 - NUDGE ))
-        xdotool mousemove $(( AT_X - NUDGE )) "$AT_Y"
+        pointer_to $(( AT_X - NUDGE )) "$AT_Y"
     fi
     "$@"
 }
@@ -459,8 +461,8 @@ check_workers() {   # check_workers <numbers> <what>
 }
 
 # ---------------------------------------------------------------- the run
-xdotool mousemove $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
-shoot || fail "cannot take a screenshot of $DISPLAY"
+pointer_to $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
+shoot || fail "cannot take a screenshot of ${DISPLAY:-$WAYLAND_DISPLAY}"
 [ "$(count_colour '#FF0000')" -eq 0 ] || fail "pure red on the screen before the pointer came near a button"
 if with_load; then
     wait_until "load threads pinned to the enabled processors (${ENABLED_IDS# })" workers_pinned
@@ -477,8 +479,12 @@ if [ "$NCPU" -ge 2 ]; then
     point_at "$SQ_X" "$SQ_Y"
     wait_until "red cross on meter $T's button" hovering cross_on "$T"
     note "hover over meter $T's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
+    if [ -n "${TOOLTIP_BASE:-}" ]; then
+        wait_until "the button's tooltip at the pointer" hovering tooltip_at "$SQ_X" "$SQ_Y"
+        note "the button's tooltip is up at the pointer: a ${TIP_BOX%%+*} box with text"
+    fi
 
-    xdotool click 1
+    pointer_click
     wait_until "mask line after the first click" mask_line_count_is 1
     LINE=$(demo_lines | grep '^mask ' | sed -n 1p)
     WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NCPU - 1 )) set $SET_ONE_OFF"
@@ -505,7 +511,7 @@ if [ "$NCPU" -ge 2 ]; then
         U=$(usage_lines)
         wait_until "two refreshes after the move to meter $O" refreshes_since "$U"
         no_glyph_on "$O" || fail "meter $O shows a button while its processor is the only one enabled"
-        xdotool click 1
+        pointer_click
         U=$(usage_lines)
         wait_until "two refreshes after the click on meter $O" refreshes_since "$U"
         [ "$(mask_lines)" -eq 1 ] || fail "a click on the last enabled processor's meter changed the mask"
@@ -514,7 +520,7 @@ if [ "$NCPU" -ge 2 ]; then
         wait_until "green tick on meter $T's button again" hovering tick_on "$T"
     fi
 
-    xdotool click 1
+    pointer_click
     wait_until "mask line after the second click" mask_line_count_is 2
     LINE=$(demo_lines | grep '^mask ' | sed -n 2p)
     WANT="mask $MASK_ALL count $NCPU set $SET_ALL"
@@ -528,7 +534,7 @@ else
     U=$(usage_lines)
     wait_until "two refreshes after the move" refreshes_since "$U"
     no_glyph_on 0 || fail "the only meter shows a button"
-    xdotool click 1
+    pointer_click
     U=$(usage_lines)
     wait_until "two refreshes after the click" refreshes_since "$U"
     [ "$(mask_lines)" -eq 0 ] || fail "a click on the only meter changed the mask"
@@ -558,22 +564,21 @@ meters_are() {   # meters_are <panel width> <meter width>
 }
 resize_to() {    # resize_to <window width>: checks the meters at that width
     local X Y WIDTH HEIGHT SCREEN WINDOW panel_w want_w
-    xdotool windowsize "$WID" "$1" "$WIN_H"
+    window_resize "$1" "$WIN_H"
     panel_w=$(( $1 - (WIN_W - PW) ))
     want_w=$(( (panel_w - 2 * (NCPU - 1) - 2) / NCPU ))
     [ "$want_w" -gt 50 ] && want_w=50
     wait_until "$NCPU meters $want_w wide in a window $1 wide" meters_are "$panel_w" "$want_w"
     note "window $1 wide: $NCPU meters of $want_w pixels on the screen"
 }
-xdotool mousemove $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
+pointer_to $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
 NARROW_W=$(( WIN_W - PW + 2 + 22 * NCPU + 2 * (NCPU - 1) - 1 ))   # just short of 22 per meter
 [ "$NARROW_W" -lt 250 ] && NARROW_W=250
 resize_to "$NARROW_W"
 resize_to "$WIN_W"
 
 # ---------------------------------------------------------------- quit
-xdotool windowfocus "$WID"
-xdotool key ctrl+q
+demo_quit
 demo_exited() { ! kill -0 "$DEMO_PID" 2>/dev/null; }
 wait_until "the demo to quit on Ctrl+Q" demo_exited
 wait "$DEMO_PID"; DEMO_STATUS=$?
