@@ -40,7 +40,8 @@ fi
 (cd "$out" && ZU_DOC_INPUT="$input" ZU_DOC_OUTPUT="$out" ZU_DOC_WARN_AS_ERROR=$werror ZU_DOC_QHG="$qhg" \
     ZU_DOC_VERSION="$version" ZU_DOC_MAINPAGE="$DOCS/index.md" ZU_DOC_WARN_LOG="$log" doxygen "$DOCS/Doxyfile") \
     || { cat "$log" >&2; echo "make-docs.sh: Doxygen failed (its warnings above)" >&2; exit 1; }
-if [ -s "$log" ]; then cat "$log" >&2; fi
+# The log stays beside the reference only when it says something.
+if [ -s "$log" ]; then cat "$log" >&2; else rm -f "$log"; fi
 [ -f "$out/html/index.html" ] && [ -f "$out/zucpuinfo.qch" ] \
     || { echo "make-docs.sh: Doxygen made no html/index.html or zucpuinfo.qch in $out" >&2; exit 1; }
 echo "$out/html/index.html"
