@@ -265,21 +265,21 @@ int readOptions(SoakOptions *pOptions)
     if (parser.isSet(refreshesOption)) {
         const qlonglong nRefreshes = parser.value(refreshesOption).toLongLong(&bOk, 10);
         if (!bOk || nRefreshes < 1 || nRefreshes > LONG_MAX)
-            return badArguments(QStringLiteral("--refreshes needs a whole number, 1 or more, not '%1'")
-                                    .arg(parser.value(refreshesOption)));
+            return badArguments(QStringLiteral("--refreshes needs a whole number, 1 or more, not %1")
+                                    .arg(ZuMessage::quoted(parser.value(refreshesOption))));
         pOptions->nRefreshes = long(nRefreshes);
     }
     if (parser.isSet(seedOption)) {
         pOptions->nSeed = parser.value(seedOption).toULongLong(&bOk, 10);
         if (!bOk)
-            return badArguments(QStringLiteral("--seed needs a whole number, 0 or more, not '%1'")
-                                    .arg(parser.value(seedOption)));
+            return badArguments(QStringLiteral("--seed needs a whole number, 0 or more, not %1")
+                                    .arg(ZuMessage::quoted(parser.value(seedOption))));
     }
     if (parser.isSet(rssLimitOption)) {
         pOptions->dRssLimitMiB = parser.value(rssLimitOption).toDouble(&bOk);
         if (!bOk || !std::isfinite(pOptions->dRssLimitMiB) || pOptions->dRssLimitMiB < 0)
-            return badArguments(QStringLiteral("--rss-limit needs a number of MiB, 0 or more, not '%1'")
-                                    .arg(parser.value(rssLimitOption)));
+            return badArguments(QStringLiteral("--rss-limit needs a number of MiB, 0 or more, not %1")
+                                    .arg(ZuMessage::quoted(parser.value(rssLimitOption))));
     }
     return ZuProgram::Continue;
 }

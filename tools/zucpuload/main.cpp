@@ -122,12 +122,12 @@ int main(int argc, char **argv)
         return nParsed;
     int nCount = 0;
     if (!parseNumber(parser.value(countOption), 0, nCount))
-        return ZuProgram::badArguments(QStringLiteral("--count needs a whole number, 0 or more, not '%1'")
-                                           .arg(parser.value(countOption)));
+        return ZuProgram::badArguments(QStringLiteral("--count needs a whole number, 0 or more, not %1")
+                                           .arg(ZuMessage::quoted(parser.value(countOption))));
     int nIntervalMs = 0;
     if (!parseNumber(parser.value(intervalOption), 1, nIntervalMs))
-        return ZuProgram::badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not '%1'")
-                                           .arg(parser.value(intervalOption)));
+        return ZuProgram::badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not %1")
+                                           .arg(ZuMessage::quoted(parser.value(intervalOption))));
 
     if (parser.isSet(topologyOption)) {
         printTopology();
