@@ -2,6 +2,7 @@
 #include "displaycheck.h"
 #include "loadworkers.h"
 #include "programoptions.h"
+#include "samplercheck.h"
 
 #include "zuapplication.h"
 #include "zucpuinfoex.h"
@@ -256,6 +257,14 @@ int main(int argc, char **argv)
                      "zucpuinfo-demo: no display to show the window on (%s); "
                      "QT_QPA_PLATFORM=offscreen runs the demo without one\n",
                      strMissingDisplay.toLocal8Bit().constData());
+        return ZuProgram::ExitFailure;
+    }
+
+    // The panel would show one idle processor: say what failed instead.
+    const QString strSamplerProblem = ZuProgram::samplerProblem();
+    if (!strSamplerProblem.isEmpty()) {
+        std::fprintf(stderr, "zucpuinfo-demo: cannot measure the processor loads: %s\n",
+                     strSamplerProblem.toLocal8Bit().constData());
         return ZuProgram::ExitFailure;
     }
 

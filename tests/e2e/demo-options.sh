@@ -326,6 +326,15 @@ if [ -w /dev/full ]; then
     done
 fi
 
+# A sampler that cannot measure (here: no processor count from the
+# system) is said, and the demo does not start on a made-up processor.
+RUN_ENV=(ZU_FAKE_CPUS=0)
+run --prefs "$WORK/fresh.ini" --quit-after 1.5
+check "no processor count exits 1" status_is 1
+check "no processor count is said" err_has "^zucpuinfo-demo: cannot measure the processor loads: "
+check "no processor count opens no window" eval '! out_has "^ready"'
+RUN_ENV=()
+
 # A screenshot that cannot be written fails the run.
 run --prefs "$WORK/fresh.ini" --quit-after 1.5 --screenshot "$WORK/missing/folder/shot.png"
 check "an unwritable screenshot exits 1" status_is 1

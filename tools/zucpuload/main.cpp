@@ -2,6 +2,7 @@
 // fraction, once per interval, as the component's sampler measures them.
 
 #include "programoptions.h"
+#include "samplercheck.h"
 #include "zucpuinfoex.h"
 #include "zuprocessoravailability.h"
 #include "zuprocessortopology.h"
@@ -137,6 +138,12 @@ int main(int argc, char **argv)
     // The first reading is taken here; each line covers one interval. A
     // line that cannot be written ends the run at once, --count 0 too.
     CZuCpuInfoEx sampler;
+    const QString strProblem = ZuProgram::samplerProblem();
+    if (!strProblem.isEmpty()) {
+        std::fprintf(stderr, "zucpuload: cannot measure the processor loads: %s\n",
+                     strProblem.toLocal8Bit().constData());
+        return ZuProgram::ExitFailure;
+    }
     ZuProcessorAvailability availability;
     int nPrinted = 0;
     QTimer timer;
