@@ -314,7 +314,10 @@ void TestZuCpuLoad::fewFileDescriptors()
     QProcess process;
     process.start(QStringLiteral("/bin/sh"),
                   QStringList() << QStringLiteral("-c")
-                                << QStringLiteral("ulimit -n %1 && exec \"$0\" --count 1 --interval-ms 10").arg(nLimit)
+                                << // Descriptors the test's runner left open would
+                                   // take the few places below the limit.
+                                   QStringLiteral("exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; ulimit -n %1 && "
+                                                  "exec \"$0\" --count 1 --interval-ms 10").arg(nLimit)
                                 << ToolPath);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -323,7 +326,7 @@ void TestZuCpuLoad::fewFileDescriptors()
     if (process.exitCode() == 0) {
         QVERIFY2(sampleLinePattern().match(QString::fromLatin1(baOut.trimmed())).hasMatch(), baOut.constData());
     } else {
-        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(process.exitCode() == 1, baErr.constData());
         QVERIFY(baOut.isEmpty());
         QVERIFY2(baErr.startsWith("zucpuload: cannot measure the processor loads: "), baErr.constData());
     }
