@@ -283,6 +283,14 @@ check "--min-meter-width 20 keeps the meters inside the panel, at most 800 wide"
 run --prefs "$WORK/fresh.ini" --quit-after 1.5 --print-geometry
 check "without --min-meter-width the 64 meters stay in one row" eval '[ "$(rows_of_meters)" -eq 1 ]'
 RUN_ENV=()
+# A set broken into many pieces makes a long affinity line: it wraps or is
+# cut, and never widens the window (at 256 processors, every other one).
+RUN_ENV=(ZU_FAKE_CPUS=256)
+printf '[General]\nDemoEnabledProcessors="%s"\n' "$(seq -s, 0 2 254)" >"$WORK/prefs.ini"
+run --prefs "$WORK/prefs.ini" --quit-after 1.5 --print-geometry --min-meter-width 20
+check "a broken-up set at 256 processors gets ready" out_has "^ready cpus 256 mask 0x55555555 count 128 "
+check "a broken-up set at 256 processors keeps the window at most 800 wide" eval '[ "$(panel_end)" -le 800 ]'
+RUN_ENV=()
 
 # Load threads stop when the demo quits.
 run --prefs "$WORK/fresh.ini" --load 3 --quit-after 1.5
