@@ -366,7 +366,14 @@ void tst_ZuFc0::refusedFile()
     QFETCH(bool, bAfterStart);
     QFETCH(int, nStatus);
 
+    // Windows allows no control character in a file name.
+#ifdef Q_OS_WIN
+    const QString strPath = storePath(QStringLiteral("odd[2J.ini"));
+    const QString strQuotedName = QStringLiteral("odd[2J.ini'");
+#else
     const QString strPath = storePath(QStringLiteral("odd\x1b[2J.ini"));
+    const QString strQuotedName = QStringLiteral("odd\\x1b[2J.ini'");
+#endif
     const QByteArray baScript("#!/bin/sh\nexport A=1\nif [ -n \"$A\" ]; then\n    echo \"A is $A\"\nfi\n");
     QByteArray baContent;
     const auto makeKind = [&]() {
@@ -411,7 +418,7 @@ void tst_ZuFc0::refusedFile()
     // The message names the file, escaped: no control byte reaches a
     // terminal.
     const QString strReason = pref.errorString();
-    QVERIFY2(strReason.contains(QLatin1String("odd\\x1b[2J.ini")), qPrintable(strReason));
+    QVERIFY2(strReason.contains(strQuotedName), qPrintable(strReason));
     for (const QChar c : strReason)
         QVERIFY2(c.unicode() >= 0x20, qPrintable(strReason));
     pref.sync();
@@ -571,7 +578,7 @@ void tst_ZuFc0::quotedOutsideInput_data()
     QTest::newRow("empty") << QString() << QStringLiteral("''");
     QTest::newRow("terminal escape and bell") << QStringLiteral("\x1b[2J\x07x") << QStringLiteral("'\\x1b[2J\\x07x'");
     QTest::newRow("line breaks and tab") << QStringLiteral("a\nb\r\tc") << QStringLiteral("'a\\nb\\r\\tc'");
-    QTest::newRow("quote and backslash") << QStringLiteral("it's C:\\x") << QStringLiteral("'it\\'s C:\\\\x'");
+    QTest::newRow("quote, and a backslash as it is") << QStringLiteral("it's C:\\x") << QStringLiteral("'it\\'s C:\\x'");
     QTest::newRow("DEL and C1") << QString(QChar(0x7f)) + QChar(0x9b) << QStringLiteral("'\\x7f\\x9b'");
     QTest::newRow("line separator") << QString(QChar(0x2028)) << QStringLiteral("'\\u2028'");
     QTest::newRow("non-ASCII kept") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e") << QString::fromUtf8("'Gr\xc3\xbc\xc3\x9f" "e'");

@@ -5,9 +5,10 @@
 // a message quotes it: in single quotes, cut after MessageQuoteLength
 // characters with "..." after the cut, and with every character that could
 // act on a terminal or break the line written as an escape: \n, \r, \t,
-// \\, \' and \xNN (\uNNNN above 0xff) for the other control characters
-// (C0, DEL, C1) and the Unicode line and paragraph separators. A 1 MB
-// value stays one short line, and "ESC[2J" cannot clear the user's screen.
+// \' and \xNN (\uNNNN above 0xff) for the other control characters (C0,
+// DEL, C1) and the Unicode line and paragraph separators. A backslash
+// stands as it is, so that a Windows path reads as one. A 1 MB value stays
+// one short line, and "ESC[2J" cannot clear the user's screen.
 
 #include <QtCore/QString>
 
@@ -25,7 +26,6 @@ inline QString quoted(const QString &strText)
         case '\n': strResult += QLatin1String("\\n"); continue;
         case '\r': strResult += QLatin1String("\\r"); continue;
         case '\t': strResult += QLatin1String("\\t"); continue;
-        case '\\': strResult += QLatin1String("\\\\"); continue;
         case '\'': strResult += QLatin1String("\\'"); continue;
         default: break;
         }
