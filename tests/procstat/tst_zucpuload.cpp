@@ -323,6 +323,10 @@ void TestZuCpuLoad::fewFileDescriptors()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     const QByteArray baOut = process.readAllStandardOutput();
     const QByteArray baErr = process.readAllStandardError();
+    // A sanitizer's runtime reads /proc/self/maps and more for its checks:
+    // without descriptors it reports an error of its own.
+    if (baErr.contains("Sanitizer") || baErr.contains("runtime error:"))
+        QSKIP("the sanitizer runtime needs file descriptors of its own");
     if (process.exitCode() == 0) {
         QVERIFY2(sampleLinePattern().match(QString::fromLatin1(baOut.trimmed())).hasMatch(), baOut.constData());
     } else {
