@@ -169,6 +169,7 @@ private slots:
     void refusedFile();
     void failedWriteOfAFile_data();
     void failedWriteOfAFile();
+    void writeToAFullFileSystem();
     void rewriteKeepsModeAndOwner_data();
     void rewriteKeepsModeAndOwner();
 
@@ -517,6 +518,49 @@ void tst_ZuFc0::failedWriteOfAFile()
         QVERIFY2(outcome.strReason.contains(strPath), qPrintable(outcome.strReason));
         QCOMPARE(fileText(strPath), baContent);
     }
+#endif
+}
+
+// A file system with no room left: the write is reported as such, and the
+// file keeps what it held. Needs a small file system of its own (a tmpfs,
+// which root may mount).
+void tst_ZuFc0::writeToAFullFileSystem()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("mounts a tmpfs");
+#else
+    const QString strMount = storePath(QLatin1String("full"));
+    QVERIFY(QDir().mkpath(strMount));
+    if (::geteuid() != 0
+        || QProcess::execute(QStringLiteral("mount"), QStringList() << QStringLiteral("-t") << QStringLiteral("tmpfs")
+                                                                  << QStringLiteral("-o") << QStringLiteral("size=64k")
+                                                                  << QStringLiteral("tmpfs") << strMount) != 0)
+        QSKIP("cannot mount a tmpfs here (needs root and the right to mount)");
+    const QString strPath = strMount + QLatin1String("/prefs.ini");
+    const QByteArray baContent("[General]\nSettingCpuCoreCount=2\n");
+    bool bFilled = false;
+    {
+        QFile file(strPath);
+        bFilled = file.open(QIODevice::WriteOnly) && file.write(baContent) == baContent.size();
+        file.close();
+        QFile filler(strMount + QLatin1String("/filler"));
+        bFilled = bFilled && filler.open(QIODevice::WriteOnly);
+        const QByteArray baBlock(4096, 'f');
+        while (bFilled && filler.write(baBlock) == baBlock.size() && filler.flush()) {
+        }
+    }
+    WriteOutcome outcome;
+    if (bFilled)
+        outcome = WriteOutcome::of(strPath, 5);
+    const QByteArray baAfter = fileText(strPath);
+    QProcess::execute(QStringLiteral("umount"), QStringList() << strMount);
+    QVERIFY(bFilled);
+    QVERIFY(!outcome.bWritten);
+    QCOMPARE(outcome.nStatus, int(ZuPref::WriteError));
+    QCOMPARE(outcome.nSignals, 1);
+    QVERIFY(outcome.bValueHolds);
+    QVERIFY2(outcome.strReason.contains(QLatin1String("the file system is full")), qPrintable(outcome.strReason));
+    QCOMPARE(baAfter, baContent);
 #endif
 }
 
