@@ -81,6 +81,23 @@ QString parseErrorText(ZuProcessorSet::ParseError error)
     return QString();
 }
 
+// The longest list the window shows in full.
+const int MaxShownListLength = 120;
+
+// A processor list as the window shows it: a line may break after each
+// comma (a zero-width space follows it), and a list longer than
+// MaxShownListLength is cut after a whole element, "..." marking the cut.
+QString breakableList(const QString &strList)
+{
+    QString strShown = strList;
+    if (strShown.size() > MaxShownListLength) {
+        const int nCut = strShown.lastIndexOf(QLatin1Char(','), MaxShownListLength);
+        strShown = strShown.left(nCut > 0 ? nCut + 1 : MaxShownListLength) + QLatin1String("...");
+    }
+    strShown.replace(QLatin1Char(','), QString(QLatin1Char(',')) + QChar(0x200b));
+    return strShown;
+}
+
 ZuPref *applicationPrefs()
 {
     ZuApplication *pApp = qobject_cast<ZuApplication *>(QCoreApplication::instance());
@@ -97,6 +114,7 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
       m_pMaskLabel(new QLabel),
       m_pUsageLabel(new QLabel),
       m_pTopologyLabel(new QLabel),
+      m_pStoreLabel(new QLabel),
       m_topology(ZuProcessorTopology::system()),
       m_nCpuNumber(CZuCpuInfoEx::GetCpuNumber()),
       m_nLastMask(0),
@@ -114,7 +132,8 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
     QLabel *pLoadLabel = new QLabel(tr("&Load"));
     pLoadLabel->setBuddy(m_pLoadSpin);
 
-    // Wrapping keeps the text from setting a wide minimum for the window.
+    // Wrapping keeps the text from setting a wide minimum for the window;
+    // the list in it gets places to break (applyEnabled()).
     m_pMaskLabel->setWordWrap(true);
 
     QHBoxLayout *pControls = new QHBoxLayout;
@@ -130,6 +149,9 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
     m_pTopologyLabel->setWordWrap(true);
     m_pTopologyLabel->setText(topologySummary());
     pColumn->addWidget(m_pTopologyLabel);
+    m_pStoreLabel->setWordWrap(true);
+    m_pStoreLabel->setVisible(false);
+    pColumn->addWidget(m_pStoreLabel);
     pColumn->addStretch(1);
     // The place of the processor under the pointer, in the topology line.
     m_lstMeters = m_pPanel->findChildren<ZuCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -210,8 +232,8 @@ bool DemoWindow::restoreEnabledSet(const QVariant &storedSet)
     else if (chosen.isEmpty())
         strProblem = QString::fromLatin1("none of these processors is available (%1 are)").arg(listWord(available));
     if (!strProblem.isEmpty()) {
-        std::fprintf(stderr, "zucpuinfo-demo: ignoring the stored %s '%s': %s\n", s_szEnabledProcessorsKey,
-                     strText.toLocal8Bit().constData(), strProblem.toLocal8Bit().constData());
+        std::fprintf(stderr, "zucpuinfo-demo: ignoring the stored %s %s: %s\n", s_szEnabledProcessorsKey,
+                     ZuMessage::quoted(strText).toLocal8Bit().constData(), strProblem.toLocal8Bit().constData());
         return false;
     }
     m_pPanel->setEnabledProcessors(chosen);
@@ -226,9 +248,9 @@ void DemoWindow::restoreEnabledCount(const QVariant &storedCount)
     const int nCount = storedCount.toString().trimmed().toInt(&bOk);
     if (!bOk || nCount < 1 || nCount > m_nCpuNumber) {
         std::fprintf(stderr,
-                     "zucpuinfo-demo: ignoring the stored SettingCpuCoreCount '%s': "
+                     "zucpuinfo-demo: ignoring the stored SettingCpuCoreCount %s: "
                      "expected a number from 1 to %d\n",
-                     storedCount.toString().toLocal8Bit().constData(), m_nCpuNumber);
+                     ZuMessage::quoted(storedCount.toString()).toLocal8Bit().constData(), m_nCpuNumber);
         return;
     }
     // A lone processor has nothing to choose, and the panel refuses the call.
@@ -236,13 +258,36 @@ void DemoWindow::restoreEnabledCount(const QVariant &storedCount)
         m_pPanel->setCpuEnableNumber(nCount);
 }
 
-void DemoWindow::disableProcessors(const QList<int> &lstProcessors)
+bool DemoWindow::disableProcessors(const QList<int> &lstProcessors)
 {
     ZuProcessorSet enabled = m_pPanel->enabledProcessors();
     for (int i = 0; i < lstProcessors.size(); ++i)
         enabled.remove(CZuCpuInfoEx::GetProcessorId(lstProcessors[i]));
+    if (enabled.intersected(m_pPanel->availableProcessors()).isEmpty())
+        return false;
     m_pPanel->setEnabledProcessors(enabled);
     applyEnabled(m_pPanel->enabledProcessors());
+    return true;
+}
+
+void DemoWindow::watchStore(ZuPref *pPrefs)
+{
+    connect(pPrefs, &ZuPref::writeFailed, this, &DemoWindow::onStoreWriteFailed);
+    if (pPrefs->status() != ZuPref::NoError)
+        onStoreWriteFailed(QString(), pPrefs->errorString());
+}
+
+void DemoWindow::onStoreWriteFailed(const QString &strKey, const QString &strReason)
+{
+    Q_UNUSED(strKey);
+    const QString strText = tr("The choice is not saved: %1").arg(strReason);
+    if (strReason != m_strStoreReason) {
+        m_strStoreReason = strReason;
+        std::fprintf(stderr, "zucpuinfo-demo: the choice is not saved: %s\n", strReason.toLocal8Bit().constData());
+    }
+    m_pStoreLabel->setText(strText);
+    m_pStoreLabel->setToolTip(strText);
+    m_pStoreLabel->setVisible(true);
 }
 
 void DemoWindow::setLoad(int nThreads)
@@ -278,8 +323,8 @@ void DemoWindow::closeEvent(QCloseEvent *e)
         if (grab().save(m_strScreenshotPath, "PNG")) {
             printLine(QString::fromLatin1("screenshot ") + m_strScreenshotPath);
         } else {
-            std::fprintf(stderr, "zucpuinfo-demo: cannot save the screenshot to '%s'\n",
-                         m_strScreenshotPath.toLocal8Bit().constData());
+            std::fprintf(stderr, "zucpuinfo-demo: cannot save the screenshot to %s\n",
+                         ZuMessage::quoted(m_strScreenshotPath).toLocal8Bit().constData());
             m_bScreenshotFailed = true;
         }
     }
@@ -313,11 +358,9 @@ void DemoWindow::onEnabledProcessorsChanged(const ZuProcessorSet &enabled)
 {
     applyEnabled(enabled);
     printLine(choiceLine(m_nLastMask, enabled));
+    // Written through at once; a failure comes as writeFailed().
     if (ZuPref *pPrefs = applicationPrefs())
         pPrefs->setValue(QString::fromLatin1(s_szEnabledProcessorsKey), enabled.toListText(), false);
-    // The panel stores the new count right after this signal; write both
-    // out once it is there, so that the choice survives a crash.
-    QTimer::singleShot(0, this, SLOT(syncPreferences()));
 }
 
 void DemoWindow::onAvailableProcessorsChanged(const ZuProcessorSet &available)
@@ -338,25 +381,22 @@ void DemoWindow::onLoadChanged(int nThreads)
     m_pLoad->setCount(nThreads);
 }
 
-void DemoWindow::syncPreferences()
-{
-    if (ZuPref *pPrefs = applicationPrefs())
-        pPrefs->sync();
-}
-
 void DemoWindow::applyEnabled(const ZuProcessorSet &enabled)
 {
     m_setEnabled = enabled;
     m_pLoad->setProcessors(enabled);
-    QString strText = tr("Affinity mask %1, %2 of %3 processors enabled: %4")
-                          .arg(hexMask(m_pPanel->cpuMask()))
-                          .arg(enabled.count())
-                          .arg(m_nCpuNumber)
-                          .arg(enabled.isEmpty() ? tr("none") : enabled.toListText());
+    const QString strHead = tr("Affinity mask %1, %2 of %3 processors enabled: ")
+                                .arg(hexMask(m_pPanel->cpuMask()))
+                                .arg(enabled.count())
+                                .arg(m_nCpuNumber);
+    const QString strList = enabled.isEmpty() ? tr("none") : enabled.toListText();
     const ZuProcessorSet unavailable = unavailableProcessors();
-    if (!unavailable.isEmpty())
-        strText += tr("; unavailable %1").arg(unavailable.toListText());
-    m_pMaskLabel->setText(strText);
+    const QString strUnavailable = unavailable.isEmpty() ? QString() : tr("; unavailable ");
+    const QString strUnavailableList = unavailable.isEmpty() ? QString() : unavailable.toListText();
+    // A text never widens the window: the lists may break after each comma,
+    // and a long one is cut, the whole text being in the tooltip.
+    m_pMaskLabel->setText(strHead + breakableList(strList) + strUnavailable + breakableList(strUnavailableList));
+    m_pMaskLabel->setToolTip(strHead + strList + strUnavailable + strUnavailableList);
 }
 
 void DemoWindow::setWrapped(int nMinWidth, bool bTopologyOrder)

@@ -46,8 +46,12 @@ public:
     // over after a message on standard error.
     void restoreChoice(const ZuPref &prefs);
     // Disables the listed processors (meter indexes) on top of the current
-    // choice.
-    void disableProcessors(const QList<int> &lstProcessors);
+    // choice; false, with nothing changed, when that would leave none.
+    bool disableProcessors(const QList<int> &lstProcessors);
+    // Tells the user, on standard error and in the window, when the store
+    // refuses its file or a write fails: the choice then holds for this
+    // session only.
+    void watchStore(ZuPref *pPrefs);
 
     void setLoad(int nThreads);
     void setScreenshotPath(const QString &strPath);
@@ -69,7 +73,7 @@ private slots:
     void onEnabledProcessorsChanged(const ZuProcessorSet &enabled);
     void onAvailableProcessorsChanged(const ZuProcessorSet &available);
     void onLoadChanged(int nThreads);
-    void syncPreferences();
+    void onStoreWriteFailed(const QString &strKey, const QString &strReason);
 
 private:
     bool restoreEnabledSet(const QVariant &storedSet);
@@ -86,6 +90,11 @@ private:
     QLabel *m_pMaskLabel;
     QLabel *m_pUsageLabel;
     QLabel *m_pTopologyLabel;
+    // The store's trouble, shown while there is any.
+    QLabel *m_pStoreLabel;
+    // The last reason printed on standard error, so that every toggle does
+    // not repeat it.
+    QString m_strStoreReason;
     ZuProcessorTopology m_topology;
     QList<ZuCpuInfoWidget *> m_lstMeters;
     QString m_strScreenshotPath;

@@ -2,11 +2,14 @@
 #include "displaycheck.h"
 #include "loadworkers.h"
 #include "programoptions.h"
+#include "samplercheck.h"
 
 #include "zuapplication.h"
 #include "zucpuinfoex.h"
 #include "zucpuinfownd.h"
 #include "zupref.h"
+#include "zuprocessoravailability.h"
+#include "zuprocessorset.h"
 
 #include <QtCore/QCommandLineOption>
 #include <QtCore/QCommandLineParser>
@@ -98,7 +101,7 @@ int readOptions(DemoOptions *pOptions)
         QString::fromLatin1("Start <n> busy threads (0 to %1, default 0).").arg(DemoWindow::MaxLoadThreads),
         QString::fromLatin1("n"));
     const QCommandLineOption disableOption(QStringList() << QString::fromLatin1("disable"),
-        QString::fromLatin1("Disable the processors in <list> (indexes from 0, separated by commas) at "
+        QString::fromLatin1("Disable the processors in <list> (indexes from 0, a list such as 0-2,5) at "
                             "start, after the stored choice is restored; may be repeated; not stored."),
         QString::fromLatin1("list"));
     const QCommandLineOption quitAfterOption(QStringList() << QString::fromLatin1("quit-after"),
@@ -152,15 +155,15 @@ int readOptions(DemoOptions *pOptions)
             return badArguments(QString::fromLatin1("--prefs needs a file name"));
     }
     if (parser.isSet(loadOption) && !parseWholeNumber(parser.value(loadOption), DemoWindow::MaxLoadThreads, &options.nLoad))
-        return badArguments(QString::fromLatin1("--load needs a whole number from 0 to %1, not '%2'")
-                                .arg(DemoWindow::MaxLoadThreads).arg(parser.value(loadOption)));
+        return badArguments(QString::fromLatin1("--load needs a whole number from 0 to %1, not %2")
+                                .arg(DemoWindow::MaxLoadThreads).arg(ZuMessage::quoted(parser.value(loadOption))));
     if (parser.isSet(quitAfterOption)) {
         bool bOk = false;
         options.dQuitAfter = parser.value(quitAfterOption).toDouble(&bOk);
         if (!bOk || !qIsFinite(options.dQuitAfter) || options.dQuitAfter < 0
             || options.dQuitAfter > MaxQuitAfterSeconds)
-            return badArguments(QString::fromLatin1("--quit-after needs a number of seconds from 0 to %1, not '%2'")
-                                    .arg(MaxQuitAfterSeconds).arg(parser.value(quitAfterOption)));
+            return badArguments(QString::fromLatin1("--quit-after needs a number of seconds from 0 to %1, not %2")
+                                    .arg(MaxQuitAfterSeconds).arg(ZuMessage::quoted(parser.value(quitAfterOption))));
     }
     if (parser.isSet(screenshotOption)) {
         options.strScreenshot = parser.value(screenshotOption);
@@ -168,17 +171,37 @@ int readOptions(DemoOptions *pOptions)
             return badArguments(QString::fromLatin1("--screenshot needs a file name"));
     }
     if (parser.isSet(disableOption)) {
-        const QStringList lstItems = parser.values(disableOption).join(QLatin1Char(',')).split(QLatin1Char(','));
-        for (int i = 0; i < lstItems.size(); ++i) {
-            int nProcessor = 0;
-            if (!parseWholeNumber(lstItems[i].trimmed(), nCpuNumber - 1, &nProcessor))
-                return badArguments(QString::fromLatin1("--disable needs processor indexes from 0 to %1, not '%2'")
-                                        .arg(nCpuNumber - 1).arg(lstItems[i]));
-            if (!options.lstDisabled.contains(nProcessor))
-                options.lstDisabled.append(nProcessor);
+        // The list syntax the demo prints and stores: "0-2,5", repeated
+        // options adding up.
+        const QString strList = parser.values(disableOption).join(QLatin1Char(','));
+        bool bOk = false;
+        const ZuProcessorSet disabled = ZuProcessorSet::fromListText(strList, &bOk, nCpuNumber - 1);
+        if (!bOk || disabled.isEmpty())
+            return badArguments(QString::fromLatin1("--disable needs a list of processor indexes from 0 to %1 "
+                                                    "(such as 0-2,5), not %2")
+                                    .arg(nCpuNumber - 1).arg(ZuMessage::quoted(strList)));
+        for (const int nProcessor : disabled)
+            options.lstDisabled.append(nProcessor);
+        // Counted among the processors the demo can use now: offline ones
+        // and those outside its affinity (taskset, a cpuset) are not
+        // enabled whatever the list says.
+        ZuProcessorAvailability availability;
+        availability.refresh();
+        ZuProcessorSet left;
+        for (int i = 0; i < nCpuNumber; ++i) {
+            if (availability.isAvailable(i) && !disabled.contains(i))
+                left.insert(i);
         }
-        if (options.lstDisabled.size() >= nCpuNumber)
-            return badArguments(QString::fromLatin1("--disable would leave no processor enabled"));
+        if (left.isEmpty()) {
+            ZuProcessorSet available;
+            for (int i = 0; i < nCpuNumber; ++i) {
+                if (availability.isAvailable(i))
+                    available.insert(i);
+            }
+            return badArguments(QString::fromLatin1("--disable would leave no processor enabled "
+                                                    "(the demo may use processors %1)")
+                                    .arg(available.isEmpty() ? QString::fromLatin1("none") : available.toListText()));
+        }
     }
     options.bPrintGeometry = parser.isSet(printGeometryOption);
     options.bPrintUsage = parser.isSet(printUsageOption);
@@ -192,15 +215,15 @@ int readOptions(DemoOptions *pOptions)
             }
         }
         if (!bKnown)
-            return badArguments(QString::fromLatin1("--colors needs classic, palette, high-contrast or system, not '%1'")
-                                    .arg(strScheme));
+            return badArguments(QString::fromLatin1("--colors needs classic, palette, high-contrast or system, not %1")
+                                    .arg(ZuMessage::quoted(strScheme)));
     }
     options.bDark = parser.isSet(darkOption);
     options.bGroupMenu = parser.isSet(groupMenuOption);
     if (parser.isSet(minMeterWidthOption)
         && !parseWholeNumber(parser.value(minMeterWidthOption), MaxMinMeterWidth, &options.nMinMeterWidth))
-        return badArguments(QString::fromLatin1("--min-meter-width needs a whole number of pixels from 0 to %1, not '%2'")
-                                .arg(MaxMinMeterWidth).arg(parser.value(minMeterWidthOption)));
+        return badArguments(QString::fromLatin1("--min-meter-width needs a whole number of pixels from 0 to %1, not %2")
+                                .arg(MaxMinMeterWidth).arg(ZuMessage::quoted(parser.value(minMeterWidthOption))));
     options.bTopologyOrder = parser.isSet(topologyOrderOption);
     if (options.bTopologyOrder && options.nMinMeterWidth == 0)
         return badArguments(QString::fromLatin1("--topology-order needs --min-meter-width"));
@@ -237,6 +260,14 @@ int main(int argc, char **argv)
         return ZuProgram::ExitFailure;
     }
 
+    // The panel would show one idle processor: say what failed instead.
+    const QString strSamplerProblem = ZuProgram::samplerProblem();
+    if (!strSamplerProblem.isEmpty()) {
+        std::fprintf(stderr, "zucpuinfo-demo: cannot measure the processor loads: %s\n",
+                     strSamplerProblem.toLocal8Bit().constData());
+        return ZuProgram::ExitFailure;
+    }
+
     // Declared before the application so that the store outlives it.
     std::unique_ptr<ZuPref> pPrefs;
     ZuApplication app(argc, argv);
@@ -260,10 +291,13 @@ int main(int argc, char **argv)
         window.panel()->setColorScheme(options.colorScheme);
         window.panel()->setGroupSelectionEnabled(options.bGroupMenu);
         window.setWrapped(options.nMinMeterWidth, options.bTopologyOrder);
-        if (app.pref())
+        if (app.pref()) {
+            window.watchStore(app.pref());
             window.restoreChoice(*app.pref());
-        if (!options.lstDisabled.isEmpty())
-            window.disableProcessors(options.lstDisabled);
+        }
+        if (!options.lstDisabled.isEmpty() && !window.disableProcessors(options.lstDisabled))
+            return ZuProgram::badArguments(QString::fromLatin1("--disable would leave none of the enabled "
+                                                               "processors enabled"));
         window.setLoad(options.nLoad);
         window.show();
         if (options.dQuitAfter >= 0)

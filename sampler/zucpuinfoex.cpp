@@ -30,6 +30,30 @@ double readCounter(const unsigned char *pBytes)
     return double(nHigh) * 4294967296.0 + double(nLow);
 }
 
+// The number of processors the mean load is taken over, for nCount
+// processors of which nStalled counted no time in the interval (pbStalled[i]
+// tells which). An offline processor has no load: the mean is over the
+// processors that are online, allowed to this process or not, and those
+// that counted time in the interval (one that went offline during it had a
+// load until then). An offline processor counts no time at all, so only an
+// interval in which some processors counted none while others did can have
+// one; otherwise (every processor online, or every counter still within one
+// tick) the divisor is the processor count and availability is not looked
+// at. A failed look leaves the previous answer in pAvailability.
+int meanDivisor(unsigned char *pAvailability, const unsigned char *pbStalled, int nCount,
+                int nStalled)
+{
+    if (nStalled == 0 || nStalled == nCount)
+        return nCount;
+    ZuPlatform::readProcessorAvailability(pAvailability, nCount);
+    int nCounted = 0;
+    for (int i = 0; i < nCount; ++i) {
+        if (!pbStalled[i] || (pAvailability[i] & ZuPlatform::ProcessorOnline))
+            ++nCounted;
+    }
+    return nCounted;
+}
+
 } // namespace
 
 struct CZuCpuInfoEx::CpuInfoData
@@ -39,6 +63,11 @@ struct CZuCpuInfoEx::CpuInfoData
     // One system record per processor, filled by each query.
     unsigned char *pPerfInfo;
     ZuPlatform::SystemQueryFunction pfnNtQuerySystemInformation;
+    // Processor i's availability flags at the last look, kept from one
+    // look to the next so that a failed look leaves the previous answer.
+    unsigned char *pAvailability;
+    // Whether processor i counted no time in the last sample's interval.
+    unsigned char *pbStalled;
     // The processor count the buffers were sized for: the sampler never
     // queries or reads more records than that, even if the process-wide
     // count is filled in after the sampler was built.
@@ -93,6 +122,7 @@ float CZuCpuInfoEx::GetCpuUsage(QQueue<float> &queCpuUsage)
     }
 
     double dSum = 0.0;
+    int nStalled = 0;
     const unsigned char *pRecord = m_pData->pPerfInfo;
     for (int i = 0; i < nCount; ++i, pRecord += ZuPlatform::ProcessorRecordSize) {
         double *pdLast = m_pData->pdLastTimes[i];
@@ -111,6 +141,8 @@ float CZuCpuInfoEx::GetCpuUsage(QQueue<float> &queCpuUsage)
         double dUsage = 0.0;
         if (dElapsed != 0.0)
             dUsage = 100.0 - (dDeltaIdle / dElapsed) * 100.0;
+        m_pData->pbStalled[i] = dElapsed == 0.0;
+        nStalled += m_pData->pbStalled[i];
 
         queCpuUsage.append(float(dUsage / 100.0));
         dSum += dUsage;
@@ -122,7 +154,7 @@ float CZuCpuInfoEx::GetCpuUsage(QQueue<float> &queCpuUsage)
     // processor to average over.
     if (nCount <= 0)
         return 0.0f;
-    return float(dSum / nCount);
+    return float(dSum / meanDivisor(m_pData->pAvailability, m_pData->pbStalled, nCount, nStalled));
 }
 
 void CZuCpuInfoEx::InitData()
@@ -134,6 +166,10 @@ void CZuCpuInfoEx::InitData()
     // successful sample measures from the system's start.
     m_pData->pdLastTimes = new double[std::size_t(nCount)][TimesPerProcessor]();
     m_pData->pPerfInfo = new unsigned char[std::size_t(nCount) * ZuPlatform::ProcessorRecordSize];
+    m_pData->pAvailability = new unsigned char[std::size_t(nCount)];
+    m_pData->pbStalled = new unsigned char[std::size_t(nCount)]();
+    for (int i = 0; i < nCount; ++i)
+        m_pData->pAvailability[i] = ZuPlatform::ProcessorAvailable;
     m_pData->pfnNtQuerySystemInformation = ZuPlatform::findSystemQuery();
     if (!m_pData->pfnNtQuerySystemInformation) {
         LOG_FAILURE("");
@@ -159,6 +195,8 @@ void CZuCpuInfoEx::ReleaseData()
     if (!m_pData)
         return;
     delete[] m_pData->pPerfInfo;
+    delete[] m_pData->pAvailability;
+    delete[] m_pData->pbStalled;
     delete[] m_pData->pdLastTimes;
     delete m_pData;
     m_pData = 0;

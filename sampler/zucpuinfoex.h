@@ -52,7 +52,8 @@ public:
     //! never cleared or reordered:
     //! - after a successful query, one load fraction per processor in
     //!   processor order (the k-th for processor GetProcessorId(k)), and the
-    //!   mean load in percent is returned;
+    //!   mean load in percent is returned, the mean over the processors that
+//!   are online (an offline one has no load and does not count);
     //! - after a refused query, exactly one 0.0; 0.0 is returned and the
     //!   next successful query measures from the last successful reading;
     //! - when the query function is missing, nothing; 0.0 is returned.

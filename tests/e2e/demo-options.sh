@@ -64,6 +64,7 @@ bad_arguments=(
     "--load abc" "--load -1" "--load 1.5" "--load 257" "--load"
     "--quit-after soon" "--quit-after -1" "--quit-after nan" "--quit-after inf"
     "--disable 4" "--disable -1" "--disable x" "--disable 1,,2" "--disable 0,1,2,3" "--disable 3,2,1,0,1"
+    "--disable 0-3" "--disable 3-1" "--disable 2-4"
     "--colors bright" "--colors Palette" "--colors"
     "--min-meter-width -1" "--min-meter-width 51" "--min-meter-width 8px" "--min-meter-width"
     "--topology-order" "--topology-order --min-meter-width 0"
@@ -99,6 +100,9 @@ check "an unknown option is named" err_is "zucpuinfo-demo: unknown option 'bogus
 $TRY"
 run --load abc
 check "a bad value is quoted" err_is "zucpuinfo-demo: --load needs a whole number from 0 to 256, not 'abc'
+$TRY"
+run -platform offscreen
+check "-platform is named as given, with where the platform comes from" err_is "zucpuinfo-demo: unknown option '-platform': the environment chooses the platform (QT_QPA_PLATFORM=offscreen, say)
 $TRY"
 run --load
 check "a missing value is named" err_is "zucpuinfo-demo: missing value after '--load'
@@ -184,6 +188,56 @@ run --prefs "$WORK/prefs.ini" --disable 0 --quit-after 1.5
 check "a stored 2 and --disable 0 leave processor 1" ready_is 0x2 1 1
 run --prefs "$WORK/fresh.ini" --disable 3 --disable 2 --quit-after 1.5
 check "--disable may be repeated" ready_is 0x3 2 0-1
+run --prefs "$WORK/fresh.ini" --disable 1-2 --quit-after 1.5
+check "--disable takes ranges" ready_is 0x9 2 0,3
+# Counted among the processors the demo may use: a confined start
+# (taskset, a cpuset) or an offline processor leaves fewer to disable.
+# env(1) arguments, then the --disable list, of runs that must be refused.
+for case in "ZU_FAKE_ALLOWED=0-1|0,1" "ZU_FAKE_ALLOWED=0-1|0-1" "ZU_FAKE_OFFLINE=3|0-2" \
+            "ZU_FAKE_OFFLINE=2-3 ZU_FAKE_ALLOWED=0,2|0,1"; do
+    # shellcheck disable=SC2206  # the words of one case
+    RUN_ENV=(${case%|*})
+    run --prefs "$WORK/fresh.ini" --disable "${case#*|}" --quit-after 1.5
+    check "--disable ${case#*|} with ${case%|*} exits 2" status_is 2
+    check "--disable ${case#*|} with ${case%|*} says so" err_has "^zucpuinfo-demo: --disable would leave no processor enabled"
+    check "--disable ${case#*|} with ${case%|*} opens no window" eval '! out_has "^ready"'
+done
+RUN_ENV=(ZU_FAKE_ALLOWED=0-1)
+run --prefs "$WORK/fresh.ini" --disable 0 --quit-after 1.5
+check "--disable 0 with 0-1 allowed leaves 1" ready_is 0x2 1 1 2-3
+RUN_ENV=()
+
+# A store the demo may not write over: it starts, says so on standard
+# error (once) and in its window, and the file stays as it was.
+# <kind>|<what the message says>
+for case in "script|does not read as an INI file" "fifo|is not a regular file" "huge|more than the"; do
+    kind=${case%%|*}
+    rm -f "$WORK/odd.ini"
+    case $kind in
+        script) printf '#!/bin/sh\nexport A=1\necho "$A"\n' >"$WORK/odd.ini" ;;
+        fifo) mkfifo "$WORK/odd.ini" ;;
+        huge) truncate -s 1G "$WORK/odd.ini" ;;
+    esac
+    before=$(stat -c '%F %s %a' "$WORK/odd.ini"; [ "$kind" = fifo ] || md5sum <"$WORK/odd.ini")
+    run --prefs "$WORK/odd.ini" --quit-after 1.5
+    check "a $kind as the store exits 0" status_is 0
+    check "a $kind as the store gets ready" ready_is 0xf 4 0-3
+    check "a $kind as the store is reported once" eval '[ "$(grep -c "^zucpuinfo-demo:" "$WORK/err")" -eq 1 ]'
+    check "a $kind as the store is named with what is wrong" \
+        err_has "^zucpuinfo-demo: the choice is not saved: the preference file '$WORK/odd.ini' .*${case#*|}"
+    check "a $kind as the store is left as it was" eval '[ "$(stat -c "%F %s %a" "$WORK/odd.ini"; [ "$kind" = fifo ] || md5sum <"$WORK/odd.ini")" = "$before" ]'
+done
+rm -f "$WORK/odd.ini"
+
+# Stored values are quoted escaped and cut: no control byte reaches the
+# terminal, and a huge value stays a short line.
+printf '[General]\nDemoEnabledProcessors="\033[2J\a%s"\nSettingCpuCoreCount=%s\n' \
+    "$(head -c 100000 /dev/zero | tr '\0' 9)" "$(printf '\033]0;x\a')" >"$WORK/prefs.ini"
+run --prefs "$WORK/prefs.ini" --quit-after 1.5
+check "hostile stored values still run" ready_is 0xf 4 0-3
+check "hostile stored values are reported escaped" err_has "DemoEnabledProcessors '\\\\x1b\[2J\\\\x079*\.\.\.'"
+check "no control byte in the messages" eval '! LC_ALL=C grep -q "[[:cntrl:]]" <(tr -d "\n" <"$WORK/err")'
+check "no message line longer than 400 bytes" eval '[ "$(awk "{ if (length > m) m = length } END { print m + 0 }" "$WORK/err")" -le 400 ]'
 
 # The colour scheme reaches the meters. Idle (the fake counters never
 # move), meter 0 shows its background: in the corner the high-contrast
@@ -228,6 +282,14 @@ check "--min-meter-width 20 keeps the meters inside the panel, at most 800 wide"
     eval '[ "$(widest_meter_end)" -le "$(panel_end)" ] && [ "$(panel_end)" -le 800 ]'
 run --prefs "$WORK/fresh.ini" --quit-after 1.5 --print-geometry
 check "without --min-meter-width the 64 meters stay in one row" eval '[ "$(rows_of_meters)" -eq 1 ]'
+RUN_ENV=()
+# A set broken into many pieces makes a long affinity line: it wraps or is
+# cut, and never widens the window (at 256 processors, every other one).
+RUN_ENV=(ZU_FAKE_CPUS=256)
+printf '[General]\nDemoEnabledProcessors="%s"\n' "$(seq -s, 0 2 254)" >"$WORK/prefs.ini"
+run --prefs "$WORK/prefs.ini" --quit-after 1.5 --print-geometry --min-meter-width 20
+check "a broken-up set at 256 processors gets ready" out_has "^ready cpus 256 mask 0x55555555 count 128 "
+check "a broken-up set at 256 processors keeps the window at most 800 wide" eval '[ "$(panel_end)" -le 800 ]'
 RUN_ENV=()
 
 # Load threads stop when the demo quits.
@@ -277,6 +339,15 @@ if [ -w /dev/full ]; then
         check "\"$args\" into a full disk is reported" err_has "^zucpuinfo-demo: cannot write to standard output: "
     done
 fi
+
+# A sampler that cannot measure (here: no processor count from the
+# system) is said, and the demo does not start on a made-up processor.
+RUN_ENV=(ZU_FAKE_CPUS=0)
+run --prefs "$WORK/fresh.ini" --quit-after 1.5
+check "no processor count exits 1" status_is 1
+check "no processor count is said" err_has "^zucpuinfo-demo: cannot measure the processor loads: "
+check "no processor count opens no window" eval '! out_has "^ready"'
+RUN_ENV=()
 
 # A screenshot that cannot be written fails the run.
 run --prefs "$WORK/fresh.ini" --quit-after 1.5 --screenshot "$WORK/missing/folder/shot.png"

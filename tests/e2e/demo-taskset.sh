@@ -57,7 +57,11 @@ wait_until() {   # wait_until <description> <command...>
     local what=$1; shift
     local limit=$(( SECONDS + DEADLINE ))
     until "$@"; do
-        kill -0 "$DEMO_PID" 2>/dev/null || fail "the demo died while waiting for $what"
+        # Looked at after the poll: a demo that ended meanwhile gets one more.
+        if ! kill -0 "$DEMO_PID" 2>/dev/null; then
+            "$@" && return 0
+            fail "the demo died while waiting for $what"
+        fi
         [ "$SECONDS" -lt "$limit" ] || fail "no $what within ${DEADLINE}s"
         sleep 0.1
     done
@@ -68,6 +72,7 @@ ready() { grep -q '^ready ' "$WORK/demo.out"; }
 # check_run <prefs file> <expected set>: the ready line and the threads.
 check_run() {
     local ncpu want_count want_unavailable others=() i line
+    : >"$WORK/demo.out"
     taskset -c 0,2 "$DEMO" --prefs "$1" --load "$LOAD" --quit-after 60 >"$WORK/demo.out" 2>"$WORK/demo.err" &
     DEMO_PID=$!
     wait_until "\"ready\" from the demo" ready

@@ -131,6 +131,9 @@ demo_running() {
 
 # wait_until <description> <command...>: polls the command until it succeeds;
 # fails when the deadline passes or the demo or the X server dies meanwhile.
+# A process found gone may have ended between the poll and the look (the
+# demo's own end is what some waits wait for): the command is polled once
+# more after the look, and only a failure then counts as a death.
 wait_until() {
     local what=$1; shift
     local limit
@@ -138,9 +141,11 @@ wait_until() {
     while :; do
         "$@" && return 0
         if [ -n "$XVFB_PID" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+            "$@" && return 0
             fail "the X server died while waiting for $what"
         fi
         if [ -n "$DEMO_PID" ] && [ -z "$DEMO_STATUS" ] && ! kill -0 "$DEMO_PID" 2>/dev/null; then
+            "$@" && return 0
             fail "the demo died while waiting for $what"
         fi
         if awk -v n="$EPOCHREALTIME" -v l="$limit" 'BEGIN { exit !(n > l) }'; then
@@ -217,6 +222,9 @@ else
     demo_path() { printf '%s' "$1"; }
 fi
 mkdir -p "$WORK/config" "$WORK/runtime" && chmod 700 "$WORK/runtime"
+# Made before the start: the backgrounded shell creates them only when it
+# runs, and the first look for "ready" may come sooner.
+: >"$WORK/demo.out"; : >"$WORK/demo.err"
 env "${DEMO_ENV[@]}" QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
     ${LAUNCHER[@]+"${LAUNCHER[@]}"} "$DEMO" --prefs "$(demo_path "$PREFS")" --load "$LOAD" \
     --print-geometry --print-usage --screenshot "$(demo_path "$SHOT")" >"$WORK/demo.out" 2>"$WORK/demo.err" &

@@ -91,6 +91,8 @@ private slots:
     void badArguments();
     void unwritableOutput_data();
     void unwritableOutput();
+    void fewFileDescriptors_data();
+    void fewFileDescriptors();
 };
 
 void TestZuCpuLoad::printsTheGivenNumberOfSamples()
@@ -294,6 +296,44 @@ void TestZuCpuLoad::unwritableOutput()
     QCOMPARE(run.nExitCode, 1);
     QCOMPARE(run.baErr, QByteArray("zucpuload: cannot write to standard output: ")
                             + QByteArray(std::strerror(ENOSPC)) + '\n');
+}
+
+void TestZuCpuLoad::fewFileDescriptors_data()
+{
+    QTest::addColumn<int>("nLimit");
+    for (int nLimit : { 4, 5, 6, 8 })
+        QTest::newRow(qPrintable(QStringLiteral("ulimit -n %1").arg(nLimit))) << nLimit;
+}
+
+// Near the descriptor limit the tool either measures every processor or
+// says what failed and exits 1: it never prints the sampler's neutral
+// answer (one idle processor) as a measurement.
+void TestZuCpuLoad::fewFileDescriptors()
+{
+    QFETCH(int, nLimit);
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  QStringList() << QStringLiteral("-c")
+                                << // Descriptors the test's runner left open would
+                                   // take the few places below the limit.
+                                   QStringLiteral("exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; ulimit -n %1 && "
+                                                  "exec \"$0\" --count 1 --interval-ms 10").arg(nLimit)
+                                << ToolPath);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray baOut = process.readAllStandardOutput();
+    const QByteArray baErr = process.readAllStandardError();
+    // A sanitizer's runtime reads /proc/self/maps and more for its checks:
+    // without descriptors it reports an error of its own.
+    if (baErr.contains("Sanitizer") || baErr.contains("runtime error:"))
+        QSKIP("the sanitizer runtime needs file descriptors of its own");
+    if (process.exitCode() == 0) {
+        QVERIFY2(sampleLinePattern().match(QString::fromLatin1(baOut.trimmed())).hasMatch(), baOut.constData());
+    } else {
+        QVERIFY2(process.exitCode() == 1, baErr.constData());
+        QVERIFY(baOut.isEmpty());
+        QVERIFY2(baErr.startsWith("zucpuload: cannot measure the processor loads: "), baErr.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestZuCpuLoad)

@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #  define ZU_SOAK_ASAN 1
@@ -134,7 +135,7 @@ bool seeMeters(const QList<ZuCpuInfoWidget *> &lstMeters, QString &strLooks, QSt
     strOffered.clear();
     for (ZuCpuInfoWidget *pMeter : lstMeters) {
         const MeterLook look = lookOf(pMeter);
-        strLooks += QLatin1Char(look.bEnabledLook ? '1' : '0');
+        strLooks += QLatin1Char(look.bUnavailable ? 'x' : look.bEnabledLook ? '1' : '0');
         strOffered += QLatin1Char(look.bOffered ? '1' : '0');
     }
     return true;
@@ -265,21 +266,21 @@ int readOptions(SoakOptions *pOptions)
     if (parser.isSet(refreshesOption)) {
         const qlonglong nRefreshes = parser.value(refreshesOption).toLongLong(&bOk, 10);
         if (!bOk || nRefreshes < 1 || nRefreshes > LONG_MAX)
-            return badArguments(QStringLiteral("--refreshes needs a whole number, 1 or more, not '%1'")
-                                    .arg(parser.value(refreshesOption)));
+            return badArguments(QStringLiteral("--refreshes needs a whole number, 1 or more, not %1")
+                                    .arg(ZuMessage::quoted(parser.value(refreshesOption))));
         pOptions->nRefreshes = long(nRefreshes);
     }
     if (parser.isSet(seedOption)) {
         pOptions->nSeed = parser.value(seedOption).toULongLong(&bOk, 10);
         if (!bOk)
-            return badArguments(QStringLiteral("--seed needs a whole number, 0 or more, not '%1'")
-                                    .arg(parser.value(seedOption)));
+            return badArguments(QStringLiteral("--seed needs a whole number, 0 or more, not %1")
+                                    .arg(ZuMessage::quoted(parser.value(seedOption))));
     }
     if (parser.isSet(rssLimitOption)) {
         pOptions->dRssLimitMiB = parser.value(rssLimitOption).toDouble(&bOk);
         if (!bOk || !std::isfinite(pOptions->dRssLimitMiB) || pOptions->dRssLimitMiB < 0)
-            return badArguments(QStringLiteral("--rss-limit needs a number of MiB, 0 or more, not '%1'")
-                                    .arg(parser.value(rssLimitOption)));
+            return badArguments(QStringLiteral("--rss-limit needs a number of MiB, 0 or more, not %1")
+                                    .arg(ZuMessage::quoted(parser.value(rssLimitOption))));
     }
     return ZuProgram::Continue;
 }
@@ -381,6 +382,17 @@ int main(int argc, char *argv[])
     long nRefused = 0, nResizes = 0, nClicks = 0, nToggles = 0, nHostCalls = 0, nInvalidCalls = 0;
     long nMasksCompared = 0, nLookChecks = 0, nBarChecks = 0, nSkippedClicks = 0;
     long nInvariantChecks = 0;
+    // Availability episodes: from time to time a few processors go offline
+    // or out of the allowed set for a while, then all come back. The soak's
+    // own account knows nothing of availability, so during an episode the
+    // steps are checked against the invariants alone, and afterwards the
+    // host enables every processor to bring the panel and the account
+    // together again.
+    const long nEpisodeLength = 300;
+    long nEpisodeEnd = -1;
+    long nEpisodes = 0, nAvailabilityChecks = 0;
+    // The meters whose processors the current episode took away.
+    QVector<bool> vecGone(n, false);
     QVector<long> vecHistory(n, 0);
     vecHistory[0] = 1;
     int nPanelWidth = 1000;
@@ -427,8 +439,55 @@ int main(int argc, char *argv[])
             const int nLoad = 5 + random.below(96);
             FakePlatform::addTimes(i, 100 - nLoad, 100 - nLoad / 2, nLoad / 2);
         }
+        const bool bEpisodeStarts = k % 5000 == 2500 && n > 1;
+        const bool bEpisodeEnds = k == nEpisodeEnd;
+        if (bEpisodeStarts) {
+            std::vector<int> vecOffline, vecAllowed;
+            const int nOffline = 1 + random.below(3);
+            const int nOut = random.below(3);
+            vecGone.fill(false);
+            for (int j = 0; j < nOffline + nOut; ++j)
+                vecGone[random.below(n)] = true;
+            int nMarked = 0;
+            for (int i = 0; i < n; ++i) {
+                const bool bOffline = vecGone[i] && nMarked++ < nOffline;
+                if (bOffline)
+                    vecOffline.push_back(CZuCpuInfoEx::GetProcessorId(i));
+                if (!vecGone[i] || bOffline)
+                    vecAllowed.push_back(CZuCpuInfoEx::GetProcessorId(i));
+            }
+            FakePlatform::setOfflineIds(vecOffline);
+            FakePlatform::setAllowedIds(vecAllowed);
+            nEpisodeEnd = k + nEpisodeLength;
+            ++nEpisodes;
+        } else if (bEpisodeEnds) {
+            FakePlatform::setOfflineIds(std::vector<int>());
+            FakePlatform::allowAllIds();
+            nEpisodeEnd = -1;
+        }
+        const bool bInEpisode = nEpisodeEnd > 0;
         const long nTextsBefore = nTexts;
         panel.showCpuUsage();
+        if (bInEpisode && !bEpisodeStarts && k % 10 == 0) {
+            ++nAvailabilityChecks;
+            checkInvariants(false, "a refresh while processors are unavailable");
+        }
+        if (bEpisodeStarts || bEpisodeEnds) {
+            // The panel read the change with this refresh and set the looks.
+            for (int i = 0; i < n; ++i) {
+                if (vecGone[i])
+                    invariants.availabilityChanged(i);
+            }
+            ++nAvailabilityChecks;
+            checkInvariants(false, bEpisodeStarts ? "processors going" : "processors coming back");
+            if (bEpisodeEnds) {
+                model.setEnableNumber(-1);
+                invariants.hostSetAll();
+                panel.setCpuEnableNumber(-1);
+                compareMask("the host's enabling all after an availability episode");
+                checkInvariants(false, "the host's enabling all after an availability episode");
+            }
+        }
         const bool bRefused = refusedQuery(FakePlatform::queryCalls());
         if (nTexts != nTextsBefore + 1) {
             fail("refresh %ld: %ld texts", k, nTexts - nTextsBefore);
@@ -469,6 +528,17 @@ int main(int argc, char *argv[])
             ZuCpuInfoWidget *pMeter = lstMeters.at(i);
             if (pMeter->width() < 20) {
                 ++nSkippedClicks;
+            } else if (bInEpisode) {
+                // A click on an unavailable meter finds no button.
+                ++nClicks;
+                const long nBefore = nSignals;
+                QTest::mouseClick(pMeter, Qt::LeftButton, Qt::NoModifier, buttonCentre(pMeter));
+                if (nSignals != nBefore) {
+                    ++nToggles;
+                    invariants.userSwitched(i);
+                }
+                ++nAvailabilityChecks;
+                checkInvariants(nSignals != nBefore, "a click while processors are unavailable");
             } else {
                 ++nClicks;
                 const long nBefore = nSignals;
@@ -484,7 +554,7 @@ int main(int argc, char *argv[])
             }
         }
 
-        if (k % 89 == 0) {
+        if (k % 89 == 0 && !bInEpisode) {
             ++nHostCalls;
             const long nBefore = nSignals;
             const int anOddInts[] = {INT_MIN, -2, -1, n, n + 1, INT_MAX};
@@ -531,7 +601,7 @@ int main(int argc, char *argv[])
         }
 
         // From time to time: what every meter shows, and the log.
-        if (k % 10000 == 0 || k == nRefreshes) {
+        if ((k % 10000 == 0 || k == nRefreshes) && !bInEpisode) {
             if (lstMeters.at(0)->width() >= 21) {
                 for (int i = 0; i < n; ++i) {
                     const MeterLook look = lookOf(lstMeters.at(i));
@@ -589,6 +659,9 @@ int main(int argc, char *argv[])
                 "all meters, %ld bar checks\n", nMasksCompared, nSignals, nLookChecks, nBarChecks);
     std::printf("soak: %ld steps checked against the invariants (the others had meters too narrow for "
                 "their buttons)\n", nInvariantChecks);
+    std::printf("soak: %ld availability episodes of %ld refreshes (processors offline and out of the "
+                "allowed set), %ld steps in and around them checked\n", nEpisodes, nEpisodeLength,
+                nAvailabilityChecks);
     std::printf("soak: VmRSS %.1f MiB after %ld refreshes, %.1f MiB at the end (%+.2f MiB); "
                 "VmHWM %.1f MiB then, %.1f MiB at the end\n",
                 mib(nRssWarm), nWarmUp, mib(nRssEnd), mib(nRssEnd - nRssWarm), mib(nHwmWarm), mib(nHwmEnd));

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 // Each sampler owns its buffers alone.
 static_assert(!std::is_copy_constructible<CZuCpuInfoEx>::value, "the sampler must not be copyable");
@@ -160,6 +161,8 @@ private slots:
     void loadFraction_data();
     void loadFraction();
     void fractionsInProcessorOrderAndMean();
+    void meanOverOnlineProcessors_data();
+    void meanOverOnlineProcessors();
     void queueOnlyGrowsAtTheEnd();
     void refusedQuery();
     void refusedFirstReading();
@@ -343,6 +346,74 @@ void TestCZuCpuInfoEx::fractionsInProcessorOrderAndMean()
     QCOMPARE(fMean, float(dSum / m_nCpus));
     if (m_nCpus == 4)
         QCOMPARE(fMean, 25.0f);
+}
+
+void TestCZuCpuInfoEx::meanOverOnlineProcessors_data()
+{
+    // What processors 0 to 3 do in the interval, a letter each: B busy
+    // throughout, H half busy, N half busy and not allowed to this
+    // process, S online but counting no time (a sample within one tick),
+    // X offline (an offline processor counts no time), W busy until it
+    // went offline during the interval. Processors past 3 are busy, or with
+    // restBusy false count no time. sum is the usages of processors 0 to 3
+    // added up, counted how many of them the mean is over.
+    QTest::addColumn<QString>("roles");
+    QTest::addColumn<bool>("restBusy");
+    QTest::addColumn<bool>("availabilityFails");
+    QTest::addColumn<double>("sum");
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<int>("availabilityCalls");
+
+    QTest::newRow("every processor online and busy") << "BBBB" << true << false << 400.0 << 4 << 0;
+    QTest::newRow("one offline") << "BBBX" << true << false << 300.0 << 3 << 1;
+    QTest::newRow("two offline, one half busy") << "HXBX" << true << false << 150.0 << 2 << 1;
+    QTest::newRow("online but not allowed still counts") << "BBNX" << true << false << 250.0 << 3 << 1;
+    QTest::newRow("online and within one tick counts as idle") << "BBBS" << true << false << 300.0 << 4 << 1;
+    QTest::newRow("went offline during the interval") << "BBBW" << true << false << 400.0 << 4 << 0;
+    QTest::newRow("availability unreadable: every processor counts")
+        << "BBBX" << true << true << 300.0 << 4 << 1;
+    QTest::newRow("nothing counted anywhere") << "SXSS" << false << false << 0.0 << 4 << 0;
+}
+
+void TestCZuCpuInfoEx::meanOverOnlineProcessors()
+{
+    QFETCH(QString, roles);
+    QFETCH(bool, restBusy);
+    QFETCH(bool, availabilityFails);
+    QFETCH(double, sum);
+    QFETCH(int, counted);
+    QFETCH(int, availabilityCalls);
+    if (m_nCpus < 4)
+        QSKIP("needs four processors");
+
+    std::vector<int> vecOffline;
+    std::vector<int> vecAllowed;
+    CZuCpuInfoEx sampler;
+    for (int i = 0; i < m_nCpus; ++i) {
+        const QChar cRole = i < 4 ? roles.at(i) : QChar(restBusy ? 'B' : 'S');
+        const int nId = CZuCpuInfoEx::GetProcessorId(i);
+        if (cRole == 'B' || cRole == 'W')
+            FakePlatform::addTimes(i, 0, 800, 200);
+        else if (cRole == 'H' || cRole == 'N')
+            FakePlatform::addTimes(i, 500, 800, 200);
+        if (cRole == 'X' || cRole == 'W')
+            vecOffline.push_back(nId);
+        if (cRole != 'N')
+            vecAllowed.push_back(nId);
+    }
+    FakePlatform::setOfflineIds(vecOffline);
+    FakePlatform::setAllowedIds(vecAllowed);
+    if (availabilityFails)
+        FakePlatform::setAvailabilityError(5);
+    const int nCallsBefore = FakePlatform::availabilityCalls();
+
+    QQueue<float> queue;
+    const float fMean = sampler.GetCpuUsage(queue);
+    const double dRest = restBusy ? 100.0 * (m_nCpus - 4) : 0.0;
+    QCOMPARE(fMean, float((sum + dRest) / (counted + m_nCpus - 4)));
+    QCOMPARE(queue.size(), m_nCpus);
+    QCOMPARE(FakePlatform::availabilityCalls() - nCallsBefore, availabilityCalls);
+    QCOMPARE(LogWatch::reports(), QStringList());
 }
 
 void TestCZuCpuInfoEx::queueOnlyGrowsAtTheEnd()

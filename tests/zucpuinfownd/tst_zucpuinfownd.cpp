@@ -985,11 +985,9 @@ void tst_ZuCpuInfoWnd::preferenceFile()
     QCOMPARE(value.userType(), int(QMetaType::Int));
     QCOMPARE(value.toInt(), nFirst);
 
-    // Written without forcing the file: the host's store decides when.
+    // The host's store writes every value through at once, though the
+    // panel does not ask it to flush the file.
     QFile file(strPath);
-    QVERIFY(!file.exists() || (file.open(QIODevice::ReadOnly) && !file.readAll().contains(s_szKey)));
-    file.close();
-    m_pPref->sync();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(QByteArray("SettingCpuCoreCount=") + QByteArray::number(nFirst)));
     file.close();

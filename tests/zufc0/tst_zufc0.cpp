@@ -1,11 +1,22 @@
 #include "zuapplication.h"
 #include "zupref.h"
 
+#include "messagequote.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QtTest>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -29,6 +40,114 @@ bool fileHasLine(const QString &strPath, const QByteArray &line)
     return false;
 }
 
+#ifdef Q_OS_UNIX
+const uid_t NobodyId = 65534;
+
+struct FileMode
+{
+    unsigned nMode;
+    uid_t nOwner;
+    gid_t nGroup;
+};
+
+FileMode fileMode(const QString &strPath)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(strPath).constData(), &st) != 0)
+        return FileMode{ 0, uid_t(-1), gid_t(-1) };
+    return FileMode{ unsigned(st.st_mode & 07777), st.st_uid, st.st_gid };
+}
+#endif
+
+// What one store did with one setValue(): whether it wrote, the status
+// and reason it gave, how often it signalled, and whether the value
+// holds for the session.
+struct WriteOutcome
+{
+    bool bWritten = false;
+    int nStatus = -1;
+    QString strReason;
+    int nSignals = 0;
+    QString strSignalReason;
+    bool bValueHolds = false;
+
+    static WriteOutcome of(const QString &strPath, int nValue)
+    {
+        WriteOutcome outcome;
+        ZuPref pref(strPath);
+        QObject::connect(&pref, &ZuPref::writeFailed, [&](const QString &strKey, const QString &strReason) {
+            if (strKey == QLatin1String(s_szKey))
+                ++outcome.nSignals;
+            outcome.strSignalReason = strReason;
+        });
+        outcome.bWritten = pref.setValue(QLatin1String(s_szKey), nValue, false);
+        outcome.nStatus = int(pref.status());
+        outcome.strReason = pref.errorString();
+        outcome.bValueHolds = pref.value(QLatin1String(s_szKey)).toInt() == nValue;
+        return outcome;
+    }
+
+    QByteArray encoded() const
+    {
+        return QByteArray::number(int(bWritten)) + '\n' + QByteArray::number(nStatus) + '\n'
+             + QByteArray::number(nSignals) + '\n' + QByteArray::number(int(bValueHolds)) + '\n'
+             + strReason.toUtf8() + '\n' + strSignalReason.toUtf8();
+    }
+
+    static WriteOutcome decoded(const QByteArray &baText)
+    {
+        WriteOutcome outcome;
+        const QList<QByteArray> fields = baText.split('\n');
+        if (fields.size() != 6)
+            return outcome;
+        outcome.bWritten = fields.at(0).toInt() != 0;
+        outcome.nStatus = fields.at(1).toInt();
+        outcome.nSignals = fields.at(2).toInt();
+        outcome.bValueHolds = fields.at(3).toInt() != 0;
+        outcome.strReason = QString::fromUtf8(fields.at(4));
+        outcome.strSignalReason = QString::fromUtf8(fields.at(5));
+        return outcome;
+    }
+};
+
+#ifdef Q_OS_UNIX
+// WriteOutcome::of() in a child process that, run as root, first becomes
+// the user nobody; false (with a reason) when it could not.
+bool outcomeAsNobody(const QString &strPath, int nValue, WriteOutcome &outcome, QString &strWhyNot)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        strWhyNot = QStringLiteral("no pipe");
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0
+            && (::setgroups(0, 0) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
+            ::_exit(3);
+        const QByteArray baText = WriteOutcome::of(strPath, nValue).encoded();
+        const bool bOk = ::write(fds[1], baText.constData(), size_t(baText.size())) == baText.size();
+        ::_exit(bOk ? 0 : 4);
+    }
+    ::close(fds[1]);
+    QByteArray baText;
+    char buffer[512];
+    ssize_t nRead;
+    while ((nRead = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        baText.append(buffer, int(nRead));
+    ::close(fds[0]);
+    int nWaitStatus = 0;
+    ::waitpid(pid, &nWaitStatus, 0);
+    if (!WIFEXITED(nWaitStatus) || WEXITSTATUS(nWaitStatus) != 0) {
+        strWhyNot = QStringLiteral("the child could not become nobody or report (status %1)").arg(nWaitStatus);
+        return false;
+    }
+    outcome = WriteOutcome::decoded(baText);
+    return true;
+}
+#endif
+
 } // namespace
 
 class tst_ZuFc0 : public QObject
@@ -42,10 +161,20 @@ private slots:
     void valueRoundTrip();
     void valueDefault();
     void immediateWrite();
-    void deferredWrite_data();
-    void deferredWrite();
+    void writeThrough_data();
+    void writeThrough();
     void unwritablePath_data();
     void unwritablePath();
+    void refusedFile_data();
+    void refusedFile();
+    void failedWriteOfAFile_data();
+    void failedWriteOfAFile();
+    void writeToAFullFileSystem();
+    void rewriteKeepsModeAndOwner_data();
+    void rewriteKeepsModeAndOwner();
+
+    void quotedOutsideInput_data();
+    void quotedOutsideInput();
 
     void applicationDefaultStore();
     void applicationDefaultStoreFlushedAtExit_data();
@@ -124,43 +253,44 @@ void tst_ZuFc0::immediateWrite()
     QVERIFY(!fileHasLine(strPath, "SettingCpuCoreCount=3"));
 }
 
-void tst_ZuFc0::deferredWrite_data()
+void tst_ZuFc0::writeThrough_data()
 {
-    QTest::addColumn<bool>("bByDestruction");
-    QTest::newRow("sync") << false;
-    QTest::newRow("destruction") << true;
+    QTest::addColumn<bool>("bSync");
+    QTest::newRow("without flush") << false;
+    QTest::newRow("with flush") << true;
 }
 
-void tst_ZuFc0::deferredWrite()
+// Every value reaches the file at once, so that a process that ends
+// without destroying its store (killed, crashed) loses nothing.
+void tst_ZuFc0::writeThrough()
 {
-    QFETCH(bool, bByDestruction);
+    QFETCH(bool, bSync);
     const QString strPath = storePath(QLatin1String("prefs.ini"));
-    ZuPref *pPref = new ZuPref(strPath);
-    QVERIFY(pPref->setValue(QLatin1String(s_szKey), 4, false));
-    QVERIFY(!fileHasLine(strPath, "SettingCpuCoreCount=4"));
-    QCOMPARE(pPref->value(QLatin1String(s_szKey)).toInt(), 4);
-
-    if (bByDestruction) {
-        delete pPref;
-        pPref = 0;
-    } else {
-        pPref->sync();
-    }
+    QScopedPointer<ZuPref> pPref(new ZuPref(strPath));
+    QVERIFY(pPref->setValue(QLatin1String(s_szKey), 4, bSync));
     QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=4"));
-    delete pPref;
+    QVERIFY(pPref->setValue(QLatin1String("Other"), 5, bSync));
+    QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=4"));
+    QVERIFY(fileHasLine(strPath, "Other=5"));
+    QCOMPARE(pPref->status(), ZuPref::NoError);
+    QVERIFY(pPref->errorString().isEmpty());
+    pPref.reset();
+    QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=4"));
 }
 
 void tst_ZuFc0::unwritablePath_data()
 {
     QTest::addColumn<QString>("strKind");
     QTest::addColumn<bool>("bSync");
+    QTest::addColumn<int>("nStatus");
 
     const char *const apszKinds[] = { "parent is a file", "path is a folder", "read-only folder" };
     for (const char *pszKind : apszKinds) {
+        const int nStatus = qstrcmp(pszKind, "path is a folder") == 0 ? ZuPref::NotRegularFile : ZuPref::WriteError;
         QTest::newRow(QByteArray(pszKind).append(", immediate").constData())
-            << QString::fromLatin1(pszKind) << true;
+            << QString::fromLatin1(pszKind) << true << nStatus;
         QTest::newRow(QByteArray(pszKind).append(", deferred").constData())
-            << QString::fromLatin1(pszKind) << false;
+            << QString::fromLatin1(pszKind) << false << nStatus;
     }
 }
 
@@ -168,6 +298,7 @@ void tst_ZuFc0::unwritablePath()
 {
     QFETCH(QString, strKind);
     QFETCH(bool, bSync);
+    QFETCH(int, nStatus);
 
     QString strPath;
     if (strKind == QLatin1String("parent is a file")) {
@@ -192,13 +323,320 @@ void tst_ZuFc0::unwritablePath()
 
     {
         ZuPref pref(strPath);
+        QSignalSpy spy(&pref, &ZuPref::writeFailed);
         QVERIFY(!pref.setValue(QLatin1String(s_szKey), 3, bSync));
-        QVERIFY(!pref.value(QLatin1String(s_szKey)).isValid());
+        // The choice holds for the session, and the failure is told.
+        QCOMPARE(pref.value(QLatin1String(s_szKey)).toInt(), 3);
+        QCOMPARE(int(pref.status()), nStatus);
+        QVERIFY2(pref.errorString().contains(QDir::toNativeSeparators(strPath)), qPrintable(pref.errorString()));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QString::fromLatin1(s_szKey));
+        QCOMPARE(spy.at(0).at(1).toString(), pref.errorString());
         pref.sync();
     }
     QVERIFY(!QFileInfo(strPath).isFile());
     QFile::setPermissions(storePath(QLatin1String("readonly")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void tst_ZuFc0::refusedFile_data()
+{
+    // What the path holds when the store opens it (or, with
+    // bAfterStart, what replaces a good file while the store is open).
+    QTest::addColumn<QString>("strKind");
+    QTest::addColumn<bool>("bAfterStart");
+    QTest::addColumn<int>("nStatus");
+
+    const QString strScript = QStringLiteral("shell script");
+    QTest::newRow("shell script") << strScript << false << int(ZuPref::FormatError);
+    QTest::newRow("shell script after the start") << strScript << true << int(ZuPref::FormatError);
+    QTest::newRow("binary bytes") << QStringLiteral("binary") << false << int(ZuPref::FormatError);
+    QTest::newRow("larger than the limit (sparse)") << QStringLiteral("huge") << false << int(ZuPref::FileTooLarge);
+#ifdef Q_OS_UNIX
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << false << int(ZuPref::NotRegularFile);
+    QTest::newRow("FIFO after the start") << QStringLiteral("fifo") << true << int(ZuPref::NotRegularFile);
+#endif
+}
+
+// A path that does not hold a preference file is refused with a message
+// that names it, and nothing is written there; a FIFO does not hang the
+// store and a huge file is not read. The values hold for the session.
+void tst_ZuFc0::refusedFile()
+{
+    QFETCH(QString, strKind);
+    QFETCH(bool, bAfterStart);
+    QFETCH(int, nStatus);
+
+    // Windows allows no control character in a file name.
+#ifdef Q_OS_WIN
+    const QString strPath = storePath(QStringLiteral("odd[2J.ini"));
+    const QString strQuotedName = QStringLiteral("odd[2J.ini'");
+#else
+    const QString strPath = storePath(QStringLiteral("odd\x1b[2J.ini"));
+    const QString strQuotedName = QStringLiteral("odd\\x1b[2J.ini'");
+#endif
+    const QByteArray baScript("#!/bin/sh\nexport A=1\nif [ -n \"$A\" ]; then\n    echo \"A is $A\"\nfi\n");
+    QByteArray baContent;
+    const auto makeKind = [&]() {
+        QFile::remove(strPath);
+        if (strKind == QLatin1String("fifo")) {
+#ifdef Q_OS_UNIX
+            return ::mkfifo(QFile::encodeName(strPath).constData(), 0600) == 0;
+#endif
+        }
+        QFile file(strPath);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (strKind == QLatin1String("huge"))
+            return file.resize(ZuPref::MaxFileSize + 1);
+        baContent = strKind == QLatin1String("binary") ? QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\n\x03\0>\0", 16)
+                                                        : baScript;
+        return file.write(baContent) == baContent.size();
+    };
+
+    if (bAfterStart) {
+        QFile good(strPath);
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("[General]\nSettingCpuCoreCount=2\n");
+        good.close();
+    } else {
+        QVERIFY(makeKind());
+    }
+    ZuPref pref(strPath);
+    QSignalSpy spy(&pref, &ZuPref::writeFailed);
+    if (bAfterStart) {
+        QCOMPARE(pref.value(QLatin1String(s_szKey)).toInt(), 2);
+        QVERIFY(makeKind());
+    } else {
+        QCOMPARE(int(pref.status()), nStatus);
+        // Nothing is read from it.
+        QVERIFY(!pref.value(QStringLiteral("export A")).isValid());
+    }
+    QVERIFY(!pref.setValue(QLatin1String(s_szKey), 3, false));
+    QCOMPARE(int(pref.status()), nStatus);
+    QCOMPARE(pref.value(QLatin1String(s_szKey)).toInt(), 3);
+    QCOMPARE(spy.count(), 1);
+    // The message names the file, escaped: no control byte reaches a
+    // terminal.
+    const QString strReason = pref.errorString();
+    QVERIFY2(strReason.contains(strQuotedName), qPrintable(strReason));
+    for (const QChar c : strReason)
+        QVERIFY2(c.unicode() >= 0x20, qPrintable(strReason));
+    pref.sync();
+
+    const QFileInfo info(strPath);
+    if (strKind == QLatin1String("fifo")) {
+        QVERIFY(!info.isFile());
+    } else if (strKind == QLatin1String("huge")) {
+        QCOMPARE(info.size(), ZuPref::MaxFileSize + 1);
+    } else {
+        QCOMPARE(fileText(strPath), baContent);
+    }
+}
+
+void tst_ZuFc0::failedWriteOfAFile_data()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file modes and users are those of POSIX systems");
+#else
+    // The file's mode and owner ("nobody", else the one who runs the
+    // test), who writes it, and whether the write succeeds.
+    QTest::addColumn<unsigned>("nMode");
+    QTest::addColumn<bool>("bOwnedByNobody");
+    QTest::addColumn<bool>("bWriterNobody");
+    QTest::addColumn<bool>("bImmutable");
+    QTest::addColumn<bool>("bWritten");
+
+    QTest::newRow("read-only file, its owner writes") << 0444u << true << true << false << false;
+    QTest::newRow("read-only file, root writes") << 0444u << true << false << false << true;
+    QTest::newRow("another user's file") << 0644u << false << true << false << false;
+    QTest::newRow("immutable file, root writes") << 0644u << false << false << true << false;
+#endif
+}
+
+// A write the system refuses is reported (result, status, reason and
+// signal), leaves the file as it was, and the value still holds. As root
+// the cases of an ordinary user run in a child that becomes nobody.
+void tst_ZuFc0::failedWriteOfAFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(unsigned, nMode);
+    QFETCH(bool, bOwnedByNobody);
+    QFETCH(bool, bWriterNobody);
+    QFETCH(bool, bImmutable);
+    QFETCH(bool, bWritten);
+    const bool bRoot = ::geteuid() == 0;
+    if (!bRoot && (!bWriterNobody || !bOwnedByNobody))
+        QSKIP("needs root: another user's file, or a write by root");
+
+    const QString strPath = storePath(QLatin1String("prefs.ini"));
+    const QByteArray baPath = QFile::encodeName(strPath);
+    const QByteArray baContent("[General]\nSettingCpuCoreCount=2\n");
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(baContent), qint64(baContent.size()));
+    }
+    if (bRoot) {
+        // nobody must reach the file; the folder stays root's.
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        if (bOwnedByNobody)
+            QCOMPARE(::chown(baPath.constData(), NobodyId, NobodyId), 0);
+    }
+    QCOMPARE(::chmod(baPath.constData(), nMode), 0);
+    if (bImmutable) {
+        if (QProcess::execute(QStringLiteral("chattr"), QStringList() << QStringLiteral("+i") << strPath) != 0)
+            QSKIP("chattr +i is not available here (no chattr, no capability, or a file system without it)");
+    }
+    const FileMode before = fileMode(strPath);
+
+    WriteOutcome outcome;
+    if (bWriterNobody && bRoot) {
+        QString strWhyNot;
+        if (!outcomeAsNobody(strPath, 5, outcome, strWhyNot))
+            QSKIP(qPrintable(strWhyNot));
+    } else {
+        outcome = WriteOutcome::of(strPath, 5);
+    }
+    if (bImmutable)
+        QProcess::execute(QStringLiteral("chattr"), QStringList() << QStringLiteral("-i") << strPath);
+
+    QCOMPARE(outcome.bWritten, bWritten);
+    QVERIFY(outcome.bValueHolds);
+    const FileMode after = fileMode(strPath);
+    QCOMPARE(after.nMode, before.nMode);
+    QCOMPARE(after.nOwner, before.nOwner);
+    QCOMPARE(after.nGroup, before.nGroup);
+    if (bWritten) {
+        QCOMPARE(outcome.nStatus, int(ZuPref::NoError));
+        QCOMPARE(outcome.nSignals, 0);
+        QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=5"));
+    } else {
+        QCOMPARE(outcome.nStatus, int(ZuPref::WriteError));
+        QCOMPARE(outcome.nSignals, 1);
+        QCOMPARE(outcome.strSignalReason, outcome.strReason);
+        QVERIFY2(outcome.strReason.contains(strPath), qPrintable(outcome.strReason));
+        QCOMPARE(fileText(strPath), baContent);
+    }
+#endif
+}
+
+// A file system with no room left: the write is reported as such, and the
+// file keeps what it held. Needs a small file system of its own (a tmpfs,
+// which root may mount).
+void tst_ZuFc0::writeToAFullFileSystem()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("mounts a tmpfs");
+#else
+    const QString strMount = storePath(QLatin1String("full"));
+    QVERIFY(QDir().mkpath(strMount));
+    if (::geteuid() != 0
+        || QProcess::execute(QStringLiteral("mount"), QStringList() << QStringLiteral("-t") << QStringLiteral("tmpfs")
+                                                                  << QStringLiteral("-o") << QStringLiteral("size=64k")
+                                                                  << QStringLiteral("tmpfs") << strMount) != 0)
+        QSKIP("cannot mount a tmpfs here (needs root and the right to mount)");
+    const QString strPath = strMount + QLatin1String("/prefs.ini");
+    const QByteArray baContent("[General]\nSettingCpuCoreCount=2\n");
+    bool bFilled = false;
+    {
+        QFile file(strPath);
+        bFilled = file.open(QIODevice::WriteOnly) && file.write(baContent) == baContent.size();
+        file.close();
+        QFile filler(strMount + QLatin1String("/filler"));
+        bFilled = bFilled && filler.open(QIODevice::WriteOnly);
+        const QByteArray baBlock(4096, 'f');
+        while (bFilled && filler.write(baBlock) == baBlock.size() && filler.flush()) {
+        }
+    }
+    WriteOutcome outcome;
+    if (bFilled)
+        outcome = WriteOutcome::of(strPath, 5);
+    const QByteArray baAfter = fileText(strPath);
+    QProcess::execute(QStringLiteral("umount"), QStringList() << strMount);
+    QVERIFY(bFilled);
+    QVERIFY(!outcome.bWritten);
+    QCOMPARE(outcome.nStatus, int(ZuPref::WriteError));
+    QCOMPARE(outcome.nSignals, 1);
+    QVERIFY(outcome.bValueHolds);
+    QVERIFY2(outcome.strReason.contains(QLatin1String("the file system is full")), qPrintable(outcome.strReason));
+    QCOMPARE(baAfter, baContent);
+#endif
+}
+
+void tst_ZuFc0::rewriteKeepsModeAndOwner_data()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file modes and users are those of POSIX systems");
+#else
+    QTest::addColumn<unsigned>("nMode");
+    QTest::addColumn<bool>("bOwnedByNobody");
+    QTest::newRow("0600") << 0600u << false;
+    QTest::newRow("0640") << 0640u << false;
+    QTest::newRow("0666") << 0666u << false;
+    QTest::newRow("0644, nobody's, root writes") << 0644u << true;
+    QTest::newRow("0400, nobody's, root writes") << 0400u << true;
+#endif
+}
+
+// A file that is rewritten keeps its permissions, owner and group.
+void tst_ZuFc0::rewriteKeepsModeAndOwner()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(unsigned, nMode);
+    QFETCH(bool, bOwnedByNobody);
+    if (bOwnedByNobody && ::geteuid() != 0)
+        QSKIP("only root writes another user's file");
+    const QString strPath = storePath(QLatin1String("prefs.ini"));
+    const QByteArray baPath = QFile::encodeName(strPath);
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nOther=1\n");
+    }
+    if (bOwnedByNobody)
+        QCOMPARE(::chown(baPath.constData(), NobodyId, NobodyId), 0);
+    QCOMPARE(::chmod(baPath.constData(), nMode), 0);
+    const FileMode before = fileMode(strPath);
+
+    ZuPref pref(strPath);
+    QVERIFY(pref.setValue(QLatin1String(s_szKey), 7, false));
+    QVERIFY(pref.setValue(QLatin1String(s_szKey), 8, true));
+    const FileMode after = fileMode(strPath);
+    QCOMPARE(QString::number(after.nMode, 8), QString::number(before.nMode, 8));
+    QCOMPARE(after.nOwner, before.nOwner);
+    QCOMPARE(after.nGroup, before.nGroup);
+    ::chmod(baPath.constData(), 0600);
+    QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=8"));
+    QVERIFY(fileHasLine(strPath, "Other=1"));
+#endif
+}
+
+void tst_ZuFc0::quotedOutsideInput_data()
+{
+    QTest::addColumn<QString>("strText");
+    QTest::addColumn<QString>("strQuoted");
+
+    const int n = ZuMessage::MessageQuoteLength;
+    QTest::newRow("plain") << QStringLiteral("0-3,5") << QStringLiteral("'0-3,5'");
+    QTest::newRow("empty") << QString() << QStringLiteral("''");
+    QTest::newRow("terminal escape and bell") << QStringLiteral("\x1b[2J\x07x") << QStringLiteral("'\\x1b[2J\\x07x'");
+    QTest::newRow("line breaks and tab") << QStringLiteral("a\nb\r\tc") << QStringLiteral("'a\\nb\\r\\tc'");
+    QTest::newRow("quote, and a backslash as it is") << QStringLiteral("it's C:\\x") << QStringLiteral("'it\\'s C:\\x'");
+    QTest::newRow("DEL and C1") << QString(QChar(0x7f)) + QChar(0x9b) << QStringLiteral("'\\x7f\\x9b'");
+    QTest::newRow("line separator") << QString(QChar(0x2028)) << QStringLiteral("'\\u2028'");
+    QTest::newRow("non-ASCII kept") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e") << QString::fromUtf8("'Gr\xc3\xbc\xc3\x9f" "e'");
+    QTest::newRow("at the limit") << QString(n, QLatin1Char('a')) << QLatin1Char('\'') + QString(n, QLatin1Char('a')) + QLatin1Char('\'');
+    QTest::newRow("a megabyte, cut") << QString(1024 * 1024, QLatin1Char('b'))
+                                     << QLatin1Char('\'') + QString(n, QLatin1Char('b')) + QStringLiteral("...'");
+}
+
+// Outside input in a message: one short line, nothing a terminal acts on.
+void tst_ZuFc0::quotedOutsideInput()
+{
+    QFETCH(QString, strText);
+    QFETCH(QString, strQuoted);
+    QCOMPARE(ZuMessage::quoted(strText), strQuoted);
 }
 
 void tst_ZuFc0::applicationDefaultStore()
@@ -247,10 +685,11 @@ void tst_ZuFc0::applicationDefaultStoreFlushedAtExit()
     QVERIFY(pApp->pref()->setValue(QLatin1String(s_szKey), 6, false));
     if (bReplaced)
         pApp->setPref(&other);
-    QVERIFY(!fileHasLine(strPath, "SettingCpuCoreCount=6"));
+    // Written through at once.
+    QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=6"));
 
     // The application owns its default store: destroying the application
-    // destroys the store, which writes what was pending.
+    // destroys the store and leaves the file as it is.
     delete pApp;
     QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=6"));
 }

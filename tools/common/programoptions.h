@@ -21,6 +21,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include "messagequote.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +50,45 @@ inline int badArguments(const QString &strProblem)
 
 // Qt's parser words its errors as sentences ("Unknown option 'x'."); the
 // programs' messages are not.
+// An unknown word after one dash is named as the user typed it: Qt's
+// parser reads "-platform" as the letters p, l, a, ... and names them all. Qt's own
+// "-platform" gets a word on where the platform comes from instead.
+inline QString unknownOptionProblem(const QCommandLineParser &parser)
+{
+    const QStringList lstUnknown = parser.unknownOptionNames();
+    if (lstUnknown.isEmpty())
+        return QString();
+    const QStringList lstArguments = QCoreApplication::arguments();
+    for (int i = 1; i < lstArguments.size(); ++i) {
+        const QString &strArgument = lstArguments.at(i);
+        if (strArgument == QLatin1String("--"))
+            break;
+        if (!strArgument.startsWith(QLatin1Char('-')) || strArgument.size() < 2)
+            continue;
+        const bool bLong = strArgument.startsWith(QLatin1String("--"));
+        const QString strName = strArgument.mid(bLong ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        bool bUnknown = bLong ? lstUnknown.contains(strName) : false;
+        for (int j = 0; !bLong && j < strName.size(); ++j)
+            bUnknown = bUnknown || lstUnknown.contains(QString(strName.at(j)));
+        if (!bUnknown)
+            continue;
+        // Qt names a single unknown option well enough ('bogus', 'x').
+        if (bLong || strName.size() < 2)
+            return QString();
+        const QString strProblem = QStringLiteral("unknown option %1").arg(ZuMessage::quoted(strArgument));
+        if (strName == QLatin1String("platform"))
+            return strProblem + QStringLiteral(": the environment chooses the platform "
+                                               "(QT_QPA_PLATFORM=offscreen, say)");
+        return strProblem;
+    }
+    return QString();
+}
+
 inline QString parserProblem(const QCommandLineParser &parser)
 {
+    const QString strUnknown = unknownOptionProblem(parser);
+    if (!strUnknown.isEmpty())
+        return strUnknown;
     QString strProblem = parser.errorText();
     if (strProblem.endsWith(QLatin1Char('.')))
         strProblem.chop(1);
@@ -128,7 +167,7 @@ inline int parse(QCommandLineParser &parser, const QCommandLineOption &helpOptio
         return closeStandardOutput() ? 0 : ExitFailure;
     }
     if (!parser.positionalArguments().isEmpty())
-        return badArguments(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        return badArguments(QStringLiteral("unexpected argument %1").arg(ZuMessage::quoted(parser.positionalArguments().first())));
     return Continue;
 }
 

@@ -2,6 +2,7 @@
 // fraction, once per interval, as the component's sampler measures them.
 
 #include "programoptions.h"
+#include "samplercheck.h"
 #include "zucpuinfoex.h"
 #include "zuprocessoravailability.h"
 #include "zuprocessortopology.h"
@@ -122,12 +123,12 @@ int main(int argc, char **argv)
         return nParsed;
     int nCount = 0;
     if (!parseNumber(parser.value(countOption), 0, nCount))
-        return ZuProgram::badArguments(QStringLiteral("--count needs a whole number, 0 or more, not '%1'")
-                                           .arg(parser.value(countOption)));
+        return ZuProgram::badArguments(QStringLiteral("--count needs a whole number, 0 or more, not %1")
+                                           .arg(ZuMessage::quoted(parser.value(countOption))));
     int nIntervalMs = 0;
     if (!parseNumber(parser.value(intervalOption), 1, nIntervalMs))
-        return ZuProgram::badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not '%1'")
-                                           .arg(parser.value(intervalOption)));
+        return ZuProgram::badArguments(QStringLiteral("--interval-ms needs a whole number, 1 or more, not %1")
+                                           .arg(ZuMessage::quoted(parser.value(intervalOption))));
 
     if (parser.isSet(topologyOption)) {
         printTopology();
@@ -137,6 +138,12 @@ int main(int argc, char **argv)
     // The first reading is taken here; each line covers one interval. A
     // line that cannot be written ends the run at once, --count 0 too.
     CZuCpuInfoEx sampler;
+    const QString strProblem = ZuProgram::samplerProblem();
+    if (!strProblem.isEmpty()) {
+        std::fprintf(stderr, "zucpuload: cannot measure the processor loads: %s\n",
+                     strProblem.toLocal8Bit().constData());
+        return ZuProgram::ExitFailure;
+    }
     ZuProcessorAvailability availability;
     int nPrinted = 0;
     QTimer timer;
