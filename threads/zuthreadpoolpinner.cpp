@@ -1,0 +1,170 @@
+#include "zuthreadpoolpinner.h"
+#include "zuthreadaffinity.h"
+
+#include "zuselectionfollower.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
+#include <QtCore/QPointer>
+#include <QtCore/QRunnable>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
+
+#include <atomic>
+
+namespace {
+
+// Every pinner's generations come from one count, so that a pinner made
+// where an old one was never matches what a worker kept of the old one.
+std::atomic<quint64> s_nGenerations(0);
+
+// What the calling worker pinned last: for which pinner, at which of its
+// generations.
+struct WorkerPin
+{
+    const void *pState = nullptr;
+    quint64 nGeneration = 0;
+};
+
+thread_local WorkerPin t_pin;
+
+} // namespace
+
+class ZuThreadPoolPinnerPrivate
+{
+public:
+    QThreadPool *pPool = nullptr;
+    std::atomic<quint64> nGeneration{ 0 };
+    std::atomic<int> nNextSpread{ 0 };
+    std::atomic<int> nFailed{ 0 };
+    QMutex mutex;
+    ZuProcessorSet processors; // guarded by mutex
+    ZuSelectionFollower follower;
+};
+
+// A runnable of the host's, run by a worker that pins first.
+class ZuPinningRunnable : public QRunnable
+{
+public:
+    ZuPinningRunnable(std::shared_ptr<ZuThreadPoolPinnerPrivate> state, QRunnable *pRunnable)
+        : m_state(std::move(state)), m_pRunnable(pRunnable)
+    {
+        setAutoDelete(true);
+    }
+
+    ~ZuPinningRunnable() override
+    {
+        if (m_pRunnable && m_pRunnable->autoDelete())
+            delete m_pRunnable;
+    }
+
+    void run() override
+    {
+        ZuThreadPoolPinner::pinWorker(m_state.get());
+        m_pRunnable->run();
+    }
+
+private:
+    std::shared_ptr<ZuThreadPoolPinnerPrivate> m_state;
+    QRunnable *m_pRunnable;
+};
+
+ZuThreadPoolPinner::ZuThreadPoolPinner(QThreadPool *pPool, QObject *parent)
+    : QObject(parent), d(std::make_shared<ZuThreadPoolPinnerPrivate>())
+{
+    d->pPool = pPool ? pPool : QThreadPool::globalInstance();
+    d->nGeneration.store(++s_nGenerations);
+}
+
+ZuThreadPoolPinner::~ZuThreadPoolPinner()
+{
+}
+
+QThreadPool *ZuThreadPoolPinner::pool() const
+{
+    return d->pPool;
+}
+
+void ZuThreadPoolPinner::follow(const ZuProcessorSelection *pSelection)
+{
+    d->follower.follow(pSelection, this, [this](const ZuProcessorSet &enabled) { setProcessors(enabled); });
+}
+
+ZuProcessorSet ZuThreadPoolPinner::processors() const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->processors;
+}
+
+void ZuThreadPoolPinner::setProcessors(const ZuProcessorSet &processors)
+{
+    QMutexLocker locker(&d->mutex);
+    if (processors == d->processors)
+        return;
+    d->processors = processors;
+    d->nGeneration.store(++s_nGenerations, std::memory_order_release);
+}
+
+void ZuThreadPoolPinner::start(QRunnable *pRunnable, int nPriority)
+{
+    if (pRunnable)
+        d->pPool->start(new ZuPinningRunnable(d, pRunnable), nPriority);
+}
+
+void ZuThreadPoolPinner::start(std::function<void()> function, int nPriority)
+{
+    d->pPool->start(wrap(std::move(function)), nPriority);
+}
+
+bool ZuThreadPoolPinner::tryStart(QRunnable *pRunnable)
+{
+    if (!pRunnable)
+        return false;
+    ZuPinningRunnable *pPinning = new ZuPinningRunnable(d, pRunnable);
+    if (d->pPool->tryStart(pPinning))
+        return true;
+    // Not taken: the host keeps its runnable.
+    QRunnable *pKept = pRunnable;
+    const bool bAutoDelete = pKept->autoDelete();
+    pKept->setAutoDelete(false);
+    delete pPinning;
+    pKept->setAutoDelete(bAutoDelete);
+    return false;
+}
+
+void ZuThreadPoolPinner::pinCurrentWorker() const
+{
+    pinWorker(d.get());
+}
+
+int ZuThreadPoolPinner::failedPins() const
+{
+    return d->nFailed.load();
+}
+
+void ZuThreadPoolPinner::pinWorker(ZuThreadPoolPinnerPrivate *pState)
+{
+    WorkerPin &pin = t_pin;
+    if (pin.pState == pState && pin.nGeneration == pState->nGeneration.load(std::memory_order_acquire))
+        return;
+    // Work that a thread waiting for it runs itself (QFuture::waitForFinished()
+    // does) may land on the main thread, whose affinity the system reports
+    // as the processors the process may use: it stays as it is.
+    const QCoreApplication *pApplication = QCoreApplication::instance();
+    if (pApplication && QThread::currentThread() == pApplication->thread())
+        return;
+    ZuProcessorSet processors;
+    quint64 nGeneration = 0;
+    {
+        QMutexLocker locker(&pState->mutex);
+        processors = pState->processors;
+        nGeneration = pState->nGeneration.load(std::memory_order_relaxed);
+    }
+    if (!processors.isEmpty()) {
+        const ZuPinResult result = ZuThreadAffinity::pinCurrentThread(processors, pState->nNextSpread++);
+        if (!result.isPinned())
+            ++pState->nFailed;
+    }
+    pin.pState = pState;
+    pin.nGeneration = nGeneration;
+}
