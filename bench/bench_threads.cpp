@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -143,16 +144,24 @@ void smallWork()
 
 const int RunnablesPerIteration = 2000;
 
+// Runs the small runnable RunnablesPerIteration times per iteration
+// through the start function, and waits for the pool.
+template <typename Start>
+void runPool(benchmark::State &state, QThreadPool &pool, Start start)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < RunnablesPerIteration; ++i)
+            start(std::function<void()>(smallWork));
+        pool.waitForDone();
+    }
+    state.SetItemsProcessed(state.iterations() * RunnablesPerIteration);
+}
+
 void BM_PoolPlain(benchmark::State &state)
 {
     QThreadPool pool;
     pool.setMaxThreadCount(4);
-    for (auto _ : state) {
-        for (int i = 0; i < RunnablesPerIteration; ++i)
-            pool.start(std::function<void()>(smallWork));
-        pool.waitForDone();
-    }
-    state.SetItemsProcessed(state.iterations() * RunnablesPerIteration);
+    runPool(state, pool, [&pool](std::function<void()> function) { pool.start(std::move(function)); });
 }
 BENCHMARK(BM_PoolPlain)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -163,14 +172,38 @@ void BM_PoolPinned(benchmark::State &state)
     pool.setMaxThreadCount(4);
     ZuThreadPoolPinner pinner(&pool);
     pinner.setProcessors(sets.first);
-    for (auto _ : state) {
-        for (int i = 0; i < RunnablesPerIteration; ++i)
-            pinner.start(std::function<void()>(smallWork));
-        pool.waitForDone();
-    }
-    state.SetItemsProcessed(state.iterations() * RunnablesPerIteration);
+    runPool(state, pool, [&pinner](std::function<void()> function) { pinner.start(std::move(function)); });
 }
 BENCHMARK(BM_PoolPinned)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Plain and pinned in turn in one loop, so that both see the same state of
+// the machine: the time of each, and the pinned one's over the plain one's.
+void BM_PoolPinnedAgainstPlain(benchmark::State &state)
+{
+    const TwoSets sets;
+    QThreadPool plainPool, pinnedPool;
+    plainPool.setMaxThreadCount(4);
+    pinnedPool.setMaxThreadCount(4);
+    ZuThreadPoolPinner pinner(&pinnedPool);
+    pinner.setProcessors(sets.first);
+    double dPlain = 0, dPinned = 0;
+    const auto batch = [](QThreadPool &pool, const std::function<void(std::function<void()>)> &start) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < RunnablesPerIteration; ++i)
+            start(std::function<void()>(smallWork));
+        pool.waitForDone();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+    };
+    for (auto _ : state) {
+        dPlain += batch(plainPool, [&plainPool](std::function<void()> f) { plainPool.start(std::move(f)); });
+        dPinned += batch(pinnedPool, [&pinner](std::function<void()> f) { pinner.start(std::move(f)); });
+    }
+    const double dRunnables = double(state.iterations()) * RunnablesPerIteration;
+    state.counters["plain_ns"] = dPlain / dRunnables;
+    state.counters["pinned_ns"] = dPinned / dRunnables;
+    state.counters["ratio"] = dPinned / dPlain;
+}
+BENCHMARK(BM_PoolPinnedAgainstPlain)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -125,28 +125,28 @@ ThreadResult setThreadAffinity(ThreadRef ref, const std::vector<int> &vecIds, in
 ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds)
 {
     pIds->clear();
-    // Grows until the kernel's own mask fits.
-    for (int nCount = 1024; nCount <= (1 << 22); nCount *= 2) {
-        cpu_set_t *pSet = CPU_ALLOC(nCount);
-        if (!pSet) {
-            errno = ENOMEM;
-            return ThreadRefused;
+    // Grows until the kernel's own mask fits; the first size fits every
+    // machine of up to 1024 processors, on the stack.
+    unsigned long aWords[1024 / (8 * sizeof(unsigned long))];
+    std::vector<unsigned long> vecWords;
+    for (std::size_t nBytes = sizeof(aWords); nBytes <= (std::size_t(1) << 20); nBytes *= 2) {
+        unsigned long *pWords = aWords;
+        if (nBytes > sizeof(aWords)) {
+            vecWords.assign(nBytes / sizeof(unsigned long), 0);
+            pWords = vecWords.data();
         }
-        const size_t nSize = CPU_ALLOC_SIZE(nCount);
-        if (sched_getaffinity(pid_t(ref), nSize, pSet) == 0) {
-            for (int i = 0; i < nCount; ++i) {
-                if (CPU_ISSET_S(size_t(i), nSize, pSet))
-                    pIds->push_back(i);
+        // The raw call returns how many bytes of the mask the kernel wrote.
+        const long nWritten = syscall(SYS_sched_getaffinity, pid_t(ref), nBytes, pWords);
+        if (nWritten >= 0) {
+            const int nBitsPerWord = int(8 * sizeof(unsigned long));
+            for (std::size_t i = 0; i < std::size_t(nWritten) / sizeof(unsigned long); ++i) {
+                for (unsigned long nWord = pWords[i]; nWord != 0; nWord &= nWord - 1)
+                    pIds->push_back(int(i) * nBitsPerWord + __builtin_ctzl(nWord));
             }
-            CPU_FREE(pSet);
             return ThreadOk;
         }
-        const int nError = errno;
-        CPU_FREE(pSet);
-        if (nError != EINVAL) {
-            errno = nError;
-            return nError == ESRCH ? ThreadFinished : ThreadRefused;
-        }
+        if (errno != EINVAL)
+            return errno == ESRCH ? ThreadFinished : ThreadRefused;
     }
     return ThreadRefused;
 }

@@ -360,7 +360,7 @@ int ZuThreadKeeper::checkThreads()
             if (thread.ref == 0)
                 continue;
             const ZuPlatform::ThreadResult read = ZuPlatform::threadAffinity(thread.ref, &vecIds);
-            if (read == ZuPlatform::ThreadFinished || !ZuPlatform::threadRunning(thread.ref)) {
+            if (read == ZuPlatform::ThreadFinished) {
                 vecEnded.push_back(i);
                 continue;
             }
@@ -377,7 +377,9 @@ int ZuThreadKeeper::checkThreads()
             }
             if (!bDrifted)
                 continue;
-            if (!d->pinLocked(thread, available, vecFailures))
+            // Only a thread that still runs in this process is pinned again:
+            // a Linux thread id may have been given to another thread since.
+            if (!ZuPlatform::threadRunning(thread.ref) || !d->pinLocked(thread, available, vecFailures))
                 vecEnded.push_back(i);
             else
                 ++nRepinned;

@@ -33,7 +33,7 @@ thread_local WorkerPin t_pin;
 class ZuThreadPoolPinnerPrivate
 {
 public:
-    QThreadPool *pPool = nullptr;
+    QPointer<QThreadPool> pPool;
     std::atomic<quint64> nGeneration{ 0 };
     std::atomic<int> nNextSpread{ 0 };
     std::atomic<int> nFailed{ 0 };
@@ -42,12 +42,20 @@ public:
     ZuSelectionFollower follower;
 };
 
-// A runnable of the host's, run by a worker that pins first.
+// A runnable of the host's, run by a worker that pins first. It holds the
+// pinner's state by a plain pointer: a shared count, touched by the thread
+// that starts work and by the worker that ends it, would cost more than the
+// rest of the pinner's work; the state lives as long as the pool instead.
 class ZuPinningRunnable : public QRunnable
 {
 public:
-    ZuPinningRunnable(std::shared_ptr<ZuThreadPoolPinnerPrivate> state, QRunnable *pRunnable)
-        : m_state(std::move(state)), m_pRunnable(pRunnable)
+    ZuPinningRunnable(ZuThreadPoolPinnerPrivate *pState, QRunnable *pRunnable)
+        : m_pState(pState), m_pRunnable(pRunnable)
+    {
+        setAutoDelete(true);
+    }
+    ZuPinningRunnable(ZuThreadPoolPinnerPrivate *pState, std::function<void()> function)
+        : m_pState(pState), m_pRunnable(nullptr), m_function(std::move(function))
     {
         setAutoDelete(true);
     }
@@ -60,13 +68,17 @@ public:
 
     void run() override
     {
-        ZuThreadPoolPinner::pinWorker(m_state.get());
-        m_pRunnable->run();
+        ZuThreadPoolPinner::pinWorker(m_pState);
+        if (m_pRunnable)
+            m_pRunnable->run();
+        else
+            m_function();
     }
 
 private:
-    std::shared_ptr<ZuThreadPoolPinnerPrivate> m_state;
+    ZuThreadPoolPinnerPrivate *m_pState;
     QRunnable *m_pRunnable;
+    std::function<void()> m_function;
 };
 
 ZuThreadPoolPinner::ZuThreadPoolPinner(QThreadPool *pPool, QObject *parent)
@@ -78,6 +90,13 @@ ZuThreadPoolPinner::ZuThreadPoolPinner(QThreadPool *pPool, QObject *parent)
 
 ZuThreadPoolPinner::~ZuThreadPoolPinner()
 {
+    // The pool waits for its work before it is destroyed; its destroyed()
+    // comes after that, and the connection, which holds the state, goes
+    // with it.
+    if (d->pPool) {
+        std::shared_ptr<ZuThreadPoolPinnerPrivate> state = d;
+        QObject::connect(d->pPool.data(), &QObject::destroyed, [state]() {});
+    }
 }
 
 QThreadPool *ZuThreadPoolPinner::pool() const
@@ -108,19 +127,21 @@ void ZuThreadPoolPinner::setProcessors(const ZuProcessorSet &processors)
 void ZuThreadPoolPinner::start(QRunnable *pRunnable, int nPriority)
 {
     if (pRunnable)
-        d->pPool->start(new ZuPinningRunnable(d, pRunnable), nPriority);
+        d->pPool->start(new ZuPinningRunnable(d.get(), pRunnable), nPriority);
 }
 
 void ZuThreadPoolPinner::start(std::function<void()> function, int nPriority)
 {
-    d->pPool->start(wrap(std::move(function)), nPriority);
+    // One runnable of its own: no second wrapper around the function.
+    if (function)
+        d->pPool->start(new ZuPinningRunnable(d.get(), std::move(function)), nPriority);
 }
 
 bool ZuThreadPoolPinner::tryStart(QRunnable *pRunnable)
 {
     if (!pRunnable)
         return false;
-    ZuPinningRunnable *pPinning = new ZuPinningRunnable(d, pRunnable);
+    ZuPinningRunnable *pPinning = new ZuPinningRunnable(d.get(), pRunnable);
     if (d->pPool->tryStart(pPinning))
         return true;
     // Not taken: the host keeps its runnable.

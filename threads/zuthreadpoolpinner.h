@@ -36,8 +36,9 @@ class ZuThreadPoolPinnerPrivate;
  * runs a task that has not started yet in the thread that waits) is not
  * pinned: the main thread's affinity is what the system reports as the
  * processors the process may use (Linux), and so what the panel offers.
- * The pinner's state lives as long as the last runnable it started, so the
- * pinner may go before its work has run.
+ * The pinner's state lives as long as its pool, so the pinner may go before
+ * the work it started has run; a wrapped function is for the pinner's own
+ * pool().
  */
 class ZUCPUINFO_EXPORT ZuThreadPoolPinner : public QObject
 {
@@ -70,14 +71,14 @@ public:
     bool tryStart(QRunnable *pRunnable);
 
     //! The function, made to pin its worker first: for QtConcurrent::run()
-    //! and anything else that hands work to a pool. The result is callable
+    //! and anything else that hands work to pool(). The result is callable
     //! with the function's own arguments and returns its result.
     template <typename Function>
     auto wrap(Function function) const
     {
-        std::shared_ptr<ZuThreadPoolPinnerPrivate> state = d;
-        return [state, function](auto &&...arguments) mutable {
-            pinWorker(state.get());
+        ZuThreadPoolPinnerPrivate *pState = d.get();
+        return [pState, function](auto &&...arguments) mutable {
+            pinWorker(pState);
             return function(std::forward<decltype(arguments)>(arguments)...);
         };
     }
