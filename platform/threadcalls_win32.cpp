@@ -148,6 +148,9 @@ ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds)
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return ThreadRefused;
     }
+    // The handle stays valid after the thread ends, and so does its affinity.
+    if (!threadRunning(ref))
+        return ThreadFinished;
     GROUP_AFFINITY affinity;
     ZeroMemory(&affinity, sizeof(affinity));
     if (!pfnGetGroupAffinity(HANDLE(ref), &affinity))
