@@ -115,7 +115,8 @@ void BM_KeeperRepin64(benchmark::State &state)
         keeper.setProcessors(bFirst ? sets.first : sets.second);
         bFirst = !bFirst;
     }
-    state.counters["threads"] = keeper.threadCount();
+    if (keeper.threadCount() != 64)
+        state.SkipWithError("the threads did not all register");
 }
 BENCHMARK(BM_KeeperRepin64)->Unit(benchmark::kMicrosecond);
 
@@ -129,7 +130,8 @@ void BM_KeeperCheck64(benchmark::State &state)
     int nRepinned = 0;
     for (auto _ : state)
         nRepinned += keeper.checkThreads();
-    state.counters["repinned"] = nRepinned;
+    if (nRepinned != 0)
+        state.SkipWithError("a check re-pinned a thread that had not drifted");
 }
 BENCHMARK(BM_KeeperCheck64)->Unit(benchmark::kMicrosecond);
 
@@ -194,9 +196,23 @@ void BM_PoolPinnedAgainstPlain(benchmark::State &state)
         pool.waitForDone();
         return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
     };
-    for (auto _ : state) {
+    const auto plain = [&]() {
         dPlain += batch(plainPool, [&plainPool](std::function<void()> f) { plainPool.start(std::move(f)); });
+    };
+    const auto pinned = [&]() {
         dPinned += batch(pinnedPool, [&pinner](std::function<void()> f) { pinner.start(std::move(f)); });
+    };
+    // Each goes first every other time, so that neither gains from the order.
+    bool bPlainFirst = true;
+    for (auto _ : state) {
+        if (bPlainFirst) {
+            plain();
+            pinned();
+        } else {
+            pinned();
+            plain();
+        }
+        bPlainFirst = !bPlainFirst;
     }
     const double dRunnables = double(state.iterations()) * RunnablesPerIteration;
     state.counters["plain_ns"] = dPlain / dRunnables;
