@@ -15,6 +15,8 @@
 #include <QtConcurrent/QtConcurrent>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
@@ -378,6 +380,22 @@ private slots:
         QCOMPARE(affinity(drifting.tid()), m_target);
         QCOMPARE(affinity(staying.tid()), m_target);
         QCOMPARE(keeper.checkThreads(), 0);
+
+        // `taskset -a -p` from outside moves every thread of the process,
+        // the main thread too, onto all processors: availability stays as it
+        // was, so only the check brings the thread back.
+        const QString strTaskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
+        if (!strTaskset.isEmpty()) {
+            QProcess taskset;
+            taskset.start(strTaskset, { QStringLiteral("-a"), QStringLiteral("-p"), QStringLiteral("-c"),
+                                        m_available.toListText(), QString::number(getpid()) });
+            QVERIFY(taskset.waitForFinished(30000));
+            QCOMPARE(taskset.exitCode(), 0);
+            QCOMPARE(affinity(drifting.tid()), m_available);
+            QCOMPARE(keeper.checkThreads(), 2);
+            QCOMPARE(affinity(drifting.tid()), m_target);
+            QCOMPARE(affinity(staying.tid()), m_target);
+        }
 
         // The keeper's own timer does the same.
         unpin(staying.tid());
