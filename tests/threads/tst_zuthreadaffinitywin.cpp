@@ -12,6 +12,7 @@
 #include <QtTest/QtTest>
 
 #include <functional>
+#include <string>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
@@ -201,6 +202,42 @@ private slots:
         QCOMPARE(ZuThreadAffinity::pinNativeThread(thread.handle(), m_target).error(), ZuPinResult::ThreadFinished);
         QThread notStarted;
         QCOMPARE(ZuThreadAffinity::pinThread(&notStarted, m_target).error(), ZuPinResult::ThreadFinished);
+    }
+
+    // The main thread of a child process: a handle the system gives, of a
+    // thread that is not this process's.
+    void refusesAThreadOfAnotherProcess()
+    {
+        wchar_t szPath[MAX_PATH];
+        QVERIFY(GetModuleFileNameW(0, szPath, MAX_PATH) > 0);
+        std::wstring strCommand = std::wstring(L"\"") + szPath + L"\" childWaits";
+        SetEnvironmentVariableW(L"ZU_THREADS_CHILD", L"1");
+        STARTUPINFOW startup;
+        ZeroMemory(&startup, sizeof(startup));
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process;
+        const BOOL bStarted = CreateProcessW(szPath, &strCommand[0], 0, 0, FALSE, 0, 0, 0, &startup, &process);
+        SetEnvironmentVariableW(L"ZU_THREADS_CHILD", 0);
+        QVERIFY(bStarted);
+        const ZuPinResult result = ZuThreadAffinity::pinNativeThread(process.hThread, m_target);
+        ZuThreadKeeper keeper;
+        keeper.setProcessors(m_target);
+        const ZuPinResult kept = keeper.addNativeThread(process.hThread);
+        TerminateProcess(process.hProcess, 0);
+        WaitForSingleObject(process.hProcess, 30000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        QCOMPARE(result.error(), ZuPinResult::ForeignThread);
+        QCOMPARE(kept.error(), ZuPinResult::ForeignThread);
+        QCOMPARE(keeper.threadCount(), 0);
+    }
+
+    // What the child of the test above runs: it waits to be ended.
+    void childWaits()
+    {
+        if (qEnvironmentVariableIsEmpty("ZU_THREADS_CHILD"))
+            QSKIP("the child process of refusesAThreadOfAnotherProcess");
+        Sleep(60000);
     }
 
     void keeperFollowsAndPutsBack()
