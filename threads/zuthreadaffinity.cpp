@@ -10,11 +10,10 @@
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 
-#include <type_traits>
 
 #if !defined(Q_OS_WIN)
 #  include <pthread.h>
-static_assert(std::is_same<pthread_t, ZuNativeThread>::value, "ZuNativeThread is the pthread_t of this system");
+static_assert(sizeof(pthread_t) <= sizeof(ZuNativeThread), "a pthread_t fits a ZuNativeThread");
 #endif
 
 ZuPinResult::ZuPinResult() : m_error(NoError), m_nSystemError(0), m_nPinned(0), m_nFailed(0) {}

@@ -8,15 +8,12 @@
 
 class QThread;
 
-//! A thread as the system's thread library names it: what
-//! std::thread::native_handle() gives with glibc (a pthread_t) on Linux,
-//! a thread HANDLE on Windows (with a mingw-w64 std::thread of the POSIX
-//! thread model, pthread_gethandle() of its native handle).
-#if defined(Q_OS_WIN)
-typedef void *ZuNativeThread;
-#else
-typedef unsigned long ZuNativeThread;
-#endif
+//! A thread as the system's thread library names it, as an integer: what
+//! std::thread::native_handle() gives with glibc (a pthread_t) on Linux, a
+//! thread HANDLE on Windows (with a mingw-w64 std::thread of the POSIX
+//! thread model, pthread_gethandle() of its native handle). Make one with a
+//! cast: `ZuNativeThread(thread.native_handle())`.
+typedef quintptr ZuNativeThread;
 
 /**
  * What pinning a thread (or the threads of the process) did: the

@@ -23,6 +23,20 @@ struct KeptThread
     std::vector<int> vecApplied;  // what it was given last; empty before its first pin
 };
 
+// Whether the increasing ids hold nId.
+bool holds(const std::vector<int> &vecIds, int nId)
+{
+    std::size_t nLow = 0, nHigh = vecIds.size();
+    while (nLow < nHigh) {
+        const std::size_t nMiddle = nLow + (nHigh - nLow) / 2;
+        if (vecIds[nMiddle] < nId)
+            nLow = nMiddle + 1;
+        else
+            nHigh = nMiddle;
+    }
+    return nLow < vecIds.size() && vecIds[nLow] == nId;
+}
+
 } // namespace
 
 class ZuThreadKeeperPrivate
@@ -370,10 +384,10 @@ int ZuThreadKeeper::checkThreads()
             // given that can be used now.
             bool bDrifted = false;
             for (int nId : vecIds)
-                bDrifted = bDrifted || !std::binary_search(thread.vecApplied.begin(), thread.vecApplied.end(), nId);
+                bDrifted = bDrifted || !holds(thread.vecApplied, nId);
             for (int nId : thread.vecApplied) {
                 bDrifted = bDrifted
-                           || (available.contains(nId) && !std::binary_search(vecIds.begin(), vecIds.end(), nId));
+                           || (available.contains(nId) && !holds(vecIds, nId));
             }
             if (!bDrifted)
                 continue;

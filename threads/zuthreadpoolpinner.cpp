@@ -82,7 +82,7 @@ private:
 };
 
 ZuThreadPoolPinner::ZuThreadPoolPinner(QThreadPool *pPool, QObject *parent)
-    : QObject(parent), d(std::make_shared<ZuThreadPoolPinnerPrivate>())
+    : QObject(parent), d(new ZuThreadPoolPinnerPrivate)
 {
     d->pPool = pPool ? pPool : QThreadPool::globalInstance();
     d->nGeneration.store(++s_nGenerations);
@@ -94,7 +94,7 @@ ZuThreadPoolPinner::~ZuThreadPoolPinner()
     // comes after that, and the connection, which holds the state, goes
     // with it.
     if (d->pPool) {
-        std::shared_ptr<ZuThreadPoolPinnerPrivate> state = d;
+        QSharedPointer<ZuThreadPoolPinnerPrivate> state = d;
         QObject::connect(d->pPool.data(), &QObject::destroyed, [state]() {});
     }
 }
@@ -127,21 +127,21 @@ void ZuThreadPoolPinner::setProcessors(const ZuProcessorSet &processors)
 void ZuThreadPoolPinner::start(QRunnable *pRunnable, int nPriority)
 {
     if (pRunnable)
-        d->pPool->start(new ZuPinningRunnable(d.get(), pRunnable), nPriority);
+        d->pPool->start(new ZuPinningRunnable(d.data(), pRunnable), nPriority);
 }
 
 void ZuThreadPoolPinner::start(std::function<void()> function, int nPriority)
 {
     // One runnable of its own: no second wrapper around the function.
     if (function)
-        d->pPool->start(new ZuPinningRunnable(d.get(), std::move(function)), nPriority);
+        d->pPool->start(new ZuPinningRunnable(d.data(), std::move(function)), nPriority);
 }
 
 bool ZuThreadPoolPinner::tryStart(QRunnable *pRunnable)
 {
     if (!pRunnable)
         return false;
-    ZuPinningRunnable *pPinning = new ZuPinningRunnable(d.get(), pRunnable);
+    ZuPinningRunnable *pPinning = new ZuPinningRunnable(d.data(), pRunnable);
     if (d->pPool->tryStart(pPinning))
         return true;
     // Not taken: the host keeps its runnable.
@@ -155,7 +155,7 @@ bool ZuThreadPoolPinner::tryStart(QRunnable *pRunnable)
 
 void ZuThreadPoolPinner::pinCurrentWorker() const
 {
-    pinWorker(d.get());
+    pinWorker(d.data());
 }
 
 int ZuThreadPoolPinner::failedPins() const

@@ -5,9 +5,9 @@
 #include "zuprocessorset.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSharedPointer>
 
 #include <functional>
-#include <memory>
 #include <utility>
 
 class QRunnable;
@@ -76,7 +76,7 @@ public:
     template <typename Function>
     auto wrap(Function function) const
     {
-        ZuThreadPoolPinnerPrivate *pState = d.get();
+        ZuThreadPoolPinnerPrivate *pState = d.data();
         return [pState, function](auto &&...arguments) mutable {
             pinWorker(pState);
             return function(std::forward<decltype(arguments)>(arguments)...);
@@ -100,7 +100,7 @@ private:
     static void pinWorker(ZuThreadPoolPinnerPrivate *pState);
     friend class ZuPinningRunnable;
 
-    std::shared_ptr<ZuThreadPoolPinnerPrivate> const d;
+    QSharedPointer<ZuThreadPoolPinnerPrivate> const d;
 };
 
 #endif // ZUTHREADPOOLPINNER_H

@@ -112,7 +112,7 @@ ZuPinResult pinFresh(Form form, const ZuProcessorSet &request, ZuProcessorSet *p
         result = ZuThreadAffinity::pinThread(thread.thread(), request);
         break;
     case NativeHandle:
-        result = ZuThreadAffinity::pinNativeThread(thread.handle(), request);
+        result = ZuThreadAffinity::pinNativeThread(ZuNativeThread(thread.handle()), request);
         break;
     case ProcessThreads:
         result = ZuThreadAffinity::pinProcessThreads(request);
@@ -199,7 +199,7 @@ private slots:
     {
         LoopThread thread;
         thread.stop();
-        QCOMPARE(ZuThreadAffinity::pinNativeThread(thread.handle(), m_target).error(), ZuPinResult::ThreadFinished);
+        QCOMPARE(ZuThreadAffinity::pinNativeThread(ZuNativeThread(thread.handle()), m_target).error(), ZuPinResult::ThreadFinished);
         QThread notStarted;
         QCOMPARE(ZuThreadAffinity::pinThread(&notStarted, m_target).error(), ZuPinResult::ThreadFinished);
     }
@@ -219,10 +219,10 @@ private slots:
         const BOOL bStarted = CreateProcessW(szPath, &strCommand[0], 0, 0, FALSE, 0, 0, 0, &startup, &process);
         SetEnvironmentVariableW(L"ZU_THREADS_CHILD", 0);
         QVERIFY(bStarted);
-        const ZuPinResult result = ZuThreadAffinity::pinNativeThread(process.hThread, m_target);
+        const ZuPinResult result = ZuThreadAffinity::pinNativeThread(ZuNativeThread(process.hThread), m_target);
         ZuThreadKeeper keeper;
         keeper.setProcessors(m_target);
-        const ZuPinResult kept = keeper.addNativeThread(process.hThread);
+        const ZuPinResult kept = keeper.addNativeThread(ZuNativeThread(process.hThread));
         TerminateProcess(process.hProcess, 0);
         WaitForSingleObject(process.hProcess, 30000);
         CloseHandle(process.hThread);
@@ -251,7 +251,7 @@ private slots:
         keeper.setProcessors(first);
         LoopThread inside, native, qthread;
         inside.run([&keeper]() { keeper.addCurrentThread(); });
-        QVERIFY(keeper.addNativeThread(native.handle()).isPinned());
+        QVERIFY(keeper.addNativeThread(ZuNativeThread(native.handle())).isPinned());
         QVERIFY(keeper.addThread(qthread.thread()));
         for (HANDLE hThread : { inside.handle(), native.handle(), qthread.handle() })
             QTRY_COMPARE(affinityOf(hThread), first);
