@@ -160,6 +160,25 @@ echo "| processors | µs per refresh | µs per meter | allocations per refresh |
 echo "|---:|---:|---:|---:|"
 echo "| 1024 | $(awk -v t="$t" 'BEGIN { printf "%.1f", t / 1000 }') | $(awk -v t="$t" 'BEGIN { printf "%.2f", t / 1000 / 1024 }') | $(fmt "$a" 1) |"
 
+THREADS=$BUILD/bench/zubench_threads
+if [ -x "$THREADS" ]; then
+    printf '==> Applying the choice to threads\n' >&2
+    bench "$OUT/threads.csv" "$THREADS" --benchmark_filter='^BM_(PinFloor|PinCurrentThread|KeeperRepin64|KeeperCheck64)$' \
+        --benchmark_repetitions=7
+    bench "$OUT/pool.csv" "$THREADS" --benchmark_filter='^BM_PoolPinnedAgainstPlain$' --benchmark_repetitions=9
+    echo
+    echo "Applying the choice to threads (real backend; median CPU time)"
+    echo
+    echo "| what | µs |"
+    echo "|---|---:|"
+    echo "| floor: sched_setaffinity of the calling thread | $(awk -v t="$(value "$OUT/threads.csv" BM_PinFloor cpu_time)" 'BEGIN { printf "%.2f", t / 1000 }') |"
+    echo "| pinning the calling thread (ZuThreadAffinity, availability read included) | $(awk -v t="$(value "$OUT/threads.csv" BM_PinCurrentThread cpu_time)" 'BEGIN { printf "%.2f", t / 1000 }') |"
+    echo "| re-pinning 64 registered threads after a change (ZuThreadKeeper) | $(awk -v t="$(value "$OUT/threads.csv" BM_KeeperRepin64 cpu_time)" 'BEGIN { printf "%.1f", t / 1000 }') |"
+    echo "| checking the real affinity of 64 threads, nothing drifted | $(awk -v t="$(value "$OUT/threads.csv" BM_KeeperCheck64 cpu_time)" 'BEGIN { printf "%.1f", t / 1000 }') |"
+    echo
+    echo "Pool, per runnable when nothing changed, plain and pinned in turn in one loop (wall time; goal: within 2 %): plain $(fmt "$(value "$OUT/pool.csv" BM_PoolPinnedAgainstPlain plain_ns)") ns, pinned $(fmt "$(value "$OUT/pool.csv" BM_PoolPinnedAgainstPlain pinned_ns)") ns, **$(fmt "$(value "$OUT/pool.csv" BM_PoolPinnedAgainstPlain ratio)" 3)**"
+fi
+
 if [ "$IDLE" -eq 1 ]; then
     echo
     "$HERE/idle-cost.sh" "$BUILD/demo/zucpuinfo-demo"

@@ -6,11 +6,15 @@
 #                                      the Linux backend)
 #                zucpuinfo_processorgroups  Windows processor groups (a
 #                                      helper of the Windows backend)
+#                zucpuinfo_threadcalls the system's thread calls (a helper
+#                                      of both backends)
 #                zucpuinfo_backend     the real backend (an object library)
 #   diagnostics  zucpuinfo_diagnostics the failure log
 #   sampler      zucpuinfo_sampler     CZuCpuInfoEx
 #   processors   zucpuinfo_processors  the processor set, availability and
 #                                      topology, the enable rules
+#   threads      zucpuinfo_threads     pinning threads to processor sets,
+#                                      keeping threads and pools on them
 #   widgets      zucpuinfo_widgets     ZuCpuInfoWidget, ZuCpuInfoWnd, translations
 #   tests/fake   zucpuinfo_fakeplatform the fake backend (an object library)
 #

@@ -1,5 +1,5 @@
 #include "loadworkers.h"
-#include "threadaffinity.h"
+#include "threadname.h"
 
 #include <QtCore/QThread>
 
@@ -9,8 +9,7 @@
 class LoadWorker : public QThread
 {
 public:
-    // nNumber: the thread's place among the running ones (0, 1, 2, ...).
-    LoadWorker(LoadWorkers *pOwner, int nNumber) : m_pOwner(pOwner), m_nNumber(nNumber), m_bStop(false) {}
+    explicit LoadWorker(LoadWorkers *pOwner) : m_pOwner(pOwner), m_bStop(false) {}
 
     // Asks the thread to end; the caller wakes it and waits for it.
     void requestStop() { m_bStop.store(true); }
@@ -20,33 +19,20 @@ protected:
 
 private:
     LoadWorkers *m_pOwner;
-    const int m_nNumber;
     std::atomic<bool> m_bStop;
 };
 
 void LoadWorker::run()
 {
     nameCurrentThread(qPrintable(objectName()));
-    int nPinnedGeneration = -1;
     volatile unsigned int nSink = 1;
     for (;;) {
-        ZuProcessorSet processors;
         {
             QMutexLocker locker(&m_pOwner->m_mutex);
             while (!m_bStop.load() && m_pOwner->m_processors.isEmpty())
                 m_pOwner->m_condition.wait(&m_pOwner->m_mutex);
             if (m_bStop.load())
                 return;
-            if (m_pOwner->m_nGeneration != nPinnedGeneration) {
-                processors = m_pOwner->m_processors;
-                nPinnedGeneration = m_pOwner->m_nGeneration;
-            }
-        }
-        if (!processors.isEmpty()) {
-            std::string strError;
-            if (!pinCurrentThread(processors, m_nNumber, &strError))
-                std::fprintf(stderr, "zucpuinfo-demo: cannot pin %s to the enabled processors: %s\n",
-                             qPrintable(objectName()), strError.c_str());
         }
         // A short burst of work between two looks at the shared state, so
         // that a change of processors or a stop takes effect at once.
@@ -57,7 +43,13 @@ void LoadWorker::run()
     }
 }
 
-LoadWorkers::LoadWorkers() : m_nGeneration(0), m_nNextName(0) {}
+LoadWorkers::LoadWorkers() : m_nNextName(0)
+{
+    QObject::connect(&m_keeper, &ZuThreadKeeper::pinFailed, [](const ZuPinResult &result) {
+        std::fprintf(stderr, "zucpuinfo-demo: cannot pin a load thread to the enabled processors: %s\n",
+                     qPrintable(result.errorString()));
+    });
+}
 
 LoadWorkers::~LoadWorkers()
 {
@@ -70,11 +62,14 @@ void LoadWorkers::setCount(int nCount)
         nCount = 0;
     while (m_lstWorkers.size() < nCount) {
         // Threads stop from the end of the list, so a thread keeps its place.
-        LoadWorker *pWorker = new LoadWorker(this, m_lstWorkers.size());
+        LoadWorker *pWorker = new LoadWorker(this);
         // The thread's name on Linux and its description on Windows, by which
         // scripts find it.
         pWorker->setObjectName(QString::fromLatin1("zuload-%1").arg(m_nNextName++));
         m_lstWorkers.append(pWorker);
+        // Pinned as it starts; a thread that replaces one that stopped takes
+        // its processor group on Windows.
+        m_keeper.addThread(pWorker);
         pWorker->start();
     }
     QList<LoadWorker *> lstStopping;
@@ -101,9 +96,9 @@ int LoadWorkers::count() const
 
 void LoadWorkers::setProcessors(const ZuProcessorSet &processors)
 {
+    m_keeper.setProcessors(processors);
     QMutexLocker locker(&m_mutex);
     m_processors = processors;
-    ++m_nGeneration;
     m_condition.wakeAll();
 }
 

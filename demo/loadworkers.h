@@ -2,6 +2,7 @@
 #define LOADWORKERS_H
 
 #include "zuprocessorset.h"
+#include "zuthreadkeeper.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMutex>
@@ -10,9 +11,10 @@
 class LoadWorker;
 
 // A set of busy threads that keep the processors they may use fully
-// loaded. Every thread pins itself to the allowed processors as soon as
-// they change (see pinCurrentThread() for how), and waits, idle, while
-// none is allowed.
+// loaded. The library's thread keeper pins every thread to the allowed
+// processors as it starts and whenever they change, and puts back one that
+// was moved off them from outside; a thread waits, idle, while none is
+// allowed.
 class LoadWorkers
 {
 public:
@@ -40,8 +42,8 @@ private:
     QMutex m_mutex;
     QWaitCondition m_condition;
     ZuProcessorSet m_processors;
-    int m_nGeneration;
 
+    ZuThreadKeeper m_keeper;
     QList<LoadWorker *> m_lstWorkers;
     int m_nNextName;
 };

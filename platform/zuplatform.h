@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Calling convention of the system's native entry points.
 #if defined(_WIN32)
@@ -137,6 +138,57 @@ std::string componentFilePath();
 
 // The separator between folder and file name in componentFilePath().
 char pathSeparator();
+
+// Threads and their affinity. A thread as these calls take it, a
+// ThreadRef, is what this layer opened and the caller closes:
+// - Linux: the kernel's thread id (gettid), which stays a plain number;
+// - Windows: a thread handle of this process's own (duplicated), with the
+//   rights to set and query the affinity and to wait on the thread, so
+//   that it stays valid after the thread ends.
+typedef std::uintptr_t ThreadRef;
+
+// What a thread call found.
+enum ThreadResult {
+    ThreadOk = 0,
+    ThreadFinished = 1, // the thread has ended (or never was one)
+    ThreadForeign = 2,  // the thread belongs to another process
+    ThreadRefused = 3   // the system refused; see lastErrorCode()
+};
+
+// Opens the calling thread.
+ThreadResult openCurrentThread(ThreadRef *pRef);
+// Opens a thread by its native handle, as the thread library gives it: a
+// pthread_t on Linux, a thread HANDLE on Windows (both as an integer). The
+// handle must be that of a thread that has not been joined or closed.
+ThreadResult openThread(std::uintptr_t nNativeHandle, ThreadRef *pRef);
+// Opens every thread of this process; the caller closes each.
+ThreadResult openProcessThreads(std::vector<ThreadRef> *pRefs);
+void closeThread(ThreadRef ref);
+// True while the opened thread runs.
+bool threadRunning(ThreadRef ref);
+// Whether two refs name the same thread.
+bool sameThread(ThreadRef a, ThreadRef b);
+
+// The width of a thread's affinity mask within one processor group:
+// Windows, the pointer's (32 bits in a 32-bit process, which reaches
+// processors 0 to 31 of each group only); 0 where there is no such limit
+// (Linux).
+int affinityMaskBits();
+
+// Restricts the thread to the processors of vecIds (ids as processorId()
+// gives them, increasing, none beyond the mask width above).
+// - Linux: to all of them, in a CPU_ALLOC set sized for the highest id.
+// - Windows: a thread runs in one processor group, so to the ids of one
+//   group: of the k groups that hold ids, the (nSpread mod k)-th, so that
+//   threads numbered 0, 1, 2, ... go round the groups. Where the system
+//   lacks SetThreadGroupAffinity, to the ids of group 0 alone.
+// pApplied receives the ids the thread was given. On a failure the thread
+// keeps its affinity.
+ThreadResult setThreadAffinity(ThreadRef ref, const std::vector<int> &vecIds, int nSpread,
+                               std::vector<int> *pApplied);
+// The processors the thread may run on now, as the system reports them
+// (Windows: those of its group).
+ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds);
 
 // highContrastActive(): in zudesktop.h, included above.
 

@@ -1,11 +1,15 @@
 #include "fakeplatform.h"
 #include "zuplatform.h"
 
+#include "threadcalls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -232,7 +236,13 @@ int32_t ZU_SYSTEM_API fakeQuery(uint32_t infoClass, void *buffer, uint32_t lengt
 
 namespace FakePlatform {
 
-void reset() { state().reset(); }
+void resetThreadTable();
+
+void reset()
+{
+    state().reset();
+    resetThreadTable();
+}
 void setProcessorCount(int nCount) { state().nProcessorCount = nCount; }
 int processorCountCalls() { return state().nProcessorCountCalls; }
 void setProcessorIds(const std::vector<int> &vecIds) { state().vecIds = vecIds; }
@@ -362,3 +372,250 @@ char pathSeparator() { return state().cSeparator; }
 bool highContrastActive() { return state().bHighContrast; }
 
 } // namespace ZuPlatform
+
+// Threads.
+
+namespace {
+
+struct FakeThread
+{
+    std::vector<int> vecAffinity;
+    bool bFinished;
+};
+
+struct ThreadTable
+{
+    std::mutex mutex;
+    std::map<std::uintptr_t, FakeThread> mapThreads;
+    std::uintptr_t nNext = 1;
+    bool bSimulated = false;
+    int nMaskBits = 0;
+    bool bRefused = false;
+    int nSetCalls = 0;
+    int nReadCalls = 0;
+};
+
+ThreadTable &threadTable()
+{
+    static ThreadTable table;
+    return table;
+}
+
+bool simulated()
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    return threadTable().bSimulated;
+}
+
+std::vector<int> allFakeIds()
+{
+    std::vector<int> vecIds;
+    for (int i = 0; i < ZuPlatform::processorCount(); ++i)
+        vecIds.push_back(ZuPlatform::processorId(i));
+    return vecIds;
+}
+
+} // namespace
+
+namespace FakePlatform {
+
+// The threads stay in the table; the knobs and counters start again.
+void resetThreadTable()
+{
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.bSimulated = false;
+    table.nMaskBits = 0;
+    table.bRefused = false;
+    table.nSetCalls = 0;
+    table.nReadCalls = 0;
+}
+
+void setThreadsSimulated(bool bSimulated)
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    threadTable().bSimulated = bSimulated;
+}
+
+void setAffinityMaskBits(int nBits)
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    threadTable().nMaskBits = nBits;
+}
+
+std::uintptr_t currentThreadRef()
+{
+    setThreadsSimulated(true);
+    ZuPlatform::ThreadRef ref = 0;
+    ZuPlatform::openCurrentThread(&ref);
+    return ref;
+}
+
+void setThreadFinished(std::uintptr_t nRef)
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    threadTable().mapThreads[nRef].bFinished = true;
+}
+
+void setThreadAffinityOf(std::uintptr_t nRef, const std::vector<int> &vecIds)
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    threadTable().mapThreads[nRef].vecAffinity = vecIds;
+}
+
+std::vector<int> threadAffinityOf(std::uintptr_t nRef)
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    return threadTable().mapThreads[nRef].vecAffinity;
+}
+
+void setAffinityRefused(bool bRefused)
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    threadTable().bRefused = bRefused;
+}
+
+int setAffinityCalls()
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    return threadTable().nSetCalls;
+}
+
+int readAffinityCalls()
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    return threadTable().nReadCalls;
+}
+
+} // namespace FakePlatform
+
+namespace ZuPlatform {
+
+ThreadResult openCurrentThread(ThreadRef *pRef)
+{
+    if (!simulated())
+        return ZuThreadCalls::openCurrentThread(pRef);
+    thread_local std::uintptr_t nOwnRef = 0;
+    ThreadTable &table = threadTable();
+    if (nOwnRef == 0) {
+        const std::vector<int> vecIds = allFakeIds();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        nOwnRef = table.nNext++;
+        table.mapThreads[nOwnRef] = FakeThread{ vecIds, false };
+    }
+    *pRef = nOwnRef;
+    return ThreadOk;
+}
+
+ThreadResult openThread(std::uintptr_t nNativeHandle, ThreadRef *pRef)
+{
+    if (!simulated())
+        return ZuThreadCalls::openThread(nNativeHandle, pRef);
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.mapThreads.find(nNativeHandle);
+    if (it == table.mapThreads.end())
+        return ThreadForeign;
+    if (it->second.bFinished)
+        return ThreadFinished;
+    *pRef = nNativeHandle;
+    return ThreadOk;
+}
+
+ThreadResult openProcessThreads(std::vector<ThreadRef> *pRefs)
+{
+    if (!simulated())
+        return ZuThreadCalls::openProcessThreads(pRefs);
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    pRefs->clear();
+    for (const auto &entry : table.mapThreads) {
+        if (!entry.second.bFinished)
+            pRefs->push_back(entry.first);
+    }
+    return ThreadOk;
+}
+
+void closeThread(ThreadRef ref)
+{
+    if (!simulated())
+        ZuThreadCalls::closeThread(ref);
+}
+
+bool threadRunning(ThreadRef ref)
+{
+    if (!simulated())
+        return ZuThreadCalls::threadRunning(ref);
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.mapThreads.find(ref);
+    return it != table.mapThreads.end() && !it->second.bFinished;
+}
+
+bool sameThread(ThreadRef a, ThreadRef b)
+{
+    if (!simulated())
+        return ZuThreadCalls::sameThread(a, b);
+    return a == b;
+}
+
+int affinityMaskBits()
+{
+    if (!simulated())
+        return ZuThreadCalls::affinityMaskBits();
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    return threadTable().nMaskBits;
+}
+
+ThreadResult setThreadAffinity(ThreadRef ref, const std::vector<int> &vecIds, int nSpread,
+                               std::vector<int> *pApplied)
+{
+    if (!simulated())
+        return ZuThreadCalls::setThreadAffinity(ref, vecIds, nSpread, pApplied);
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    ++table.nSetCalls;
+    const auto it = table.mapThreads.find(ref);
+    if (it == table.mapThreads.end() || it->second.bFinished)
+        return ThreadFinished;
+    if (table.bRefused || vecIds.empty())
+        return ThreadRefused;
+    std::vector<int> vecApplied = vecIds;
+    if (table.nMaskBits > 0) {
+        std::vector<int> vecGroups;
+        for (int nId : vecIds) {
+            if (nId % 64 < table.nMaskBits && (vecGroups.empty() || vecGroups.back() != nId / 64))
+                vecGroups.push_back(nId / 64);
+        }
+        if (vecGroups.empty())
+            return ThreadRefused;
+        const int nCount = int(vecGroups.size());
+        const int nGroup = vecGroups[std::size_t(((nSpread % nCount) + nCount) % nCount)];
+        vecApplied.clear();
+        for (int nId : vecIds) {
+            if (nId / 64 == nGroup && nId % 64 < table.nMaskBits)
+                vecApplied.push_back(nId);
+        }
+    }
+    it->second.vecAffinity = vecApplied;
+    if (pApplied)
+        *pApplied = vecApplied;
+    return ThreadOk;
+}
+
+ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds)
+{
+    if (!simulated())
+        return ZuThreadCalls::threadAffinity(ref, pIds);
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    ++table.nReadCalls;
+    const auto it = table.mapThreads.find(ref);
+    if (it == table.mapThreads.end() || it->second.bFinished)
+        return ThreadFinished;
+    *pIds = it->second.vecAffinity;
+    return ThreadOk;
+}
+
+} // namespace ZuPlatform
+

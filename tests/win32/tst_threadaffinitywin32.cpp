@@ -1,4 +1,4 @@
-// Checks the Windows side of the demo's thread pinning against the real
+// Checks the Windows backend's thread pinning against the real
 // system services: the choice of a processor group for each thread, and
 // processors given as group masks becoming exactly the bits of the
 // thread's affinity mask, through SetThreadGroupAffinity and through the

@@ -67,11 +67,12 @@ int chooseGroup(const std::vector<GroupMask> &vecGroups, int nThread, int nMaskB
     return vecUsable[std::size_t(((nThread % nCount) + nCount) % nCount)];
 }
 
-bool pinCurrentThread(const std::vector<GroupMask> &vecGroups, int nThread, std::string *pError)
+bool pinThread(void *hThread, const std::vector<GroupMask> &vecGroups, int nThread, std::string *pError,
+               GroupMask *pApplied)
 {
     const SetThreadGroupAffinityFunction pfnSetGroupAffinity = setThreadGroupAffinity();
     if (!pfnSetGroupAffinity)
-        return pinInGroupZero(vecGroups, pError);
+        return pinInGroupZero(hThread, vecGroups, pError, pApplied);
     const int nChosen = chooseGroup(vecGroups, nThread, MaskBits);
     if (nChosen < 0)
         return refuse(s_szNoProcessor, pError);
@@ -79,12 +80,20 @@ bool pinCurrentThread(const std::vector<GroupMask> &vecGroups, int nThread, std:
     ZeroMemory(&affinity, sizeof(affinity));
     affinity.Group = vecGroups[std::size_t(nChosen)].nGroup;
     affinity.Mask = KAFFINITY(cutMask(vecGroups[std::size_t(nChosen)].nMask, MaskBits));
-    if (!pfnSetGroupAffinity(GetCurrentThread(), &affinity, 0))
+    if (!pfnSetGroupAffinity(HANDLE(hThread), &affinity, 0))
         return systemRefused(pError);
+    if (pApplied)
+        *pApplied = GroupMask{ affinity.Group, std::uint64_t(affinity.Mask) };
     return true;
 }
 
-bool pinInGroupZero(const std::vector<GroupMask> &vecGroups, std::string *pError)
+bool pinCurrentThread(const std::vector<GroupMask> &vecGroups, int nThread, std::string *pError)
+{
+    return pinThread(GetCurrentThread(), vecGroups, nThread, pError);
+}
+
+bool pinInGroupZero(void *hThread, const std::vector<GroupMask> &vecGroups, std::string *pError,
+                    GroupMask *pApplied)
 {
     std::uint64_t nMask = 0;
     for (const GroupMask &group : vecGroups) {
@@ -93,9 +102,21 @@ bool pinInGroupZero(const std::vector<GroupMask> &vecGroups, std::string *pError
     }
     if (nMask == 0)
         return refuse(s_szNoProcessor, pError);
-    if (SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR(nMask)) == 0)
+    if (SetThreadAffinityMask(HANDLE(hThread), DWORD_PTR(nMask)) == 0)
         return systemRefused(pError);
+    if (pApplied)
+        *pApplied = GroupMask{ 0, nMask };
     return true;
+}
+
+bool pinInGroupZero(const std::vector<GroupMask> &vecGroups, std::string *pError)
+{
+    return pinInGroupZero(GetCurrentThread(), vecGroups, pError);
+}
+
+int maskBits()
+{
+    return MaskBits;
 }
 
 } // namespace ThreadGroups

@@ -1,7 +1,4 @@
-#include "threadaffinity.h"
-#include "threadgroups_win32.h"
-
-#include "zuprocessorset.h"
+#include "threadname.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
@@ -15,16 +12,6 @@ namespace {
 typedef HRESULT(WINAPI *SetThreadDescriptionFunction)(HANDLE thread, PCWSTR description);
 
 } // namespace
-
-bool pinCurrentThread(const ZuProcessorSet &processors, int nThread, std::string *pError)
-{
-    const QVector<ZuProcessorGroupAffinity> vecAffinities = processors.toGroupAffinities();
-    std::vector<ThreadGroups::GroupMask> vecGroups;
-    vecGroups.reserve(std::size_t(vecAffinities.size()));
-    for (const ZuProcessorGroupAffinity &affinity : vecAffinities)
-        vecGroups.push_back(ThreadGroups::GroupMask{ affinity.group, affinity.mask });
-    return ThreadGroups::pinCurrentThread(vecGroups, nThread, pError);
-}
 
 void nameCurrentThread(const char *pszName)
 {

@@ -1,0 +1,5 @@
+#include "threadname.h"
+
+void nameCurrentThread(const char * /* pszName */)
+{
+}

@@ -1,0 +1,303 @@
+// What the real machine cannot show: a thread per processor group and the
+// reach of a 32-bit process as Windows has them, refusals and drift, on the
+// fake backend's own table of threads; and the exact choice kept in the
+// host's store.
+
+#include "fakeplatform.h"
+#include "zustoredchoice.h"
+#include "zuthreadaffinity.h"
+#include "zuthreadkeeper.h"
+
+#include <QtTest/QtTest>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+ZuProcessorSet set(const char *pszList)
+{
+    return ZuProcessorSet::fromListText(QString::fromLatin1(pszList));
+}
+
+ZuProcessorSet setOf(const std::vector<int> &vecIds)
+{
+    ZuProcessorSet result;
+    for (int nId : vecIds)
+        result.insert(nId);
+    return result;
+}
+
+// Runs the function in a thread of its own and waits for it.
+void inThread(const std::function<void()> &function)
+{
+    std::thread thread(function);
+    thread.join();
+}
+
+} // namespace
+
+class TestZuThreadsFake : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        FakePlatform::reset();
+        FakePlatform::setThreadsSimulated(true);
+        // Two processor groups of four.
+        FakePlatform::setProcessorCount(8);
+        FakePlatform::setProcessorIds({ 0, 1, 2, 3, 64, 65, 66, 67 });
+        FakePlatform::setAffinityMaskBits(64);
+    }
+
+    // What one pin gives and leaves out, with the reach of the mask.
+    void pinResult_data()
+    {
+        QTest::addColumn<int>("maskBits");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("spread");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("applied");
+        QTest::addColumn<QString>("unavailable");
+        QTest::addColumn<QString>("beyondReach");
+        QTest::addColumn<QString>("otherGroups");
+        const int ok = ZuPinResult::NoError;
+        QTest::newRow("one group") << 64 << "1-2" << 0 << ok << "1-2" << "" << "" << "";
+        QTest::newRow("two groups, thread 0") << 64 << "0-1,64" << 0 << ok << "0-1" << "" << "" << "64";
+        QTest::newRow("two groups, thread 1") << 64 << "0-1,64" << 1 << ok << "64" << "" << "" << "0-1";
+        QTest::newRow("two groups, thread 2") << 64 << "0-1,64" << 2 << ok << "0-1" << "" << "" << "64";
+        QTest::newRow("an unavailable id") << 64 << "2,40" << 0 << ok << "2" << "40" << "" << "";
+        QTest::newRow("32 bits: past the reach left out") << 32 << "3,64" << 0 << ok << "3" << "" << "" << "64";
+        QTest::newRow("empty set") << 64 << "" << 0 << int(ZuPinResult::EmptySet) << "" << "" << "" << "";
+        QTest::newRow("only unavailable ids")
+            << 64 << "4-63,100" << 0 << int(ZuPinResult::NoAvailableProcessor) << "" << "4-63,100" << "" << "";
+    }
+    void pinResult()
+    {
+        QFETCH(int, maskBits);
+        QFETCH(QString, request);
+        QFETCH(int, spread);
+        QFETCH(int, error);
+        QFETCH(QString, applied);
+        QFETCH(QString, unavailable);
+        QFETCH(QString, beyondReach);
+        QFETCH(QString, otherGroups);
+        FakePlatform::setAffinityMaskBits(maskBits);
+        ZuPinResult result;
+        std::vector<int> vecAfter;
+        inThread([&]() {
+            const std::uintptr_t nRef = FakePlatform::currentThreadRef();
+            result = ZuThreadAffinity::pinCurrentThread(ZuProcessorSet::fromListText(request), spread);
+            vecAfter = FakePlatform::threadAffinityOf(nRef);
+        });
+        QCOMPARE(int(result.error()), error);
+        QCOMPARE(result.applied().toListText(), applied);
+        QCOMPARE(result.unavailable().toListText(), unavailable);
+        QCOMPARE(result.beyondReach().toListText(), beyondReach);
+        QCOMPARE(result.otherGroups().toListText(), otherGroups);
+        QCOMPARE(result.isComplete(), error == int(ZuPinResult::NoError) && result.notApplied().isEmpty());
+        // A thread that was not pinned keeps every processor.
+        QCOMPARE(setOf(vecAfter).toListText(), error == int(ZuPinResult::NoError) ? applied : QStringLiteral("0-3,64-67"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("32 bits, only processors past the reach") << "reach";
+        QTest::newRow("the system refuses") << "refused";
+        QTest::newRow("a handle of another process") << "foreign";
+        QTest::newRow("a finished thread") << "finished";
+    }
+    void refusals()
+    {
+        QFETCH(QString, kind);
+        ZuPinResult result;
+        std::uintptr_t nRef = 0;
+        inThread([&]() { nRef = FakePlatform::currentThreadRef(); });
+        const ZuProcessorSet request = set("0-1,40-41");
+        if (kind == QLatin1String("reach")) {
+            FakePlatform::setProcessorIds({ 0, 1, 2, 3, 40, 41, 64, 65 });
+            FakePlatform::setAffinityMaskBits(32);
+            result = ZuThreadAffinity::pinNativeThread(ZuNativeThread(nRef), set("40-41,104"));
+            QCOMPARE(result.error(), ZuPinResult::NoReachableProcessor);
+            QCOMPARE(result.beyondReach(), set("40-41"));
+            QCOMPARE(result.unavailable(), set("104"));
+            QVERIFY(result.errorString().contains(QLatin1String("32-bit")));
+        } else if (kind == QLatin1String("refused")) {
+            FakePlatform::setAffinityRefused(true);
+            result = ZuThreadAffinity::pinNativeThread(ZuNativeThread(nRef), request);
+            QCOMPARE(result.error(), ZuPinResult::SystemRefused);
+        } else if (kind == QLatin1String("foreign")) {
+            result = ZuThreadAffinity::pinNativeThread(ZuNativeThread(nRef + 1000), request);
+            QCOMPARE(result.error(), ZuPinResult::ForeignThread);
+        } else {
+            FakePlatform::setThreadFinished(nRef);
+            result = ZuThreadAffinity::pinNativeThread(ZuNativeThread(nRef), request);
+            QCOMPARE(result.error(), ZuPinResult::ThreadFinished);
+        }
+        QVERIFY(!result.isPinned());
+        QVERIFY(result.applied().isEmpty());
+        QCOMPARE(result.pinnedThreads(), 0);
+        QCOMPARE(FakePlatform::threadAffinityOf(nRef).size(), std::size_t(8));
+    }
+
+    // Threads go round the groups in the order they registered; one that
+    // replaces a thread that left takes its group; a change re-pins all.
+    void keeperSpreadsOverGroups()
+    {
+        ZuThreadKeeper keeper;
+        keeper.setCheckInterval(0);
+        keeper.setProcessors(set("0-1,64-65"));
+        std::vector<std::uintptr_t> vecRefs;
+        for (int i = 0; i < 4; ++i) {
+            inThread([&]() {
+                vecRefs.push_back(FakePlatform::currentThreadRef());
+                QVERIFY(keeper.addCurrentThread().isPinned());
+            });
+        }
+        const QStringList lstExpected{ "0-1", "64-65", "0-1", "64-65" };
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[i])).toListText(), lstExpected[i]);
+        QVERIFY(keeper.removeNativeThread(ZuNativeThread(vecRefs[1])));
+        std::uintptr_t nNewRef = 0;
+        inThread([&]() {
+            nNewRef = FakePlatform::currentThreadRef();
+            keeper.addCurrentThread();
+        });
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(nNewRef)), set("64-65"));
+
+        keeper.setProcessors(set("2,66-67"));
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[0])), set("2"));
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(nNewRef)), set("66-67"));
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[1])), set("64-65"));
+    }
+
+    // A check reads each thread once, puts back the one that drifted, and
+    // drops the one that ended; a refusal is signalled.
+    void keeperChecks()
+    {
+        ZuThreadKeeper keeper;
+        keeper.setCheckInterval(0);
+        keeper.setProcessors(set("1"));
+        std::vector<std::uintptr_t> vecRefs(3);
+        for (std::uintptr_t &nRef : vecRefs) {
+            inThread([&]() { nRef = FakePlatform::currentThreadRef(); });
+            QVERIFY(keeper.addNativeThread(ZuNativeThread(nRef)).isPinned());
+        }
+        const int nReadsBefore = FakePlatform::readAffinityCalls();
+        QCOMPARE(keeper.checkThreads(), 0);
+        QCOMPARE(FakePlatform::readAffinityCalls() - nReadsBefore, 3);
+
+        FakePlatform::setThreadAffinityOf(vecRefs[0], { 0, 1 });
+        FakePlatform::setThreadAffinityOf(vecRefs[1], { 2 });
+        FakePlatform::setThreadFinished(vecRefs[2]);
+        QCOMPARE(keeper.checkThreads(), 2);
+        QCOMPARE(keeper.threadCount(), 2);
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[0])), set("1"));
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[1])), set("1"));
+
+        QSignalSpy failures(&keeper, &ZuThreadKeeper::pinFailed);
+        FakePlatform::setAffinityRefused(true);
+        keeper.setProcessors(set("2"));
+        QCOMPARE(failures.count(), 2);
+        QCOMPARE(failures.first().first().value<ZuPinResult>().error(), ZuPinResult::SystemRefused);
+        // An empty set keeps the threads as they are, without a complaint.
+        keeper.setProcessors(ZuProcessorSet());
+        QCOMPARE(failures.count(), 2);
+        QCOMPARE(keeper.checkThreads(), 0);
+    }
+
+    // What the panel restores from the exact choice in the store.
+    void storedChoice_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("available");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("nothing stored") << QVariant() << "0-15" << int(ZuStoredChoice::NothingStored) << ""
+                                        << "" << "";
+        QTest::newRow("valid") << QVariant("0-3,8") << "0-15" << int(ZuStoredChoice::Restored) << "0-3,8"
+                               << "0-3,8" << "";
+        QTest::newRow("valid, with spaces") << QVariant(" 1,3 ") << "0-3" << int(ZuStoredChoice::Restored) << "1,3"
+                                            << "1,3" << "";
+        QTest::newRow("written by hand without quotes")
+            << QVariant(QStringList{ "0", "2-3" }) << "0-3" << int(ZuStoredChoice::Restored) << "0,2-3" << "0,2-3"
+            << "";
+        QTest::newRow("some not available") << QVariant("0-1,3-14") << "0-3" << int(ZuStoredChoice::RestoredInPart)
+                                            << "0-1,3" << "0-1,3-14" << "4-14";
+        QTest::newRow("unreadable") << QVariant("0-3,x") << "0-15" << int(ZuStoredChoice::Unreadable) << "" << ""
+                                    << "cannot be read";
+        QTest::newRow("reversed range") << QVariant("5-2") << "0-15" << int(ZuStoredChoice::Unreadable) << ""
+                                        << "" << "reversed range";
+        QTest::newRow("only unavailable") << QVariant("20-23") << "0-15" << int(ZuStoredChoice::NoneAvailable)
+                                          << "" << "20-23" << "no processor";
+        QTest::newRow("empty") << QVariant("") << "0-15" << int(ZuStoredChoice::EmptyList) << "" << ""
+                               << "empty";
+        QTest::newRow("huge range") << QVariant("0-2147483646") << "0-15" << int(ZuStoredChoice::RestoredInPart)
+                                    << "0-15" << "0-2147483646" << "16-2147483646";
+        QTest::newRow("huge number") << QVariant("99999999999") << "0-15" << int(ZuStoredChoice::Unreadable) << ""
+                                     << "" << "too large";
+        QString strLong;
+        for (int i = 0; i < 5000; ++i)
+            strLong += QString::number(i * 2) + QLatin1Char(',');
+        strLong.chop(1);
+        QTest::newRow("huge text") << QVariant(strLong) << "0-3" << int(ZuStoredChoice::RestoredInPart) << "0,2"
+                                   << ZuProcessorSet::fromListText(strLong).toListText() << "4,6,8";
+    }
+    void storedChoice()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, available);
+        QFETCH(int, outcome);
+        QFETCH(QString, enabled);
+        QFETCH(QString, choice);
+        QFETCH(QString, log);
+        const ZuStoredChoice::Restore restore =
+            ZuStoredChoice::restore(stored, ZuProcessorSet::fromListText(available));
+        QCOMPARE(int(restore.outcome), outcome);
+        QCOMPARE(restore.enabled.toListText(), enabled);
+        QCOMPARE(restore.choice.toListText(), choice);
+        QVERIFY2(log.isEmpty() ? restore.strLog.isEmpty() : restore.strLog.contains(log), qPrintable(restore.strLog));
+        // The log quotes a long value cut short.
+        QVERIFY(restore.strLog.size() < 300);
+        // What is stored reads back as the same choice.
+        if (!restore.choice.isEmpty())
+            QCOMPARE(ZuStoredChoice::restore(ZuStoredChoice::storedValue(restore.choice),
+                                             ZuProcessorSet::range(0, 0x7ffffffe))
+                         .choice,
+                     restore.choice);
+    }
+
+    // The user's choice is kept for every processor, also for those the
+    // panel cannot offer at the moment.
+    void choiceKeepsUnavailableProcessors_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<QString>("available");
+        QTest::addColumn<QString>("merged");
+        QTest::newRow("disabled under taskset -c 0-3") << "0-14" << "0-1,3" << "0-3" << "0-1,3-14";
+        QTest::newRow("enabled again under taskset") << "0-1,3-14" << "0-3" << "0-3" << "0-14";
+        QTest::newRow("a disabled one stays off while away") << "0-1,3-14" << "0-1" << "0-1" << "0-1,3-14";
+        QTest::newRow("unconfined") << "0-14" << "0,5" << "0-14" << "0,5";
+        QTest::newRow("no choice yet") << "" << "0-3" << "0-3" << "0-3";
+    }
+    void choiceKeepsUnavailableProcessors()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, enabled);
+        QFETCH(QString, available);
+        QFETCH(QString, merged);
+        QCOMPARE(ZuStoredChoice::merged(ZuProcessorSet::fromListText(choice), ZuProcessorSet::fromListText(enabled),
+                                        ZuProcessorSet::fromListText(available))
+                     .toListText(),
+                 merged);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZuThreadsFake)
+#include "tst_zuthreadsfake.moc"

@@ -1,0 +1,286 @@
+#include "zuthreadaffinity.h"
+#include "zuthreadaffinity_p.h"
+
+#include "zuprocessoravailability.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QObject>
+#include <QtCore/QSemaphore>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QThread>
+
+
+#if !defined(Q_OS_WIN)
+#  include <pthread.h>
+static_assert(sizeof(pthread_t) <= sizeof(ZuNativeThread), "a pthread_t fits a ZuNativeThread");
+#endif
+
+ZuPinResult::ZuPinResult() : m_error(NoError), m_nSystemError(0), m_nPinned(0), m_nFailed(0) {}
+
+QString ZuPinResult::errorString() const
+{
+    QStringList lstParts;
+    switch (m_error) {
+    case NoError:
+        break;
+    case EmptySet:
+        lstParts << QStringLiteral("no processor was asked for");
+        break;
+    case NoAvailableProcessor:
+        lstParts << QStringLiteral("none of the processors %1 is available").arg(m_requested.toListText());
+        break;
+    case NoReachableProcessor:
+        lstParts << QStringLiteral("the processors %1 are beyond the reach of a 32-bit process")
+                        .arg(m_beyondReach.toListText());
+        break;
+    case ThreadFinished:
+        lstParts << QStringLiteral("the thread has finished");
+        break;
+    case ForeignThread:
+        lstParts << QStringLiteral("the thread belongs to another process");
+        break;
+    case ThreadUnreachable:
+        lstParts << QStringLiteral("the thread ran no event loop in time");
+        break;
+    case SystemRefused:
+        lstParts << QStringLiteral("the system refused (error %1)").arg(m_nSystemError);
+        break;
+    }
+    if (m_error != NoError && m_error != NoReachableProcessor && m_nFailed == 0)
+        return lstParts.join(QStringLiteral("; "));
+    if (!m_unavailable.isEmpty() && m_error != NoAvailableProcessor)
+        lstParts << QStringLiteral("%1 not available").arg(m_unavailable.toListText());
+    if (!m_beyondReach.isEmpty() && m_error != NoReachableProcessor)
+        lstParts << QStringLiteral("%1 beyond the reach of a 32-bit process").arg(m_beyondReach.toListText());
+    if (!m_otherGroups.isEmpty())
+        lstParts << QStringLiteral("%1 in processor groups this thread was not given").arg(m_otherGroups.toListText());
+    if (m_nFailed > 0)
+        lstParts << QStringLiteral("%1 of %2 threads not pinned").arg(m_nFailed).arg(m_nFailed + m_nPinned);
+    return lstParts.join(QStringLiteral("; "));
+}
+
+ZuProcessorSet ZuThreadAffinityPrivate::availableNow()
+{
+    ZuProcessorAvailability availability;
+    availability.refresh();
+    return availability.availableSet();
+}
+
+ZuProcessorSet ZuThreadAffinityPrivate::toSet(const std::vector<int> &vecIds)
+{
+    ZuProcessorSet set;
+    for (int nId : vecIds)
+        set.insert(nId);
+    return set;
+}
+
+std::vector<int> ZuThreadAffinityPrivate::toIds(const ZuProcessorSet &processors)
+{
+    std::vector<int> vecIds;
+    vecIds.reserve(std::size_t(processors.count()));
+    for (int nId : processors)
+        vecIds.push_back(nId);
+    return vecIds;
+}
+
+ZuPinResult ZuThreadAffinityPrivate::failure(ZuPinResult::Error error, const ZuProcessorSet &requested,
+                                             unsigned long nSystemError)
+{
+    ZuPinResult result;
+    result.m_error = error;
+    result.m_requested = requested;
+    result.m_nSystemError = nSystemError;
+    result.m_nFailed = 1;
+    return result;
+}
+
+ZuPinResult ZuThreadAffinityPrivate::openFailure(ZuPlatform::ThreadResult result, const ZuProcessorSet &requested)
+{
+    switch (result) {
+    case ZuPlatform::ThreadFinished:
+        return failure(ZuPinResult::ThreadFinished, requested);
+    case ZuPlatform::ThreadForeign:
+        return failure(ZuPinResult::ForeignThread, requested);
+    default:
+        return failure(ZuPinResult::SystemRefused, requested, ZuPlatform::lastErrorCode());
+    }
+}
+
+ZuPinResult ZuThreadAffinityPrivate::pin(ZuPlatform::ThreadRef ref, const ZuProcessorSet &processors,
+                                         const ZuProcessorSet &available, int nSpread)
+{
+    if (processors.isEmpty())
+        return failure(ZuPinResult::EmptySet, processors);
+    ZuPinResult result;
+    result.m_requested = processors;
+    result.m_unavailable = processors.subtracted(available);
+    ZuProcessorSet usable = processors.intersected(available);
+    if (usable.isEmpty()) {
+        ZuPinResult refused = failure(ZuPinResult::NoAvailableProcessor, processors);
+        refused.m_unavailable = result.m_unavailable;
+        return refused;
+    }
+    const int nReach = ZuPlatform::affinityMaskBits();
+    if (nReach > 0 && nReach < ZuPlatform::ProcessorsPerGroup) {
+        for (int nId : usable) {
+            if (nId % ZuPlatform::ProcessorsPerGroup >= nReach)
+                result.m_beyondReach.insert(nId);
+        }
+        usable = usable.subtracted(result.m_beyondReach);
+        if (usable.isEmpty()) {
+            ZuPinResult refused = failure(ZuPinResult::NoReachableProcessor, processors);
+            refused.m_unavailable = result.m_unavailable;
+            refused.m_beyondReach = result.m_beyondReach;
+            return refused;
+        }
+    }
+    std::vector<int> vecApplied;
+    const ZuPlatform::ThreadResult set = ZuPlatform::setThreadAffinity(ref, toIds(usable), nSpread, &vecApplied);
+    if (set != ZuPlatform::ThreadOk) {
+        ZuPinResult refused = openFailure(set, processors);
+        refused.m_unavailable = result.m_unavailable;
+        refused.m_beyondReach = result.m_beyondReach;
+        return refused;
+    }
+    result.m_applied = toSet(vecApplied);
+    result.m_otherGroups = usable.subtracted(result.m_applied);
+    result.m_nPinned = 1;
+    return result;
+}
+
+ZuPinResult ZuThreadAffinityPrivate::pinOpened(ZuPlatform::ThreadResult opened, ZuPlatform::ThreadRef ref,
+                                               const ZuProcessorSet &processors, int nSpread)
+{
+    if (processors.isEmpty())
+        return failure(ZuPinResult::EmptySet, processors);
+    if (opened != ZuPlatform::ThreadOk)
+        return openFailure(opened, processors);
+    const ZuPinResult result = pin(ref, processors, availableNow(), nSpread);
+    ZuPlatform::closeThread(ref);
+    return result;
+}
+
+void ZuThreadAffinityPrivate::addThread(ZuPinResult &total, const ZuPinResult &one)
+{
+    total.m_nPinned += one.m_nPinned;
+    total.m_nFailed += one.m_nFailed;
+    total.m_applied = total.m_applied.united(one.m_applied);
+    total.m_unavailable = total.m_unavailable.united(one.m_unavailable);
+    total.m_beyondReach = total.m_beyondReach.united(one.m_beyondReach);
+    // A processor that one thread was not given but another was is applied.
+    total.m_otherGroups = total.m_otherGroups.united(one.m_otherGroups).subtracted(total.m_applied);
+    if (one.m_error != ZuPinResult::NoError && total.m_nPinned == 0) {
+        total.m_error = one.m_error;
+        total.m_nSystemError = one.m_nSystemError;
+    } else if (total.m_nPinned > 0) {
+        total.m_error = ZuPinResult::NoError;
+    }
+}
+
+ZuPinResult ZuThreadAffinity::pinCurrentThread(const ZuProcessorSet &processors, int nSpread)
+{
+    ZuPlatform::ThreadRef ref = 0;
+    const ZuPlatform::ThreadResult opened =
+        processors.isEmpty() ? ZuPlatform::ThreadOk : ZuPlatform::openCurrentThread(&ref);
+    return ZuThreadAffinityPrivate::pinOpened(opened, ref, processors, nSpread);
+}
+
+ZuPinResult ZuThreadAffinity::pinThread(QThread *pThread, const ZuProcessorSet &processors, int nSpread,
+                                        int nTimeoutMs)
+{
+    if (pThread == QThread::currentThread())
+        return pinCurrentThread(processors, nSpread);
+    if (processors.isEmpty())
+        return ZuThreadAffinityPrivate::failure(ZuPinResult::EmptySet, processors);
+    if (!pThread || !pThread->isRunning())
+        return ZuThreadAffinityPrivate::failure(ZuPinResult::ThreadFinished, processors);
+    // The answer comes back through a state that outlives a timed-out wait.
+    struct Exchange
+    {
+        QSemaphore done;
+        ZuPinResult result;
+    };
+    const QSharedPointer<Exchange> exchange(new Exchange);
+    QObject *pContext = new QObject;
+    pContext->moveToThread(pThread);
+    QObject::connect(pThread, &QThread::finished, pContext, &QObject::deleteLater);
+    const bool bQueued = QMetaObject::invokeMethod(
+        pContext,
+        [pContext, exchange, processors, nSpread]() {
+            exchange->result = pinCurrentThread(processors, nSpread);
+            exchange->done.release();
+            delete pContext;
+        },
+        Qt::QueuedConnection);
+    if (!bQueued) {
+        delete pContext;
+        return ZuThreadAffinityPrivate::failure(ZuPinResult::ThreadUnreachable, processors);
+    }
+    if (!exchange->done.tryAcquire(1, nTimeoutMs))
+        return ZuThreadAffinityPrivate::failure(ZuPinResult::ThreadUnreachable, processors);
+    return exchange->result;
+}
+
+ZuPinResult ZuThreadAffinity::pinNativeThread(ZuNativeThread hThread, const ZuProcessorSet &processors, int nSpread)
+{
+    ZuPlatform::ThreadRef ref = 0;
+    const ZuPlatform::ThreadResult opened =
+        processors.isEmpty() ? ZuPlatform::ThreadOk : ZuPlatform::openThread(std::uintptr_t(hThread), &ref);
+    return ZuThreadAffinityPrivate::pinOpened(opened, ref, processors, nSpread);
+}
+
+ZuPinResult ZuThreadAffinity::pinProcessThreads(const ZuProcessorSet &processors, bool bIncludeMainThread)
+{
+    if (processors.isEmpty())
+        return ZuThreadAffinityPrivate::failure(ZuPinResult::EmptySet, processors);
+    std::vector<ZuPlatform::ThreadRef> vecRefs;
+    const ZuPlatform::ThreadResult listed = ZuPlatform::openProcessThreads(&vecRefs);
+    if (listed != ZuPlatform::ThreadOk)
+        return ZuThreadAffinityPrivate::openFailure(listed, processors);
+    const ZuProcessorSet available = ZuThreadAffinityPrivate::availableNow();
+    ZuPinResult total;
+    total.m_requested = processors;
+    int nSpread = 0;
+    for (ZuPlatform::ThreadRef ref : vecRefs) {
+#if !defined(Q_OS_WIN)
+        if (!bIncludeMainThread && ref == ZuPlatform::ThreadRef(QCoreApplication::applicationPid()))
+            continue;
+#else
+        Q_UNUSED(bIncludeMainThread);
+#endif
+        const ZuPinResult one = ZuThreadAffinityPrivate::pin(ref, processors, available, nSpread++);
+        // A thread that ended since the list was taken is no failure.
+        if (one.error() != ZuPinResult::ThreadFinished)
+            ZuThreadAffinityPrivate::addThread(total, one);
+        ZuPlatform::closeThread(ref);
+    }
+    return total;
+}
+
+ZuProcessorSet ZuThreadAffinity::currentThreadAffinity()
+{
+    ZuPlatform::ThreadRef ref = 0;
+    if (ZuPlatform::openCurrentThread(&ref) != ZuPlatform::ThreadOk)
+        return ZuProcessorSet();
+    std::vector<int> vecIds;
+    ZuPlatform::threadAffinity(ref, &vecIds);
+    ZuPlatform::closeThread(ref);
+    return ZuThreadAffinityPrivate::toSet(vecIds);
+}
+
+ZuProcessorSet ZuThreadAffinity::nativeThreadAffinity(ZuNativeThread hThread)
+{
+    ZuPlatform::ThreadRef ref = 0;
+    if (ZuPlatform::openThread(std::uintptr_t(hThread), &ref) != ZuPlatform::ThreadOk)
+        return ZuProcessorSet();
+    std::vector<int> vecIds;
+    ZuPlatform::threadAffinity(ref, &vecIds);
+    ZuPlatform::closeThread(ref);
+    return ZuThreadAffinityPrivate::toSet(vecIds);
+}
+
+int ZuThreadAffinity::groupReach()
+{
+    return ZuPlatform::affinityMaskBits();
+}
