@@ -1,6 +1,7 @@
 #include "displaycheck.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QProcess>
@@ -33,6 +34,10 @@ private slots:
     void choice();
 
 private:
+    // Starts Xvfb and sets m_baLiveX once it answers; leaves it empty otherwise.
+    void startXServer();
+    void stopXServer();
+
     QTemporaryDir m_runtime;
     // Takes connections on the socket WAYLAND_DISPLAY names, which is all
     // that a compositor's answer is to the check.
@@ -53,17 +58,59 @@ void TestDisplayCheck::initTestCase()
     qstrcpy(address.sun_path, baPath.constData());
     QVERIFY(bind(m_nCompositor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0);
     QVERIFY(listen(m_nCompositor, 16) == 0);
-    // An X server of the test's own, on a display number it picks itself.
+    // An X server of the test's own, on a display number it picks itself,
+    // taken only once it answers. Xvfb writes its number before it has set
+    // up its keyboard, and can still exit then (several servers starting
+    // at once compile keymaps into the same files), so a server that
+    // exits or never answers is started again, a few times.
+    for (int nTry = 0; nTry < 3 && m_baLiveX.isEmpty(); ++nTry)
+        startXServer();
+}
+
+void TestDisplayCheck::startXServer()
+{
+    stopXServer();
     m_xServer.setProgram(QStringLiteral("Xvfb"));
     m_xServer.setArguments(QStringList() << QStringLiteral("-displayfd") << QStringLiteral("1")
                                          << QStringLiteral("-nolisten") << QStringLiteral("tcp"));
     m_xServer.setProcessChannelMode(QProcess::SeparateChannels);
     m_xServer.start();
-    if (m_xServer.waitForStarted(10000)) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_xServer.canReadLine() || m_xServer.state() != QProcess::Running, 30000);
-        const QByteArray baNumber = m_xServer.readLine().trimmed();
-        if (!baNumber.isEmpty())
-            m_baLiveX = ":" + baNumber;
+    if (!m_xServer.waitForStarted(10000))
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(m_xServer.canReadLine() || m_xServer.state() != QProcess::Running, 30000);
+    const QByteArray baNumber = m_xServer.readLine().trimmed();
+    if (baNumber.isEmpty())
+        return;
+    // xdpyinfo (x11-utils) says when it answers: a client of its own, so
+    // that the check under test is not its own judge.
+    const QByteArray baDisplay = ":" + baNumber;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_xServer.state() == QProcess::Running && timer.elapsed() < 10000) {
+        QProcess client;
+        client.start(QStringLiteral("xdpyinfo"), QStringList() << QStringLiteral("-display") << QString::fromLatin1(baDisplay));
+        if (!client.waitForStarted(5000)) {
+            // No xdpyinfo: the server is taken as it is.
+            m_baLiveX = baDisplay;
+            return;
+        }
+        client.waitForFinished(10000);
+        if (client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0) {
+            m_baLiveX = baDisplay;
+            return;
+        }
+        QTest::qWait(50);
+    }
+    qWarning("Xvfb on %s exited or did not answer; starting another", baDisplay.constData());
+}
+
+void TestDisplayCheck::stopXServer()
+{
+    if (m_xServer.state() != QProcess::NotRunning) {
+        m_xServer.terminate();
+        if (!m_xServer.waitForFinished(5000))
+            m_xServer.kill();
+        m_xServer.waitForFinished(5000);
     }
 }
 
@@ -71,12 +118,7 @@ void TestDisplayCheck::cleanupTestCase()
 {
     if (m_nCompositor >= 0)
         close(m_nCompositor);
-    if (m_xServer.state() != QProcess::NotRunning) {
-        m_xServer.terminate();
-        if (!m_xServer.waitForFinished(5000))
-            m_xServer.kill();
-        m_xServer.waitForFinished(5000);
-    }
+    stopXServer();
 }
 
 void TestDisplayCheck::choice_data()
