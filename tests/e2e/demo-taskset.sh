@@ -30,11 +30,16 @@ export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$W
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 DEMO_PID=""
 FAILED=1
+# Each start of the demo writes files of its own (demo-N.out, demo-N.err),
+# so that nothing a former one wrote, or still writes, can be read as its.
+RUNS=0
+OUT=""
+ERR=""
 
 fail() {
     echo "demo-taskset: FAIL: $*" >&2
-    for f in demo.out demo.err; do
-        [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 20 "$WORK/$f" >&2; }
+    for f in "$OUT" "$ERR"; do
+        [ -n "$f" ] && [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 20 "$WORK/$f" >&2; }
     done
     [ -n "$DEMO_PID" ] && [ -d "/proc/$DEMO_PID/task" ] && { echo "---- load threads" >&2; worker_sets >&2; }
     echo "demo-taskset: files kept in $WORK" >&2
@@ -67,16 +72,17 @@ wait_until() {   # wait_until <description> <command...>
     done
 }
 
-ready() { grep -q '^ready ' "$WORK/demo.out"; }
+ready() { grep -aq '^ready ' "$WORK/$OUT"; }
 
 # check_run <prefs file> <expected set>: the ready line and the threads.
 check_run() {
     local ncpu want_count want_unavailable others=() i line
-    : >"$WORK/demo.out"
-    taskset -c 0,2 "$DEMO" --prefs "$1" --load "$LOAD" --quit-after 60 >"$WORK/demo.out" 2>"$WORK/demo.err" &
+    RUNS=$((RUNS + 1)) && OUT=demo-$RUNS.out && ERR=demo-$RUNS.err
+    : >"$WORK/$OUT"
+    taskset -c 0,2 "$DEMO" --prefs "$1" --load "$LOAD" --quit-after 60 >"$WORK/$OUT" 2>"$WORK/$ERR" &
     DEMO_PID=$!
     wait_until "\"ready\" from the demo" ready
-    line=$(grep -m 1 '^ready ' "$WORK/demo.out")
+    line=$(grep -a -m 1 '^ready ' "$WORK/$OUT")
     ncpu=$(awk '{ print $3 }' <<<"$line")
     for (( i = 0; i < ncpu; i++ )); do [ "$i" -eq 0 ] || [ "$i" -eq 2 ] || others+=("$i"); done
     want_count=$(expand_list "$2" | wc -w)
