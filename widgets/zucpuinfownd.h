@@ -160,6 +160,34 @@ public:
     //! Whether the wrapped layout orders the meters by topology.
     bool isTopologyOrder() const;
 
+    //! Keeps the user's exact choice of processors in the host's
+    //! preference store, beside the count under "SettingCpuCoreCount",
+    //! which cannot say which processors were chosen. Off after
+    //! construction; an empty strKey turns it off again. While on, every
+    //! change by the user (a toggle or a group menu choice) stores, after
+    //! the count, the list text of the chosen processors ("0-1,3-14")
+    //! under strKey: the enabled ones among those available, and for every
+    //! other processor the state the user last gave it, so that a run
+    //! under a narrower affinity does not turn off at the next start the
+    //! processors the user never disabled.
+    //!
+    //! A key that is set restores at once, silently like
+    //! setEnabledProcessors(), the list stored under it, less the
+    //! processors not available now (those listed come back
+    //! enabled when they return). Where the
+    //! value cannot be read, lists no processor or none that is
+    //! available, the states are left as they are (those the count gave
+    //! them, where the host restored it) and the component's log, like
+    //! exactChoiceProblem(), says why. Nothing is restored or stored while
+    //! the host has no store.
+    void setExactChoiceKey(const QString &strKey);
+    //! The key of the exact choice in the host's store; empty while off.
+    QString exactChoiceKey() const;
+    //! Why the last setExactChoiceKey() left the states as they were: a
+    //! sentence naming the stored value and its fault. Empty when the
+    //! value was restored (also in part), or nothing was stored.
+    QString exactChoiceProblem() const;
+
 protected:
     //! Opens the group menu on a meter's context menu request while group selection is on.
     virtual bool eventFilter(QObject *pWatched, QEvent *e);
