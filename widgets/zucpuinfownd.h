@@ -41,7 +41,7 @@ class ZuProcessorSelection;
 //! they are never enabled in the mask, the sets or the count written, and
 //! one that comes back is in the state it had before it went. A host that
 //! pins threads to the enabled processors pins its worker threads, never
-//! the main thread or the process (the README says why).
+//! the main thread or the process (the guide on processors says why).
 //!
 //! The meters take their width from the panel's, at most 50 pixels each,
 //! so the panel asks its host for no minimum width. Each meter's
@@ -147,7 +147,10 @@ public:
     //! rows as they need, all equally wide; the panel then asks for the
     //! height of its rows at its width (heightForWidth()). 0, the default,
     //! and anything below keep the single row; a width above 50, the widest
-    //! a meter gets, acts as 50.
+    //! a meter gets, acts as 50. The meters stay in the single row while
+    //! they all fit at nWidth; otherwise each row of a panel W pixels wide
+    //! holds c = W / (nWidth + 2) meters, each (W - 2 - 2 (c - 1)) / c
+    //! pixels wide, at most 50.
     void setMinimumMeterWidth(int nWidth);
     //! The minimum meter width, 0 to 50; 0 while the meters keep the single row.
     int minimumMeterWidth() const;
