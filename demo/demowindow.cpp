@@ -43,8 +43,8 @@ QString hexMask(int mask)
     return QString::fromLatin1("0x") + QString::number(quint32(mask), 16);
 }
 
-// The demo's own key: the enabled set exactly, which the panel's count
-// cannot say.
+// The key of the exact choice that the panel keeps: the enabled set
+// exactly, which its count cannot say.
 const char s_szEnabledProcessorsKey[] = "DemoEnabledProcessors";
 
 // A set in the printed lines: its list text, or "none", so that every
@@ -63,24 +63,6 @@ QString choiceLine(int mask, const ZuProcessorSet &enabled)
         .arg(listWord(enabled));
 }
 
-QString parseErrorText(ZuProcessorSet::ParseError error)
-{
-    switch (error) {
-    case ZuProcessorSet::UnexpectedCharacter:
-        return QString::fromLatin1("an unexpected character");
-    case ZuProcessorSet::EmptyElement:
-        return QString::fromLatin1("an empty element");
-    case ZuProcessorSet::ReversedRange:
-        return QString::fromLatin1("a range that runs backwards");
-    case ZuProcessorSet::IdAboveMaximum:
-    case ZuProcessorSet::Overflow:
-        return QString::fromLatin1("a processor number too large");
-    case ZuProcessorSet::NoError:
-        break;
-    }
-    return QString();
-}
-
 // The longest list the window shows in full.
 const int MaxShownListLength = 120;
 
@@ -96,12 +78,6 @@ QString breakableList(const QString &strList)
     }
     strShown.replace(QLatin1Char(','), QString(QLatin1Char(',')) + QChar(0x200b));
     return strShown;
-}
-
-ZuPref *applicationPrefs()
-{
-    ZuApplication *pApp = qobject_cast<ZuApplication *>(QCoreApplication::instance());
-    return pApp ? pApp->pref() : 0;
 }
 
 } // namespace
@@ -204,40 +180,15 @@ int DemoWindow::processorCount() const
 
 void DemoWindow::restoreChoice(const ZuPref &prefs)
 {
-    if (!restoreEnabledSet(prefs.value(QString::fromLatin1(s_szEnabledProcessorsKey))))
-        restoreEnabledCount(prefs.value(QString::fromLatin1("SettingCpuCoreCount")));
+    // The count first: it holds where the exact choice cannot be restored.
+    restoreEnabledCount(prefs.value(QString::fromLatin1("SettingCpuCoreCount")));
+    m_pPanel->setExactChoiceKey(QString::fromLatin1(s_szEnabledProcessorsKey));
+    const QString strProblem = m_pPanel->exactChoiceProblem();
+    // The panel's sentence quotes the stored value escaped and cut short.
+    if (!strProblem.isEmpty())
+        std::fprintf(stderr, "zucpuinfo-demo: ignoring the stored %s: %s\n", s_szEnabledProcessorsKey,
+                     strProblem.toLocal8Bit().constData());
     applyEnabled(m_pPanel->enabledProcessors());
-}
-
-bool DemoWindow::restoreEnabledSet(const QVariant &storedSet)
-{
-    if (!storedSet.isValid())
-        return false;
-    // A list written into the file by hand, without quotes, reads back as
-    // a list of strings.
-    const QString strText = storedSet.userType() == QMetaType::QStringList
-                                ? storedSet.toStringList().join(QLatin1Char(','))
-                                : storedSet.toString().trimmed();
-    bool bOk = false;
-    ZuProcessorSet::ParseError error = ZuProcessorSet::NoError;
-    int nPosition = -1;
-    const ZuProcessorSet stored = ZuProcessorSet::fromListText(strText, &bOk, 0x7fffffff, &error, &nPosition);
-    const ZuProcessorSet available = m_pPanel->availableProcessors();
-    const ZuProcessorSet chosen = stored.intersected(available);
-    QString strProblem;
-    if (!bOk)
-        strProblem = QString::fromLatin1("%1 at offset %2").arg(parseErrorText(error)).arg(nPosition);
-    else if (stored.isEmpty())
-        strProblem = QString::fromLatin1("no processor listed");
-    else if (chosen.isEmpty())
-        strProblem = QString::fromLatin1("none of these processors is available (%1 are)").arg(listWord(available));
-    if (!strProblem.isEmpty()) {
-        std::fprintf(stderr, "zucpuinfo-demo: ignoring the stored %s %s: %s\n", s_szEnabledProcessorsKey,
-                     ZuMessage::quoted(strText).toLocal8Bit().constData(), strProblem.toLocal8Bit().constData());
-        return false;
-    }
-    m_pPanel->setEnabledProcessors(chosen);
-    return true;
 }
 
 void DemoWindow::restoreEnabledCount(const QVariant &storedCount)
@@ -358,9 +309,8 @@ void DemoWindow::onEnabledProcessorsChanged(const ZuProcessorSet &enabled)
 {
     applyEnabled(enabled);
     printLine(choiceLine(m_nLastMask, enabled));
-    // Written through at once; a failure comes as writeFailed().
-    if (ZuPref *pPrefs = applicationPrefs())
-        pPrefs->setValue(QString::fromLatin1(s_szEnabledProcessorsKey), enabled.toListText(), false);
+    // The panel stores the exact choice itself, after this signal; a
+    // failed write comes as writeFailed().
 }
 
 void DemoWindow::onAvailableProcessorsChanged(const ZuProcessorSet &available)

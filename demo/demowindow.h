@@ -23,7 +23,7 @@ class ZuPref;
 // use, and a line on the machine's topology: a summary ("16 processors,
 // 8 cores, 1 node"), or the place of the processor whose meter is under the
 // pointer. Every change of the enabled set is also printed on standard output
-// for scripts, and stored, exactly, under the demo's own key.
+// for scripts, and the panel stores it, exactly, under the demo's own key.
 class DemoWindow : public QMainWindow
 {
     Q_OBJECT
@@ -37,13 +37,13 @@ public:
     ZuCpuInfoWnd *panel() const;
     int processorCount() const;
 
-    // Brings back the processors the user chose last time: the set stored
-    // under the demo's key "DemoEnabledProcessors" (list text such as
-    // "0-3,5"), less the processors not available now; where no set is
-    // stored, or it is unusable or holds no available processor, the
-    // number stored under the panel's "SettingCpuCoreCount", when that is
-    // an int from 1 to the processor count. An unusable value is passed
-    // over after a message on standard error.
+    // Brings back the processors the user chose last time: the number
+    // stored under the panel's "SettingCpuCoreCount", when that is an int
+    // from 1 to the processor count, then the exact set that the panel
+    // keeps under the demo's key "DemoEnabledProcessors" (list text such
+    // as "0-3,5"), less the processors not available now; where that set
+    // is unusable or holds no available processor, the count holds. An
+    // unusable value is passed over after a message on standard error.
     void restoreChoice(const ZuPref &prefs);
     // Disables the listed processors (meter indexes) on top of the current
     // choice; false, with nothing changed, when that would leave none.
@@ -76,7 +76,6 @@ private slots:
     void onStoreWriteFailed(const QString &strKey, const QString &strReason);
 
 private:
-    bool restoreEnabledSet(const QVariant &storedSet);
     void restoreEnabledCount(const QVariant &storedCount);
     // Pins the load threads to the panel's enabled set and shows it.
     void applyEnabled(const ZuProcessorSet &enabled);

@@ -11,6 +11,7 @@
 #include "zuprocessoravailability.h"
 #include "zuprocessorselection.h"
 #include "zuprocessorselection_p.h"
+#include "zustoredchoice.h"
 
 #include "zuapplication.h"
 #include "zupref.h"
@@ -78,6 +79,30 @@ QVector<int> topologyOrder(const QVector<int> &vecIds, const ZuProcessorTopology
     };
     std::stable_sort(vecOrder.begin(), vecOrder.end(), [&](int a, int b) { return key(a) < key(b); });
     return vecOrder;
+}
+
+// The host's store, looked up anew each time: the host may replace it.
+ZuPref *hostPref()
+{
+    ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
+    return pApplication ? pApplication->pref() : 0;
+}
+
+// A text that quotes a stored value, with every control character written
+// as \xNN: it goes into the log and to the host's messages, where such a
+// character could act on a terminal.
+QString withoutControls(const QString &strText)
+{
+    QString strResult;
+    strResult.reserve(strText.size());
+    for (const QChar c : strText) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            strResult += QString::asprintf(u > 0xff ? "\\u%04x" : "\\x%02x", unsigned(u));
+        else
+            strResult += c;
+    }
+    return strResult;
 }
 
 } // namespace
@@ -212,11 +237,79 @@ void ZuCpuInfoWnd::Private::finishUserChange(MeterParts parts)
         return;
     ZuProcessorSelection::Private::enabledChanged(pGuard);
 
-    // The store is looked up anew each time: the host may replace it.
-    ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
-    ZuPref *pPref = pApplication ? pApplication->pref() : 0;
-    if (pPref)
-        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(nCount), false);
+    ZuPref *pPref = hostPref();
+    if (!pPref)
+        return;
+    pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(nCount), false);
+    // A host's slot on a failed write may have deleted the panel.
+    if (pGuard && !strExactChoiceKey.isEmpty())
+        storeExactChoice(pPref);
+}
+
+ZuProcessorSet ZuCpuInfoWnd::Private::choiceOfStates() const
+{
+    const ZuEnableStates &states = *q->m_pEnableStates;
+    ZuProcessorSet choice;
+    for (int i = 0; i < vecProcessorIds.size(); ++i) {
+        if (states.state(i) != 0)
+            choice.insert(vecProcessorIds.at(i));
+    }
+    return choice;
+}
+
+void ZuCpuInfoWnd::Private::storeExactChoice(ZuPref *pPref)
+{
+    exactChoice = ZuStoredChoice::merged(exactChoice, pSelection->enabledProcessors(),
+                                         pSelection->availableProcessors());
+    pPref->setValue(strExactChoiceKey, ZuStoredChoice::storedValue(exactChoice), false);
+}
+
+void ZuCpuInfoWnd::Private::restoreExactChoice()
+{
+    strExactChoiceProblem.clear();
+    exactChoice = choiceOfStates();
+    const ZuPref *pPref = hostPref();
+    if (!pPref)
+        return;
+    const ZuStoredChoice::Restore restore =
+        ZuStoredChoice::restore(pPref->value(strExactChoiceKey), pSelection->availableProcessors());
+    if (!restore.strLog.isEmpty())
+        LOG_FAILURE(withoutControls(QStringLiteral("%1: %2").arg(strExactChoiceKey, restore.strLog)));
+    switch (restore.outcome) {
+    case ZuStoredChoice::Restored:
+    case ZuStoredChoice::RestoredInPart:
+        // The processors not available now keep their place in the
+        // states and come back enabled.
+        q->setEnabledProcessors(restore.choice);
+        exactChoice = restore.choice;
+        return;
+    case ZuStoredChoice::Unreadable:
+    case ZuStoredChoice::EmptyList:
+    case ZuStoredChoice::NoneAvailable:
+        strExactChoiceProblem = withoutControls(restore.strLog);
+        return;
+    case ZuStoredChoice::NothingStored:
+        return;
+    }
+}
+
+void ZuCpuInfoWnd::setExactChoiceKey(const QString &strKey)
+{
+    d->strExactChoiceKey = strKey;
+    d->strExactChoiceProblem.clear();
+    d->exactChoice = ZuProcessorSet();
+    if (!strKey.isEmpty())
+        d->restoreExactChoice();
+}
+
+QString ZuCpuInfoWnd::exactChoiceKey() const
+{
+    return d->strExactChoiceKey;
+}
+
+QString ZuCpuInfoWnd::exactChoiceProblem() const
+{
+    return d->strExactChoiceProblem;
 }
 
 void ZuCpuInfoWnd::setGroupSelectionEnabled(bool bEnabled)

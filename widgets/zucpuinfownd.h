@@ -41,7 +41,7 @@ class ZuProcessorSelection;
 //! they are never enabled in the mask, the sets or the count written, and
 //! one that comes back is in the state it had before it went. A host that
 //! pins threads to the enabled processors pins its worker threads, never
-//! the main thread or the process (the README says why).
+//! the main thread or the process (the guide on processors says why).
 //!
 //! The meters take their width from the panel's, at most 50 pixels each,
 //! so the panel asks its host for no minimum width. Each meter's
@@ -147,7 +147,10 @@ public:
     //! rows as they need, all equally wide; the panel then asks for the
     //! height of its rows at its width (heightForWidth()). 0, the default,
     //! and anything below keep the single row; a width above 50, the widest
-    //! a meter gets, acts as 50.
+    //! a meter gets, acts as 50. The meters stay in the single row while
+    //! they all fit at nWidth; otherwise each row of a panel W pixels wide
+    //! holds c = W / (nWidth + 2) meters, each (W - 2 - 2 (c - 1)) / c
+    //! pixels wide, at most 50.
     void setMinimumMeterWidth(int nWidth);
     //! The minimum meter width, 0 to 50; 0 while the meters keep the single row.
     int minimumMeterWidth() const;
@@ -159,6 +162,34 @@ public:
     void setTopologyOrder(bool bOn);
     //! Whether the wrapped layout orders the meters by topology.
     bool isTopologyOrder() const;
+
+    //! Keeps the user's exact choice of processors in the host's
+    //! preference store, beside the count under "SettingCpuCoreCount",
+    //! which cannot say which processors were chosen. Off after
+    //! construction; an empty strKey turns it off again. While on, every
+    //! change by the user (a toggle or a group menu choice) stores, after
+    //! the count, the list text of the chosen processors ("0-1,3-14")
+    //! under strKey: the enabled ones among those available, and for every
+    //! other processor the state the user last gave it, so that a run
+    //! under a narrower affinity does not turn off at the next start the
+    //! processors the user never disabled.
+    //!
+    //! A key that is set restores at once, silently like
+    //! setEnabledProcessors(), the list stored under it, less the
+    //! processors not available now (those listed come back
+    //! enabled when they return). Where the
+    //! value cannot be read, lists no processor or none that is
+    //! available, the states are left as they are (those the count gave
+    //! them, where the host restored it) and the component's log, like
+    //! exactChoiceProblem(), says why. Nothing is restored or stored while
+    //! the host has no store.
+    void setExactChoiceKey(const QString &strKey);
+    //! The key of the exact choice in the host's store; empty while off.
+    QString exactChoiceKey() const;
+    //! Why the last setExactChoiceKey() left the states as they were: a
+    //! sentence naming the stored value and its fault. Empty when the
+    //! value was restored (also in part), or nothing was stored.
+    QString exactChoiceProblem() const;
 
 protected:
     //! Opens the group menu on a meter's context menu request while group selection is on.

@@ -10,12 +10,14 @@
 #include "zuenableonly.h"
 
 #include <QtCore/QPoint>
+#include <QtCore/QString>
 #include <QtCore/QVector>
 
 #include <memory>
 #include <vector>
 
 class ZuProcessorAvailability;
+class ZuPref;
 
 class Q_DECL_HIDDEN ZuCpuInfoWnd::Private
 {
@@ -49,6 +51,16 @@ public:
     void enableOnlyByUser(int nIndex, ZuEnableOnly what);
     // What the topology tells of the processors, for meter nIndex's menu.
     ZuEnableOnlyFacts enableOnlyFacts(int nIndex) const;
+    // Restores the exact choice stored under strExactChoiceKey in the
+    // host's store (setExactChoiceKey()); where it cannot, the states stay
+    // and strExactChoiceProblem says why.
+    void restoreExactChoice();
+    // The user's choice from the states: every processor whose state is
+    // not 0, also those not available now.
+    ZuProcessorSet choiceOfStates() const;
+    // After a change by the user: the exact choice, kept for the
+    // processors not available now, stored under strExactChoiceKey.
+    void storeExactChoice(ZuPref *pPref);
 
     ZuCpuInfoWnd *const q;
     ZuProcessorTopology topology;
@@ -60,6 +72,13 @@ public:
     bool bEnableOnlyMenu = false;
     bool bTopologyOrder = false;
     int nMinMeterWidth = 0;
+    // The key of the exact choice in the host's store; empty while off.
+    QString strExactChoiceKey;
+    // The user's choice for every processor, available or not, while the
+    // exact choice is kept.
+    ZuProcessorSet exactChoice;
+    // Why the last restore left the states as they were; empty otherwise.
+    QString strExactChoiceProblem;
 };
 
 #endif // ZUCPUINFOWND_P_H

@@ -238,6 +238,10 @@ void tst_GroupMenu::choices()
     QVERIFY(QTest::qWaitForWindowExposed(pPanel.data()));
     pPanel->setEnabledProcessors(ZuProcessorSet::fromListText(strBefore));
     QCOMPARE(pPanel->enabledProcessors().toListText(), strBefore);
+    // The exact choice is kept too; with nothing stored the key changes nothing.
+    const QString strChoiceKey = QStringLiteral("ExactChoice");
+    pPanel->setExactChoiceKey(strChoiceKey);
+    QCOMPARE(pPanel->enabledProcessors().toListText(), strBefore);
     const QList<ZuCpuInfoWidget *> lstMeters = metersOf(*pPanel);
     for (ZuCpuInfoWidget *pMeter : lstMeters)
         pMeter->addCpuInfo(0);
@@ -270,6 +274,7 @@ void tst_GroupMenu::choices()
     QCOMPARE(spyMask.at(0).at(0).toInt(), pPanel->cpuMask());
     QCOMPARE(spySet.at(0).at(0).value<ZuProcessorSet>(), pPanel->enabledProcessors());
     QCOMPARE(m_pPref->value(QLatin1String(s_szKey)).toInt(), pPanel->enabledProcessors().count());
+    QCOMPARE(m_pPref->value(strChoiceKey).toString(), strAfter);
 
     // The meters show it: the looks, and the button of a lone one withdrawn.
     QString strLooks;

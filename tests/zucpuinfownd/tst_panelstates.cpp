@@ -22,6 +22,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QScopedPointer>
+#include <QtCore/QSettings>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 #include <QtWidgets/QToolTip>
@@ -111,6 +112,40 @@ QString checkedLooks(ZuCpuInfoWnd &panel, const PanelInvariants &invariants, QSt
     return strWhy.isEmpty() ? strLooks : QString();
 }
 
+const char s_szChoiceKey[] = "ExactChoice";
+
+QString prefPath()
+{
+    return QDir::tempPath() + QLatin1String("/panelstates.ini");
+}
+
+QString logPath()
+{
+    return QDir::tempPath() + QLatin1String("/libzucpuinfo.so.1.log");
+}
+
+// The messages of the component's log: every second line, after its header.
+QStringList loggedMessages()
+{
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    const QStringList lstLines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+    QStringList lstMessages;
+    for (int i = 1; i < lstLines.size(); i += 2)
+        lstMessages.append(lstLines.at(i));
+    return lstMessages;
+}
+
+// The keys of the store's file as it is on disk.
+QStringList keysOnDisk()
+{
+    QSettings settings(prefPath(), QSettings::IniFormat);
+    QStringList lstKeys = settings.allKeys();
+    lstKeys.sort();
+    return lstKeys;
+}
+
 // Carries a set through a queued connection, as a host in another thread
 // would receive it.
 class SetRelay : public QObject
@@ -141,8 +176,16 @@ private slots:
     void unavailableTexts_data();
     void unavailableTexts();
     void availabilityReadAtConstruction();
+    void exactChoiceRestored_data();
+    void exactChoiceRestored();
+    void exactChoiceKeptForUnavailable();
+    void exactChoiceOffWritesNoOtherKey_data();
+    void exactChoiceOffWritesNoOtherKey();
 
 private:
+    // The application's store becomes one on a file that holds strLines.
+    void usePrefFile(const QByteArray &baLines);
+
     QScopedPointer<ZuPref> m_pPref;
 };
 
@@ -651,6 +694,206 @@ void tst_PanelStates::availabilityReadAtConstruction()
     QCOMPARE(spy.at(0).at(0).toInt(), 1);
     QCOMPARE(m_pPref->value(QLatin1String(s_szKey)).toInt(), 1);
     QVERIFY(!lookOf(lstMeters.at(0)).bOffered);
+}
+
+void tst_PanelStates::usePrefFile(const QByteArray &baLines)
+{
+    dropPref(m_pPref);
+    QFile file(prefPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(baLines);
+    file.close();
+    m_pPref.reset(new ZuPref(prefPath()));
+    QCOMPARE(m_pPref->status(), ZuPref::NoError);
+    application()->setPref(m_pPref.data());
+}
+
+void tst_PanelStates::exactChoiceRestored_data()
+{
+    QTest::addColumn<QByteArray>("baStored");   // the line in the file; empty: no value
+    QTest::addColumn<QString>("strAllowed");    // empty: every processor
+    QTest::addColumn<QString>("strOffline");
+    QTest::addColumn<QString>("strEnabled");    // after the key is set
+    QTest::addColumn<QString>("strLogged");     // in the one message logged; empty: none
+    QTest::addColumn<bool>("bProblem");         // exactChoiceProblem() says why
+
+    // The host has restored a count of 2 before: where the list cannot be
+    // used, processors 0 and 1 stay.
+    QTest::newRow("nothing stored") << QByteArray() << QString() << QString()
+                                    << "0-1" << QString() << false;
+    QTest::newRow("a list") << QByteArray("\"1,3,7-9\"") << QString() << QString()
+                            << "1,3,7-9" << QString() << false;
+    QTest::newRow("a list without quotes") << QByteArray("1,3,7-9") << QString() << QString()
+                                           << "1,3,7-9" << QString() << false;
+    QTest::newRow("every processor") << QByteArray("0-39") << QString() << QString()
+                                     << "0-39" << QString() << false;
+    QTest::newRow("an offline processor among them")
+        << QByteArray("\"5-7\"") << QString() << "6" << "5,7" << "processors \"6\" of the stored list" << false;
+    QTest::newRow("processors not allowed among them")
+        << QByteArray("\"2-5\"") << "0-3" << QString() << "2-3" << "\"4-5\"" << false;
+    QTest::newRow("processors the machine lacks") << QByteArray("\"3,40-63\"") << QString() << QString()
+                                                  << "3" << "\"40-63\"" << false;
+    QTest::newRow("unreadable") << QByteArray("\"1,,2\"") << QString() << QString()
+                                << "0-1" << "cannot be read (an empty element at offset 2)" << true;
+    QTest::newRow("not a list") << QByteArray("\"0x3\"") << QString() << QString()
+                                << "0-1" << "cannot be read (an unexpected character" << true;
+    QTest::newRow("a reversed range") << QByteArray("\"9-3\"") << QString() << QString()
+                                      << "0-1" << "a reversed range" << true;
+    QTest::newRow("only processors not allowed") << QByteArray("\"5-9\"") << "0-3" << QString()
+                                                 << "0-1" << "is available (0-3 are)" << true;
+    QTest::newRow("only offline processors") << QByteArray("\"2\"") << QString() << "2" << "0-1"
+                                             << "no processor of the stored list \"2\"" << true;
+    QTest::newRow("empty") << QByteArray("\"\"") << QString() << QString() << "0-1" << "is empty" << true;
+    QTest::newRow("a huge number") << QByteArray("\"99999999999\"") << QString() << QString()
+                                   << "0-1" << "a processor number too large" << true;
+    QTest::newRow("a huge text") << ("\"" + QByteArray(100000, '9') + "\"") << QString() << QString()
+                                 << "0-1" << "a processor number too large" << true;
+    QTest::newRow("control characters") << QByteArray("\"\x1b[2J\x07\"") << QString() << QString()
+                                        << "0-1" << "\"\\x1b[2J\\x07\" cannot be read" << true;
+    QByteArray baLong;
+    for (int nId = 0; nId < 20000; nId += 2)
+        baLong += QByteArray::number(nId) + ',';
+    baLong.chop(1);
+    QTest::newRow("a long list") << ("\"" + baLong + "\"") << QString() << QString()
+                                 << "0-38:2" << "\"40,42,44," << false;
+}
+
+void tst_PanelStates::exactChoiceRestored()
+{
+    QFETCH(QByteArray, baStored);
+    QFETCH(QString, strAllowed);
+    QFETCH(QString, strOffline);
+    QFETCH(QString, strEnabled);
+    QFETCH(QString, strLogged);
+    QFETCH(bool, bProblem);
+    if (cpuCount() != 40 || sparseIds())
+        QSKIP("worked out for 40 processors");
+    QByteArray baFile("[General]\nSettingCpuCoreCount=2\n");
+    if (!baStored.isEmpty())
+        baFile += QByteArray(s_szChoiceKey) + '=' + baStored + '\n';
+    usePrefFile(baFile);
+    if (!strAllowed.isEmpty())
+        FakePlatform::setAllowedIds(idsOf(strAllowed));
+    if (!strOffline.isEmpty())
+        FakePlatform::setOfflineIds(idsOf(strOffline));
+    QFile::remove(logPath());
+
+    ZuCpuInfoWnd panel;
+    timerOf(panel)->stop();
+    panel.setCpuEnableNumber(2);
+    QSignalSpy spyMask(&panel, SIGNAL(cpuAffinityChanged(int)));
+    QSignalSpy spySet(panel.processorSelection(), &ZuProcessorSelection::enabledProcessorsChanged);
+    panel.setExactChoiceKey(QLatin1String(s_szChoiceKey));
+
+    QCOMPARE(panel.exactChoiceKey(), QLatin1String(s_szChoiceKey));
+    ZuProcessorSet expected;
+    if (strEnabled.endsWith(QLatin1String(":2"))) {
+        for (int nId = 0; nId <= 38; nId += 2)
+            expected.insert(nId);
+    } else {
+        expected = setOf(strEnabled);
+    }
+    QCOMPARE(panel.enabledProcessors().toListText(), expected.toListText());
+    // Restored silently, like the host's own calls; nothing written.
+    QCOMPARE(spyMask.count(), 0);
+    QCOMPARE(spySet.count(), 0);
+    QCOMPARE(QFileInfo(prefPath()).size(), qint64(baFile.size()));
+
+    const QStringList lstMessages = loggedMessages();
+    if (strLogged.isEmpty()) {
+        QCOMPARE(lstMessages, QStringList());
+    } else {
+        QCOMPARE(lstMessages.size(), 1);
+        QVERIFY2(lstMessages.first().contains(strLogged), qPrintable(lstMessages.first()));
+        QVERIFY2(lstMessages.first().contains(QLatin1String(s_szChoiceKey)), qPrintable(lstMessages.first()));
+        // A huge value is cut short, and no control character reaches the log.
+        QVERIFY(lstMessages.first().size() < 300);
+        for (const QChar c : lstMessages.first())
+            QVERIFY(c.unicode() >= 0x20);
+    }
+    QCOMPARE(!panel.exactChoiceProblem().isEmpty(), bProblem);
+    if (bProblem)
+        QVERIFY2(panel.exactChoiceProblem().contains(strLogged), qPrintable(panel.exactChoiceProblem()));
+
+    // An unavailable processor of the list comes back enabled.
+    FakePlatform::allowAllIds();
+    FakePlatform::setOfflineIds(std::vector<int>());
+    panel.showCpuUsage();
+    if (!bProblem && !baStored.isEmpty() && !strEnabled.endsWith(QLatin1String(":2"))) {
+        const ZuProcessorSet stored = setOf(QString::fromLatin1(baStored).remove(QLatin1Char('"')));
+        QCOMPARE(panel.enabledProcessors().toListText(), stored.intersected(allIds()).toListText());
+    }
+}
+
+void tst_PanelStates::exactChoiceKeptForUnavailable()
+{
+    // A run under a narrower affinity, processor 5 off from before: the
+    // user turns processor 1 off. The processors the panel could not offer
+    // keep their state: at the next unconfined start 4 and 6-39 are on,
+    // 1 and 5 off.
+    if (cpuCount() != 40 || sparseIds())
+        QSKIP("worked out for 40 processors");
+    const QString strKey = QLatin1String(s_szChoiceKey);
+    usePrefFile(QByteArray("[General]\nExactChoice=\"0-4,6-39\"\n"));
+    FakePlatform::setAllowedIds(idsOf(QStringLiteral("0-3")));
+    {
+        ZuCpuInfoWnd panel;
+        timerOf(panel)->stop();
+        panel.setExactChoiceKey(strKey);
+        QCOMPARE(panel.enabledProcessors().toListText(), QStringLiteral("0-3"));
+        widenMeters(panel);
+        clickButton(metersOf(panel).at(1));
+        QCOMPARE(panel.enabledProcessors().toListText(), QStringLiteral("0,2-3"));
+        QCOMPARE(m_pPref->value(QLatin1String(s_szKey)).toInt(), 3);
+        QCOMPARE(m_pPref->value(strKey).toString(), QStringLiteral("0,2-4,6-39"));
+        // The menu's choices are stored the same way: the processor left
+        // out comes back, what the user chose for the others stays.
+        panel.onCpuEnableStatusChanged(1, 1);
+        QCOMPARE(m_pPref->value(strKey).toString(), QStringLiteral("0-4,6-39"));
+        panel.onCpuEnableStatusChanged(0, 1);
+    }
+    QCOMPARE(QSettings(prefPath(), QSettings::IniFormat).value(strKey).toString(), QStringLiteral("0,2-4,6-39"));
+
+    FakePlatform::allowAllIds();
+    ZuCpuInfoWnd panel;
+    timerOf(panel)->stop();
+    panel.setExactChoiceKey(strKey);
+    QCOMPARE(panel.enabledProcessors().toListText(), QStringLiteral("0,2-4,6-39"));
+    QCOMPARE(panel.exactChoiceProblem(), QString());
+}
+
+void tst_PanelStates::exactChoiceOffWritesNoOtherKey_data()
+{
+    QTest::addColumn<QString>("strKey");
+    QTest::addColumn<QString>("strThenKey");
+    QTest::addColumn<QStringList>("lstKeys");
+    QTest::newRow("never on") << QString() << QString() << QStringList{ QLatin1String(s_szKey) };
+    QTest::newRow("on, then off") << QString::fromLatin1(s_szChoiceKey) << QString()
+                                  << QStringList{ QLatin1String(s_szKey) };
+    QTest::newRow("on") << QString() << QString::fromLatin1(s_szChoiceKey)
+                        << QStringList{ QLatin1String(s_szChoiceKey), QLatin1String(s_szKey) };
+    QTest::newRow("another key") << QString::fromLatin1(s_szChoiceKey) << QStringLiteral("Other")
+                                 << QStringList{ QStringLiteral("Other"), QLatin1String(s_szKey) };
+}
+
+void tst_PanelStates::exactChoiceOffWritesNoOtherKey()
+{
+    QFETCH(QString, strKey);
+    QFETCH(QString, strThenKey);
+    QFETCH(QStringList, lstKeys);
+    if (cpuCount() < 2)
+        QSKIP("needs two processors");
+    ZuCpuInfoWnd panel;
+    timerOf(panel)->stop();
+    if (!strKey.isEmpty())
+        panel.setExactChoiceKey(strKey);
+    panel.setExactChoiceKey(strThenKey);
+    QCOMPARE(panel.exactChoiceKey(), strThenKey);
+    QCOMPARE(keysOnDisk(), QStringList());
+    panel.onCpuEnableStatusChanged(0, 0);
+    QCOMPARE(keysOnDisk(), lstKeys);
+    if (!strThenKey.isEmpty())
+        QCOMPARE(m_pPref->value(strThenKey).toString(), panel.enabledProcessors().toListText());
 }
 
 int main(int argc, char **argv)
