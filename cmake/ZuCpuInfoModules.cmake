@@ -16,11 +16,11 @@
 #   threads      zucpuinfo_threads     pinning threads to processor sets,
 #                                      keeping threads and pools on them
 #   widgets      zucpuinfo_widgets     ZuCpuInfoWidget, ZuCpuInfoWnd, translations
-#   tests/fake   zucpuinfo_fakeplatform the fake backend (an object library)
+#   tests/support/fake   zucpuinfo_fakeplatform the fake backend (an object library)
 #
 # A layer sees the headers of its own folder and of the layers it names as
 # dependencies, nothing else: an include that reaches past them fails to
-# compile (tests/layers checks that). The shared library zucpuinfo, and the
+# compile (tests/build/layers checks that). The shared library zucpuinfo, and the
 # static zucpuinfo_fakeos of the tests, are made of the objects of every
 # layer, compiled once, and of one backend; their users see only the public
 # headers. A test that needs a layer's internals links that layer's target

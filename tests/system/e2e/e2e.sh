@@ -1,0 +1,600 @@
+#!/usr/bin/env bash
+# tests/system/e2e/e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]
+#
+# Drives the demo host in a real X server (Xvfb), or with ZU_E2E_DISPLAY=wayland
+# under a real Wayland compositor (display-wayland.sh), the way a user would: moves
+# the pointer over the enable button of the meter given (1 unless told) and
+# checks on the screen that the red cross is drawn there and nowhere else,
+# clicks it and checks the printed affinity mask and enabled set, the stored
+# count and set and the load threads' processors, then clicks again and
+# checks that everything is back. With a single processor it checks instead
+# that the meter offers no button. Ends by quitting the demo with Ctrl+Q and
+# checking its exit and its screenshot.
+#
+# The load threads are pinned for real, and the kernel leaves out of a pin
+# the processors this machine does not have: a fake with more processors
+# than the machine checks the mask and the set in full, and the threads on
+# the processors that exist (they must keep every one of those, the
+# toggled meter's only leaving when it exists).
+#
+# With --probe and --run, the demo is the Windows program, started (and the
+# probe with it) by the launcher given, which runs it under wine
+# (scripts/windows/wine-run.sh with its arguments, ending in "--"): the
+# windows platform plugin shows the window on the Xvfb server, the paths
+# the demo is given are Windows paths (drive Z: is the Unix root), and the
+# load threads' processors are read back through the Windows calls by the
+# probe, and from the kernel as well (wine pins the Unix thread behind each
+# Windows thread and gives it the thread's description as its name).
+#
+# Every wait polls a condition against a deadline; nothing waits for a
+# fixed time. Exit 77 (skipped) when the display's tools are missing (or,
+# for Wayland, the compositor cannot start here), when a meter
+# to toggle was given that the machine (or the fake) does not have, when
+# the fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
+# lets the test use, or when the real backend runs in a process that may
+# not use every processor.
+set -uo pipefail
+
+USAGE="usage: e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]"
+PROBE=""
+LAUNCHER=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --probe) PROBE=${2:?$USAGE}; shift 2 ;;
+        --run) shift
+               while [ $# -gt 0 ] && [ "$1" != -- ]; do LAUNCHER+=("$1"); shift; done
+               [ $# -gt 0 ] || { echo "$USAGE" >&2; exit 2; }
+               LAUNCHER+=(--); shift ;;
+        *) break ;;
+    esac
+done
+if { [ -n "$PROBE" ] && [ ${#LAUNCHER[@]} -eq 0 ]; } || { [ -z "$PROBE" ] && [ ${#LAUNCHER[@]} -gt 0 ]; }; then
+    echo "e2e: --probe and --run go together" >&2; exit 2
+fi
+DEMO=${1:?$USAGE}
+LOAD=${2:-2}
+TOGGLE=${3:-1}
+DEADLINE=${ZU_E2E_DEADLINE:-30}   # seconds for any one condition
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+if [ -n "$PROBE" ]; then
+    on_windows() { true; }
+else
+    on_windows() { false; }
+fi
+# The display the demo is shown on, and the tools that drive it: X11
+# (Xvfb) unless ZU_E2E_DISPLAY says wayland (a headless compositor).
+case "${ZU_E2E_DISPLAY:-x11}" in
+    x11|wayland) ;;
+    *) echo "e2e: ZU_E2E_DISPLAY is x11 or wayland, not '$ZU_E2E_DISPLAY'" >&2; exit 2 ;;
+esac
+if on_windows && [ "${ZU_E2E_DISPLAY:-x11}" != x11 ]; then
+    echo "e2e: the Windows demo runs on X11 only (wine's windows plugin shows it there)" >&2; exit 2
+fi
+# shellcheck source=display-x11.sh
+. "$(dirname "$0")/display-${ZU_E2E_DISPLAY:-x11}.sh"
+display_tools
+
+START=$EPOCHREALTIME
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zucpuinfo-e2e.XXXXXX")
+XVFB_PID=""
+DEMO_PID=""
+DEMO_PROCESS=""
+DEMO_STATUS=""
+FAILED=1
+
+note() {
+    awk -v s="$START" -v n="$EPOCHREALTIME" -v m="$*" 'BEGIN { printf "e2e: [%6.2fs] %s\n", n - s, m }'
+}
+
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    for f in demo.out demo.err $DISPLAY_LOGS; do
+        [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 40 "$WORK/$f" >&2; }
+    done
+    [ -f "$WORK/runs.txt" ] && { echo "---- meters seen on the screen: count, widths" >&2; cat "$WORK/runs.txt" >&2; }
+    [ -f "$WORK/square.txt" ] && { echo "---- last button square (R red, G green)" >&2; cat "$WORK/square.txt" >&2; }
+    if [ -n "$DEMO_PROCESS" ] && [ -d "/proc/$DEMO_PROCESS/task" ]; then
+        echo "---- processors each load thread may use" >&2; worker_sets >&2
+        if on_windows && [ -n "${HWND:-}" ]; then
+            echo "---- the demo's threads as Windows reports them" >&2; "${LAUNCHER[@]}" "$PROBE" "$HWND" >&2
+        fi
+    fi
+    echo "e2e: files kept in $WORK" >&2
+    exit 1
+}
+
+# Ends a process we started: politely, then for good once a deadline passes.
+stop_process() {
+    local pid=$1 i
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for i in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+    [ -z "$DEMO_STATUS" ] && stop_process "$DEMO_PID"
+    [ -z "$DEMO_STATUS" ] && [ "$DEMO_PROCESS" != "$DEMO_PID" ] && stop_process "$DEMO_PROCESS"
+    display_stop
+    [ "$FAILED" -eq 0 ] && rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+demo_running() {
+    [ -n "$DEMO_PID" ] && [ -z "$DEMO_STATUS" ] && kill -0 "$DEMO_PID" 2>/dev/null
+}
+
+# wait_until <description> <command...>: polls the command until it succeeds;
+# fails when the deadline passes or the demo or the X server dies meanwhile.
+# A process found gone may have ended between the poll and the look (the
+# demo's own end is what some waits wait for): the command is polled once
+# more after the look, and only a failure then counts as a death.
+wait_until() {
+    local what=$1; shift
+    local limit
+    limit=$(awk -v n="$EPOCHREALTIME" -v d="$DEADLINE" 'BEGIN { printf "%.3f", n + d }')
+    while :; do
+        "$@" && return 0
+        if [ -n "$XVFB_PID" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+            "$@" && return 0
+            fail "the X server died while waiting for $what"
+        fi
+        if [ -n "$DEMO_PID" ] && [ -z "$DEMO_STATUS" ] && ! kill -0 "$DEMO_PID" 2>/dev/null; then
+            "$@" && return 0
+            fail "the demo died while waiting for $what"
+        fi
+        if awk -v n="$EPOCHREALTIME" -v l="$limit" 'BEGIN { exit !(n > l) }'; then
+            fail "no $what within ${DEADLINE}s"
+        fi
+        sleep 0.1
+    done
+}
+
+# The processor behind each meter, by the component's own definition: with
+# the real backend the kernel's number, which is the meter's index; the
+# fake numbers its processors from ZU_FAKE_CPU_IDS (tests/support/fake/fakeplatform.h),
+# a list such as "0,2-3,5" that later processors continue from its last id.
+meter_ids() {   # meter_ids <count>: the ids of meters 0 .. count-1, one a line
+    local ids=() i
+    [ -n "${ZU_FAKE_CPU_IDS:-}" ] && read -r -a ids <<<"$(expand_list "$ZU_FAKE_CPU_IDS")"
+    for (( i = 0; i < $1; i++ )); do
+        if [ "$i" -lt "${#ids[@]}" ]; then echo "${ids[$i]}"
+        elif [ "${#ids[@]}" -gt 0 ]; then echo $(( ids[-1] + i - ${#ids[@]} + 1 ))
+        else echo "$i"; fi
+    done
+}
+# The processors this process may run on: the demo inherits them, and a pin
+# to any of them holds.
+ALLOWED=" $(expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/$$/status)")"
+all_allowed() {   # all_allowed <id>...: every one of them is in ALLOWED
+    local c
+    for c in "$@"; do case "$ALLOWED" in *" $c "*) ;; *) return 1 ;; esac; done
+}
+
+GUESS_CPUS=${ZU_FAKE_CPUS:-$(getconf _NPROCESSORS_CONF)}
+if [ $# -ge 3 ] && [ "$TOGGLE" -ge "$GUESS_CPUS" ]; then
+    echo "e2e: no meter $TOGGLE to toggle among $GUESS_CPUS processors; skipping"
+    exit 77
+fi
+mapfile -t GUESS_IDS < <(meter_ids "$GUESS_CPUS")
+if [ -n "${ZU_FAKE_CPU_IDS:-}" ]; then
+    if ! all_allowed "${GUESS_IDS[@]}"; then
+        echo "e2e: the fake's processors ${GUESS_IDS[*]} are not all processors this machine lets" \
+             "the test use (${ALLOWED# }); skipping"
+        exit 77
+    fi
+elif [ -z "${ZU_FAKE_CPUS:-}" ]; then
+    # The real backend in a confined process (taskset, a container's
+    # cpuset): the processors it may not use have no button, which
+    # demo-taskset.sh checks; this run wants them all.
+    if ! all_allowed "${GUESS_IDS[@]}"; then
+        echo "e2e: this process may use processors ${ALLOWED# } only, not all $GUESS_CPUS; skipping"
+        exit 77
+    fi
+fi
+
+# The wine prefix is made on the first program's start, which can take a
+# while on a busy machine: made here, before any deadline runs, by a start
+# of the probe that only prints its usage.
+if on_windows; then
+    "${LAUNCHER[@]}" "$PROBE" >"$WORK/probe.log" 2>&1
+    [ $? -eq 2 ] || { cat "$WORK/probe.log" >&2; fail "could not start $PROBE under wine"; }
+fi
+
+# ---------------------------------------------------------------- display
+SCREEN_W=$(( 52 * GUESS_CPUS + 200 ))
+[ "$SCREEN_W" -lt 1024 ] && SCREEN_W=1024
+SCREEN_H=300
+display_start "$SCREEN_W" "$SCREEN_H"
+
+# ---------------------------------------------------------------- the demo
+PREFS=$WORK/prefs.ini
+SHOT=$WORK/window.png
+# The paths as the demo takes them, and the platform plugin.
+if on_windows; then
+    demo_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+else
+    demo_path() { printf '%s' "$1"; }
+fi
+mkdir -p "$WORK/config" "$WORK/runtime" && chmod 700 "$WORK/runtime"
+# Made before the start: the backgrounded shell creates them only when it
+# runs, and the first look for "ready" may come sooner.
+: >"$WORK/demo.out"; : >"$WORK/demo.err"
+env "${DEMO_ENV[@]}" QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
+    ${LAUNCHER[@]+"${LAUNCHER[@]}"} "$DEMO" --prefs "$(demo_path "$PREFS")" --load "$LOAD" \
+    --print-geometry --print-usage --screenshot "$(demo_path "$SHOT")" >"$WORK/demo.out" 2>"$WORK/demo.err" &
+DEMO_PID=$!
+# The process that runs the demo, whose threads the test reads: the one
+# started, unless found otherwise below.
+DEMO_PROCESS=$DEMO_PID
+# The demo's lines, without the carriage returns that end them on Windows.
+demo_lines() { tr -d '\r' <"$WORK/demo.out"; }
+ready() { demo_lines | grep -q '^ready '; }
+wait_until "\"ready\" from the demo" ready
+read -r _ _ NCPU _ MASK0 _ COUNT0 _ SET0 _ UNAVAILABLE0 _ WID <<<"$(demo_lines | grep -m 1 '^ready ')"
+note "demo ready: $NCPU processors, mask $MASK0, count $COUNT0, set $SET0, unavailable $UNAVAILABLE0, window $WID"
+# Run on a machine made smaller (with-online-processors.sh): the demo must see it.
+[ -z "${ZU_E2E_EXPECT_CPUS:-}" ] || [ "$NCPU" = "$ZU_E2E_EXPECT_CPUS" ] \
+    || fail "the demo has $NCPU processors, expected the $ZU_E2E_EXPECT_CPUS left online"
+if on_windows; then
+    # The window the demo names is its Windows handle, which the probe
+    # takes; xdotool needs the X window that wine shows it in, the one with
+    # the window's title on this X server. wine marks it with the Unix
+    # process that runs the demo, which for a 64-bit program is not the
+    # one started (that one, wine's start.exe, starts the program, waits
+    # for it and passes its exit code on).
+    HWND=$WID
+    x_window_found() {
+        WID=$(xdotool search --all --onlyvisible --name '^ZuCpuInfo demo$' 2>/dev/null | head -n 1)
+        [ -n "$WID" ] && DEMO_PROCESS=$(xdotool getwindowpid "$WID" 2>/dev/null) && [ -d "/proc/$DEMO_PROCESS/task" ]
+    }
+    wait_until "the demo's X window" x_window_found
+    note "the demo's window $HWND is X window $WID of process $DEMO_PROCESS"
+fi
+[ "$NCPU" -gt "$TOGGLE" ] || [ "$NCPU" -lt 2 ] || fail "the demo has $NCPU processors, no meter $TOGGLE to toggle"
+
+# mask_of <state of processor 0> <state of 1> ...: the panel's mask rule.
+mask_of() {
+    local mask=0 i=0 s
+    for s in "$@"; do
+        [ "$s" -ne 0 ] && mask=$(( mask | (1 << (i % 32)) ))
+        i=$(( i + 1 ))
+    done
+    printf '0x%x' "$mask"
+}
+# The processors behind the meters, all enabled at the start, and all of
+# them but the toggled meter's.
+mapfile -t CPU_IDS < <(meter_ids "$NCPU")
+IDT=${CPU_IDS[$TOGGLE]:-$TOGGLE}
+ALL_ON=(); ONE_OFF=(); IDS_ONE_OFF=()
+for (( i = 0; i < NCPU; i++ )); do
+    ALL_ON+=(1)
+    if [ "$i" -eq "$TOGGLE" ]; then ONE_OFF+=(0); else ONE_OFF+=(1); IDS_ONE_OFF+=("${CPU_IDS[$i]}"); fi
+done
+MASK_ALL=$(mask_of "${ALL_ON[@]}")
+SET_ALL=$(list_text "${CPU_IDS[@]}")
+SET_ONE_OFF=$(list_text "${IDS_ONE_OFF[@]}")
+[ "$MASK0" = "$MASK_ALL" ] || fail "start mask $MASK0, expected $MASK_ALL with a fresh store"
+[ "$COUNT0" = "$NCPU" ] || fail "start count $COUNT0, expected $NCPU"
+[ "$SET0" = "$SET_ALL" ] || fail "start set $SET0, expected $SET_ALL with a fresh store"
+[ "$UNAVAILABLE0" = none ] || fail "processors $UNAVAILABLE0 unavailable at the start, expected none"
+
+# The meters follow the width rule: (panel width - 2 (n - 1) - 2) / n, at
+# most 50, left-aligned behind a margin of 1 with a spacing of 2.
+read -r _ PX PY PW PH <<<"$(demo_lines | grep -m 1 '^panel ')"
+WANT_W=$(( (PW - 2 * (NCPU - 1) - 2) / NCPU ))
+[ "$WANT_W" -gt 50 ] && WANT_W=50
+declare -a MX MY MW
+while read -r _ idx x y w h; do
+    MX[$idx]=$x; MY[$idx]=$y; MW[$idx]=$w
+    [ "$w" -eq "$WANT_W" ] && [ "$h" -eq 20 ] \
+        || fail "meter $idx is ${w}x${h}, expected ${WANT_W}x20 in a panel $PW wide"
+    [ "$x" -eq $(( PX + 1 + idx * (WANT_W + 2) )) ] && [ "$y" -eq $(( PY + 1 )) ] \
+        || fail "meter $idx at $x,$y, expected $(( PX + 1 + idx * (WANT_W + 2) )),$(( PY + 1 ))"
+done < <(demo_lines | grep '^meter ')
+[ "${#MW[@]}" -eq "$NCPU" ] || fail "${#MW[@]} meters reported, expected $NCPU"
+
+window_place
+note "window placed at 0,0, ${WIN_W}x${WIN_H}"
+
+# ---------------------------------------------------------------- screen
+# count_colour <#RRGGBB> [crop geometry]: pixels of exactly that colour.
+count_colour() {
+    local crop=()
+    [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+    convert "$WORK/screen.png" "${crop[@]}" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
+        -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+
+# square_map <meter>: the meter's 20x20 button square from the last shot,
+# one text row per pixel row: R pure red, G pure green, . anything else.
+square_of() { echo "20x20+$(( MX[$1] + MW[$1] - 20 ))+$(( MY[$1] ))"; }
+square_map() {
+    convert "$WORK/screen.png" -crop "$(square_of "$1")" +repage -depth 8 txt:- | awk '
+        NR > 1 { split($1, p, /[,:]/); c = "."
+                 if ($3 == "#FF0000") c = "R"; else if ($3 == "#00FF00") c = "G"
+                 m[p[2] "," p[1]] = c }
+        END    { for (y = 0; y < 20; y++) { s = ""; for (x = 0; x < 20; x++) s = s m[y "," x]; print s } }' \
+        >"$WORK/square.txt"
+}
+
+# glyph_ok <letter> <anchors> <holes>: every anchor "x,y" of the square has
+# a pixel of that colour within one pixel, and no hole has one.
+glyph_ok() {
+    awk -v c="$1" -v anchors="$2" -v holes="$3" '
+        { row[NR - 1] = $0 }
+        function at(x, y) { return (y >= 0 && y < 20 && x >= 0 && x < 20) ? substr(row[y], x + 1, 1) : "" }
+        function near(x, y,   dx, dy) {
+            for (dy = -1; dy <= 1; dy++) for (dx = -1; dx <= 1; dx++) if (at(x + dx, y + dy) == c) return 1
+            return 0 }
+        END {
+            n = split(anchors, a, " "); for (i = 1; i <= n; i++) { split(a[i], p, ","); if (!near(p[1], p[2])) exit 1 }
+            n = split(holes, h, " ");   for (i = 1; i <= n; i++) { split(h[i], p, ","); if (at(p[1], p[2]) == c) exit 1 }
+        }' "$WORK/square.txt"
+}
+
+# Square with a cross, pen 2, from (w-18,2) to (w-2,18): in square
+# coordinates the outline runs along 2 and 18 and the cross joins (6,6)
+# to (14,14) and (14,6) to (6,14).
+CROSS_ANCHORS="2,2 10,2 18,2 18,10 18,18 10,18 2,18 2,10 6,6 14,14 14,6 6,14 10,10"
+CROSS_HOLES="10,5 5,10 15,10 10,15"
+# Square outline, pen 1, and a tick from (3,12) down to (9,16) and up to (17,4).
+TICK_ANCHORS="2,2 10,2 18,2 18,18 2,18 2,10 18,10 3,12 6,14 9,16 13,10 17,4"
+TICK_HOLES="6,6 10,8 6,10"
+
+cross_on() {   # red cross on meter $1, no pure red anywhere else
+    shoot || return 1
+    square_map "$1"
+    local total inside
+    total=$(count_colour '#FF0000'); inside=$(count_colour '#FF0000' "$(square_of "$1")")
+    [ "$total" -eq "$inside" ] && glyph_ok R "$CROSS_ANCHORS" "$CROSS_HOLES"
+}
+tick_on() {    # green tick on meter $1, no pure red anywhere
+    shoot || return 1
+    square_map "$1"
+    [ "$(count_colour '#FF0000')" -eq 0 ] && glyph_ok G "$TICK_ANCHORS" "$TICK_HOLES"
+}
+no_glyph_on() {  # neither glyph colour in meter $1's square, no red anywhere
+    shoot || return 1
+    square_map "$1"
+    [ "$(count_colour '#FF0000')" -eq 0 ] && ! grep -q '[RG]' "$WORK/square.txt"
+}
+
+# tooltip_at <x> <y>: a tooltip below and right of the pointer at x,y: a
+# box in the tooltip's colour (TOOLTIP_BASE, which the display driver sets
+# where the run checks tooltips), no smaller than a word, holding dark text.
+tooltip_at() {
+    local area="320x80+$(( $1 - 16 ))+$2" dark
+    shoot || return 1
+    TIP_BOX=$(convert "$WORK/screen.png" -crop "$area" +repage -alpha off -fill black +opaque "$TOOLTIP_BASE" \
+                  -fill white -opaque "$TOOLTIP_BASE" -format '%@' info: 2>/dev/null)
+    [[ "$TIP_BOX" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    [ "${BASH_REMATCH[1]}" -ge 40 ] && [ "${BASH_REMATCH[2]}" -ge 12 ] || return 1
+    dark=$(convert "$WORK/screen.png" -crop "$area" +repage -crop "$TIP_BOX" +repage -colorspace gray \
+               -threshold 40% -negate -format '%[fx:round(mean*w*h)]' info:)
+    [ "$dark" -ge 20 ]
+}
+
+# point_at <x> <y>: the pointer to that point of the screen, to rest there.
+# hovering <check...>: the check, made while it rests there. Under wine the
+# widget misses the first move into the window (no hover shows until the
+# pointer moves again), so there the pointer moves on by a pixel and back
+# before each look, as a hand on the button does, staying inside the square.
+NUDGE=0
+point_at() {
+    AT_X=$1; AT_Y=$2
+    pointer_to "$AT_X" "$AT_Y"
+    ! on_windows || hovering true
+}
+hovering() {
+    if on_windows; then
+        NUDGE=$(( 1 - NUDGE ))
+        pointer_to $(( AT_X - NUDGE )) "$AT_Y"
+    fi
+    "$@"
+}
+
+usage_lines() { demo_lines | grep -c '^usage '; }
+mask_lines() { demo_lines | grep -c '^mask '; }
+# refreshes_since <count>: two refreshes after it, so that the demo has
+# handled every event sent before and painted since.
+refreshes_since() { [ "$(usage_lines)" -ge $(( $1 + 2 )) ]; }
+mask_line_count_is() { [ "$(mask_lines)" -ge "$1" ]; }
+# prefs_hold <count> <set>: the panel's count and the demo's own set (which
+# the store quotes when it holds a comma) are in the store (whose lines end
+# in carriage returns on Windows).
+prefs_lines() { tr -d '\r' <"$PREFS" 2>/dev/null; }
+prefs_hold() {
+    prefs_lines | grep -qx "SettingCpuCoreCount=$1" && prefs_lines | grep -qxE "DemoEnabledProcessors=(\"$2\"|$2)"
+}
+
+# ------------------------------------------------- load threads' processors
+# Each load thread pins itself to the enabled processors; the kernel may
+# narrow that further to the processors of the process's cpuset (not to
+# its inherited affinity, which a pin may widen). So the test learns the
+# set once, right after the start, and checks every later set against it.
+# workers_pinned: LOAD threads, all on the same set, none outside the
+# processors of the meters (a thread that has not pinned itself yet still
+# has the inherited set, which holds more when n is below the machine's
+# count). When this process may use every one of those processors, so may
+# the demo, and the set is all of them.
+ENABLED_IDS=" ${CPU_IDS[*]} "
+EXACT_SET=""
+all_allowed "${CPU_IDS[@]}" && EXACT_SET="$(printf '%s ' "${CPU_IDS[@]}")"
+workers_pinned() {
+    local sets c
+    sets=$(worker_sets)
+    [ "$(printf '%s\n' "$sets" | grep -c .)" -eq "$LOAD" ] || return 1
+    [ "$(printf '%s\n' "$sets" | sort -u | wc -l)" -eq 1 ] || return 1
+    BASE_SET=$(printf '%s\n' "$sets" | head -n 1)
+    [ -n "${BASE_SET// /}" ] || return 1
+    for c in $BASE_SET; do
+        case "$ENABLED_IDS" in *" $c "*) ;; *) return 1 ;; esac
+    done
+    [ -z "$EXACT_SET" ] || [ "$BASE_SET" = "$EXACT_SET" ]
+}
+with_load() { [ "$LOAD" -gt 0 ] && [ -d "/proc/$DEMO_PROCESS/task" ]; }
+# windows_worker_sets: the lines of worker_sets as Windows reports them to
+# the probe: the GetThreadGroupAffinity of each thread whose description
+# makes it a load thread, processor 64 g + n for bit n of group g.
+windows_worker_sets() {
+    local group mask name bit list
+    "${LAUNCHER[@]}" "$PROBE" "$HWND" 2>/dev/null | tr -d '\r' | while read -r _ _ _ group _ mask _ name; do
+        case "$name" in zuload-*) ;; *) continue ;; esac
+        list=""
+        for (( bit = 0; bit < 64; bit++ )); do
+            (( (mask >> bit) & 1 )) && list+="$(( group * 64 + bit )) "
+        done
+        echo "$list"
+    done
+}
+# workers_on_everywhere <numbers>: workers_on as the kernel reports the
+# threads and, for the Windows program, as Windows reports them.
+workers_on_everywhere() {
+    workers_on "$1" || return 1
+    ! on_windows || workers_on "$1" windows_worker_sets
+}
+check_workers() {   # check_workers <numbers> <what>
+    wait_until "load threads on processors ${1% } ($2)" workers_on_everywhere "$1"
+    if on_windows; then
+        note "the $LOAD load threads run on processors ${1% } ($2), as Windows and the kernel report them"
+    else
+        note "the $LOAD load threads run on processors ${1% } ($2)"
+    fi
+}
+
+# ---------------------------------------------------------------- the run
+pointer_to $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
+shoot || fail "cannot take a screenshot of ${DISPLAY:-$WAYLAND_DISPLAY}"
+[ "$(count_colour '#FF0000')" -eq 0 ] || fail "pure red on the screen before the pointer came near a button"
+if with_load; then
+    wait_until "load threads pinned to the enabled processors (${ENABLED_IDS# })" workers_pinned
+    if on_windows; then
+        check_workers "$BASE_SET" "at the start"
+    else
+        note "the $LOAD load threads run on processors ${BASE_SET% }"
+    fi
+fi
+
+if [ "$NCPU" -ge 2 ]; then
+    T=$TOGGLE
+    SQ_X=$(( MX[T] + MW[T] - 10 )); SQ_Y=$(( MY[T] + 10 ))
+    point_at "$SQ_X" "$SQ_Y"
+    wait_until "red cross on meter $T's button" hovering cross_on "$T"
+    note "hover over meter $T's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
+    if [ -n "${TOOLTIP_BASE:-}" ]; then
+        wait_until "the button's tooltip at the pointer" hovering tooltip_at "$SQ_X" "$SQ_Y"
+        note "the button's tooltip is up at the pointer: a ${TIP_BOX%%+*} box with text"
+    fi
+
+    pointer_click
+    wait_until "mask line after the first click" mask_line_count_is 1
+    LINE=$(demo_lines | grep '^mask ' | sed -n 1p)
+    WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NCPU - 1 )) set $SET_ONE_OFF"
+    [ "$LINE" = "$WANT" ] || fail "after the first click the demo printed \"$LINE\", expected \"$WANT\""
+    wait_until "count $(( NCPU - 1 )) and set $SET_ONE_OFF in the store" prefs_hold $(( NCPU - 1 )) "$SET_ONE_OFF"
+    wait_until "green tick on meter $T's button" hovering tick_on "$T"
+    note "click: \"$LINE\", store holds $(( NCPU - 1 )) and $SET_ONE_OFF, meter $T shows the green tick"
+    if with_load; then
+        case " $BASE_SET" in
+            *" $IDT "*) check_workers "$(echo " $BASE_SET" | sed "s/ $IDT / /; s/^ //")" \
+                                      "without meter $T's processor $IDT" ;;
+            *) # Not a processor of this machine: the others stay.
+               U=$(usage_lines)
+               wait_until "two refreshes after the click" refreshes_since "$U"
+               check_workers "$BASE_SET" "all still: meter $T's processor $IDT is not one this machine has" ;;
+        esac
+    fi
+
+    if [ "$NCPU" -eq 2 ]; then
+        # The other processor is now the only one enabled: its meter offers
+        # no button.
+        O=$(( 1 - T ))
+        point_at $(( MX[O] + MW[O] - 10 )) $(( MY[O] + 10 ))
+        U=$(usage_lines)
+        wait_until "two refreshes after the move to meter $O" refreshes_since "$U"
+        no_glyph_on "$O" || fail "meter $O shows a button while its processor is the only one enabled"
+        pointer_click
+        U=$(usage_lines)
+        wait_until "two refreshes after the click on meter $O" refreshes_since "$U"
+        [ "$(mask_lines)" -eq 1 ] || fail "a click on the last enabled processor's meter changed the mask"
+        note "meter $O, the last enabled, offers no button and ignores the click"
+        point_at "$SQ_X" "$SQ_Y"
+        wait_until "green tick on meter $T's button again" hovering tick_on "$T"
+    fi
+
+    pointer_click
+    wait_until "mask line after the second click" mask_line_count_is 2
+    LINE=$(demo_lines | grep '^mask ' | sed -n 2p)
+    WANT="mask $MASK_ALL count $NCPU set $SET_ALL"
+    [ "$LINE" = "$WANT" ] || fail "after the second click the demo printed \"$LINE\", expected \"$WANT\""
+    wait_until "count $NCPU and set $SET_ALL in the store" prefs_hold "$NCPU" "$SET_ALL"
+    wait_until "red cross on meter $T's button after the second click" hovering cross_on "$T"
+    note "second click: \"$LINE\", store holds $NCPU and $SET_ALL, red cross back"
+    with_load && check_workers "$BASE_SET" "all again"
+else
+    point_at $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
+    U=$(usage_lines)
+    wait_until "two refreshes after the move" refreshes_since "$U"
+    no_glyph_on 0 || fail "the only meter shows a button"
+    pointer_click
+    U=$(usage_lines)
+    wait_until "two refreshes after the click" refreshes_since "$U"
+    [ "$(mask_lines)" -eq 0 ] || fail "a click on the only meter changed the mask"
+    no_glyph_on 0 || fail "the only meter shows a button after a click"
+    prefs_lines | grep -q SettingCpuCoreCount && fail "a click on the only meter wrote the store"
+    note "one processor: no button drawn, the click changes nothing"
+fi
+
+# ---------------------------------------------------------------- resize
+# The meters follow the panel's width. Read from the screen: along a row
+# through the meters, the runs of pixels that differ from the panel's own
+# background (its left margin) are the meters.
+meter_runs() {   # meter_runs <panel width>: "<count> <width> <width> ..."
+    local row=$(( MY[0] + 10 ))
+    shoot || return 1
+    convert "$WORK/screen.png" -crop "${1}x1+${PX}+${row}" +repage -depth 8 txt:- | awk '
+        NR == 2 { bg = $3 }
+        NR > 1  { if ($3 != bg) { run++ } else if (run) { runs = runs " " run; n++; run = 0 } }
+        END     { if (run) { runs = runs " " run; n++ } print n + 0 runs }'
+}
+meters_are() {   # meters_are <panel width> <meter width>
+    local want="$NCPU" i
+    for (( i = 0; i < NCPU; i++ )); do want="$want $2"; done
+    [ "$2" -eq 0 ] && want=0
+    meter_runs "$1" >"$WORK/runs.txt"
+    [ "$(cat "$WORK/runs.txt")" = "$want" ]
+}
+resize_to() {    # resize_to <window width>: checks the meters at that width
+    local X Y WIDTH HEIGHT SCREEN WINDOW panel_w want_w
+    window_resize "$1" "$WIN_H"
+    panel_w=$(( $1 - (WIN_W - PW) ))
+    want_w=$(( (panel_w - 2 * (NCPU - 1) - 2) / NCPU ))
+    [ "$want_w" -gt 50 ] && want_w=50
+    wait_until "$NCPU meters $want_w wide in a window $1 wide" meters_are "$panel_w" "$want_w"
+    note "window $1 wide: $NCPU meters of $want_w pixels on the screen"
+}
+pointer_to $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
+NARROW_W=$(( WIN_W - PW + 2 + 22 * NCPU + 2 * (NCPU - 1) - 1 ))   # just short of 22 per meter
+[ "$NARROW_W" -lt 250 ] && NARROW_W=250
+resize_to "$NARROW_W"
+resize_to "$WIN_W"
+
+# ---------------------------------------------------------------- quit
+demo_quit
+demo_exited() { ! kill -0 "$DEMO_PID" 2>/dev/null; }
+wait_until "the demo to quit on Ctrl+Q" demo_exited
+wait "$DEMO_PID"; DEMO_STATUS=$?
+[ "$DEMO_STATUS" -eq 0 ] || fail "the demo ended with exit code $DEMO_STATUS"
+demo_lines | grep -qxF "screenshot $(demo_path "$SHOT")" || fail "the demo did not report its screenshot"
+SIZE=$(identify -format '%wx%h' "$SHOT" 2>/dev/null) || fail "the screenshot is not a picture"
+[ "$SIZE" = "${WIN_W}x${WIN_H}" ] || fail "the screenshot is $SIZE, the window ${WIN_W}x${WIN_H}"
+note "Ctrl+Q: the demo quit with exit code 0, with its $LOAD load threads, and saved a $SIZE screenshot"
+
+FAILED=0
+echo "e2e: passed"
