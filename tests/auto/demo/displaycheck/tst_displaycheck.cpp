@@ -59,10 +59,10 @@ void TestDisplayCheck::initTestCase()
     QVERIFY(bind(m_nCompositor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0);
     QVERIFY(listen(m_nCompositor, 16) == 0);
     // An X server of the test's own, on a display number it picks itself,
-    // taken only once it answers. Xvfb writes its number before it has set
-    // up its keyboard, and can still exit then (several servers starting
-    // at once compile keymaps into the same files), so a server that
-    // exits or never answers is started again, a few times.
+    // taken only once a client of its own gets an answer; one that exits
+    // first is started again, a few times. -noreset: without it Xvfb
+    // starts over whenever its last client leaves, as each row's check
+    // does, and refuses the next row's connection while it does.
     for (int nTry = 0; nTry < 3 && m_baLiveX.isEmpty(); ++nTry)
         startXServer();
 }
@@ -72,7 +72,8 @@ void TestDisplayCheck::startXServer()
     stopXServer();
     m_xServer.setProgram(QStringLiteral("Xvfb"));
     m_xServer.setArguments(QStringList() << QStringLiteral("-displayfd") << QStringLiteral("1")
-                                         << QStringLiteral("-nolisten") << QStringLiteral("tcp"));
+                                         << QStringLiteral("-nolisten") << QStringLiteral("tcp")
+                                         << QStringLiteral("-noreset"));
     m_xServer.setProcessChannelMode(QProcess::SeparateChannels);
     m_xServer.start();
     if (!m_xServer.waitForStarted(10000))
