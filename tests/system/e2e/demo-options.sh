@@ -14,8 +14,12 @@ DEMO=${1:?usage: demo-options.sh <demo executable>}
 [ "${ZU_FAKE_CPUS:-}" = 4 ] || { echo "demo-options: run with ZU_FAKE_CPUS=4"; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zucpuinfo-options.XXXXXX")
-export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The runtime folder, where WAYLAND_DISPLAY's socket is looked for, sits in
+# /tmp: a socket's path must fit 108 bytes, and the build folder can be deep.
+RUNTIME=$(mktemp -d /tmp/zu-options-rt.XXXXXX) || { echo "demo-options: cannot make a folder in /tmp"; exit 1; }
+trap 'rm -rf "$RUNTIME"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$RUNTIME
+mkdir -p "$XDG_CONFIG_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 
 PASSED=0
