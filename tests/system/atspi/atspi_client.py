@@ -9,22 +9,26 @@ application, the panel's group and every meter by name on the bus, reads
 each meter's role, value and description, then works the meters' toggle
 actions so that the busy thread ends up alone on one processor:
 
-- with three processors or more the demo starts with only processors 0
-  and 1 enabled; the client enables a third one (the busy one, B), disables
-  processor 1 and then processor 0;
-- with two it disables processor 1, and B is processor 0.
+- with three available processors or more the demo starts with only the
+  first two of them (P and Q) enabled; the client enables a third one (the
+  busy one, B), disables Q and then P;
+- with two available it disables the second, and B is the first;
+- with one available there is no toggle to work, and B is that one.
+
+A processor is available unless this process may not use it (taskset, a
+container's cpuset): such a meter is described as not available to the
+application and offers no toggle, before the actions and after.
 
 After each action the demo must print the new mask (the first one after
-processor 1's action is without processor 1), and meter B, the last
-enabled one, must have no toggle action left. Then meter B's value must
+Q's action is without Q), and meter B, the last enabled one, must have no
+toggle action left. Then meter B's value must
 rise while the busy thread runs there (or stay high, on a machine that
 is busy anyway), and the value-change events that the bus carries
 meanwhile must be at most one a refresh per meter, and there for every
 meter whose value the client saw change.
 
 Prints what it saw; exits 0 on success, 1 on a failure, 77 (skipped) when
-the machine has a single processor, or this process may not use every
-processor (taskset, a container's cpuset).
+the machine has a single processor.
 With ZU_FAKE_CPUS set the demo is taken for the one linked with the fake
 backend, whose loads stay 0, and the busy processor is left out.
 """
@@ -289,26 +293,24 @@ def main():
     if count < 2:
         note("a single processor: there is no toggle to work; skipping")
         return 77
-    # The meters of processors this process may not use have no toggle and
-    # read differently; the run with the fake backend covers the bus then.
-    if not set(numbers) <= allowed:
-        note("this process may not use every processor (%s of %r): skipping"
-             % (",".join(str(n) for n in sorted(allowed)), numbers))
-        return 77
-    # The busy processor B: one that the busy thread may run on, other than
-    # 1 (whose toggle is the one checked) and, with three or more, other
-    # than the two enabled at the start.
-    candidates = [0] if count == 2 else list(range(2, count))
-    candidates = [i for i in candidates if numbers[i] in allowed]
-    if not candidates:
-        note("no processor for the busy thread among %r that this process may use; skipping" % numbers)
-        return 77
-    busy = candidates[0]
+    # The meters (indexes) whose processors this process may use; the
+    # others are unavailable to the demo.
+    available = [i for i in range(count) if numbers[i] in allowed]
+    unavailable = [i for i in range(count) if numbers[i] not in allowed]
+    if not available:
+        raise SystemExit("atspi: none of the processors %r is one this process may use (%s)"
+                         % (numbers, ",".join(str(n) for n in sorted(allowed))))
+    if unavailable:
+        note("this process may use processors %s only: %s unavailable"
+             % (list_text(allowed), list_text(numbers[i] for i in unavailable)))
+    # The busy processor B, the last to stay enabled: with three or more
+    # available, one other than the two enabled at the start.
+    busy = available[2] if len(available) >= 3 else available[0]
 
     arguments = ["--load", "1"]
-    if count >= 3:
-        arguments += ["--disable", ",".join(str(i) for i in range(2, count))]
-    enabled = [0, 1]
+    if len(available) >= 3:
+        arguments += ["--disable", ",".join(str(numbers[i]) for i in available[2:])]
+    enabled = available[:2]
 
     work = tempfile.mkdtemp(prefix="zucpuinfo-atspi.", dir=os.environ.get("TMPDIR"))
     demo = Demo(executable, arguments, work)
@@ -316,7 +318,8 @@ def main():
     try:
         ready = demo.wait_line("ready ", 1)
         note("demo: " + ready)
-        want = "ready cpus %d %s" % (count, choice_line(enabled, numbers))
+        want = "ready cpus %d %s unavailable %s" % (count, choice_line(enabled, numbers),
+                                                   list_text(numbers[i] for i in unavailable))
         if not ready.startswith(want + " "):
             raise Failure("the demo started with \"%s\", expected \"%s ...\"" % (ready, want))
 
@@ -363,8 +366,27 @@ def main():
                     meter.name, actions, "%r first" % toggle if offered else "no toggle"))
             return seen, actions
 
+        def check_unavailable(i):
+            meter = meters[i]
+            value = meter.queryValue()
+            if (value.minimumValue, value.maximumValue) != (0, 100) or not 0 <= value.currentValue <= 100:
+                raise Failure("%s reads %g (%g..%g), expected a value from 0 to 100" % (
+                    meter.name, value.currentValue, value.minimumValue, value.maximumValue))
+            description = fresh(meter).description
+            want = "CPU %d is not available to this application" % numbers[i]
+            if description != want:
+                raise Failure("%s is described as %r, expected %r" % (meter.name, description, want))
+            actions = action_names(meter)
+            if "Enable CPU" in actions or "Disable CPU" in actions:
+                raise Failure("%s offers the actions %r, expected no toggle" % (meter.name, actions))
+            return description, actions
+
         def check_all(enabled, what):
             for i in range(count):
+                if i in unavailable:
+                    description, actions = check_unavailable(i)
+                    note("%s %s: description %r, actions %r" % (what, meters[i].name, description, actions))
+                    continue
                 state = "enabled" if i in enabled else "disabled"
                 offered = len(enabled) > 1 or i not in enabled
                 seen, actions = check_meter(i, state, offered)
@@ -391,12 +413,13 @@ def main():
                               % (name, meters[i].name, line, want))
             note("%r on %s: the demo printed \"%s\"" % (name, meters[i].name, line))
 
-        if count >= 3:
-            act(busy, "Enable CPU", [0, 1, busy])
-            act(1, "Disable CPU", [0, busy])
-            act(0, "Disable CPU", [busy])
-        else:
-            act(1, "Disable CPU", [0])
+        if len(available) >= 3:
+            first, second = available[:2]
+            act(busy, "Enable CPU", [first, second, busy])
+            act(second, "Disable CPU", [first, busy])
+            act(first, "Disable CPU", [busy])
+        elif len(available) == 2:
+            act(available[1], "Disable CPU", [busy])
         enabled = [busy]
         check_all(enabled, "after")
         actions = action_names(meters[busy])
@@ -413,7 +436,8 @@ def main():
             # Each meter's value as the client last read it, and the meters
             # whose value it has seen change: the bus must have carried a
             # value-change event for each of them by the next look.
-            last = {m.name: read_meter(m)["value"] for m in meters}
+            last = {m.name: read_meter(m)["value"] if i not in unavailable else m.queryValue().currentValue
+                    for i, m in enumerate(meters)}
             changed, owed = set(), set()
 
             def risen():

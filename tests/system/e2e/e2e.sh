@@ -31,8 +31,15 @@
 # for Wayland, the compositor cannot start here), when a meter
 # to toggle was given that the machine (or the fake) does not have, when
 # the fake's processor ids (ZU_FAKE_CPU_IDS) are not processors this machine
-# lets the test use, or when the real backend runs in a process that may
-# not use every processor.
+# lets the test use, when the meter given stands for a processor that this
+# process may not use, or when the Windows program runs in a process that
+# may not use every processor.
+#
+# The real backend in a confined process (taskset, a container's cpuset)
+# runs as well: the processors it may not use are expected unavailable
+# (no button, ignored clicks, left out of the mask, the set and the store)
+# and the run toggles an available one (the first from meter 1 on, unless
+# a meter was given).
 set -uo pipefail
 
 USAGE="usage: e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]"
@@ -188,15 +195,22 @@ if [ -n "${ZU_FAKE_CPU_IDS:-}" ]; then
              "the test use (${ALLOWED# }); skipping"
         exit 77
     fi
-elif [ -z "${ZU_FAKE_CPUS:-}" ]; then
-    # The real backend in a confined process (taskset, a container's
-    # cpuset): the processors it may not use have no button, which
-    # demo-taskset.sh checks; this run wants them all.
+elif [ -z "${ZU_FAKE_CPUS:-}" ] && on_windows; then
+    # wine does not keep a confined start's processors from the Windows
+    # program, which sees them all: this run wants them all.
     if ! all_allowed "${GUESS_IDS[@]}"; then
         echo "e2e: this process may use processors ${ALLOWED# } only, not all $GUESS_CPUS; skipping"
         exit 77
     fi
+elif [ -z "${ZU_FAKE_CPUS:-}" ] && [ $# -ge 3 ] && ! all_allowed "${GUESS_IDS[$TOGGLE]}"; then
+    echo "e2e: meter $TOGGLE's processor ${GUESS_IDS[$TOGGLE]} is not one this process may use" \
+         "(${ALLOWED# }); skipping"
+    exit 77
 fi
+# The real backend shows the processors this process may not use as
+# unavailable; the fake (whose processors are all allowed here) and the
+# Windows program (skipped above when confined) have them all available.
+real_linux() { [ -z "${ZU_FAKE_CPUS:-}" ] && ! on_windows; }
 
 # The wine prefix is made on the first program's start, which can take a
 # while on a busy machine: made here, before any deadline runs, by a start
@@ -267,22 +281,44 @@ mask_of() {
     done
     printf '0x%x' "$mask"
 }
-# The processors behind the meters, all enabled at the start, and all of
-# them but the toggled meter's.
+# The processors behind the meters; those available (AVAIL, meter
+# indexes), all enabled at the start, and the others (UNAVAIL).
 mapfile -t CPU_IDS < <(meter_ids "$NCPU")
+AVAIL=(); AVAIL_IDS=(); UNAVAIL=(); UNAVAIL_IDS=()
+for (( i = 0; i < NCPU; i++ )); do
+    if ! real_linux || all_allowed "${CPU_IDS[$i]}"; then
+        AVAIL+=("$i"); AVAIL_IDS+=("${CPU_IDS[$i]}")
+    else
+        UNAVAIL+=("$i"); UNAVAIL_IDS+=("${CPU_IDS[$i]}")
+    fi
+done
+NAVAIL=${#AVAIL[@]}
+[ "$NAVAIL" -ge 1 ] || fail "none of the demo's $NCPU processors is one this process may use (${ALLOWED# })"
+# The meter toggled: the one given, else the first available from meter
+# 1 on (meter 0 where it is the only one).
+if [ $# -lt 3 ]; then
+    TOGGLE=${AVAIL[0]}
+    for i in "${AVAIL[@]}"; do [ "$i" -ge 1 ] && { TOGGLE=$i; break; }; done
+fi
 IDT=${CPU_IDS[$TOGGLE]:-$TOGGLE}
 ALL_ON=(); ONE_OFF=(); IDS_ONE_OFF=()
 for (( i = 0; i < NCPU; i++ )); do
-    ALL_ON+=(1)
-    if [ "$i" -eq "$TOGGLE" ]; then ONE_OFF+=(0); else ONE_OFF+=(1); IDS_ONE_OFF+=("${CPU_IDS[$i]}"); fi
+    case " ${AVAIL[*]} " in
+        *" $i "*) ALL_ON+=(1)
+                  if [ "$i" -eq "$TOGGLE" ]; then ONE_OFF+=(0); else ONE_OFF+=(1); IDS_ONE_OFF+=("${CPU_IDS[$i]}"); fi ;;
+        *) ALL_ON+=(0); ONE_OFF+=(0) ;;
+    esac
 done
 MASK_ALL=$(mask_of "${ALL_ON[@]}")
-SET_ALL=$(list_text "${CPU_IDS[@]}")
+SET_ALL=$(list_text "${AVAIL_IDS[@]}")
 SET_ONE_OFF=$(list_text "${IDS_ONE_OFF[@]}")
+UNAVAILABLE_ALL=$(list_text "${UNAVAIL_IDS[@]}")
 [ "$MASK0" = "$MASK_ALL" ] || fail "start mask $MASK0, expected $MASK_ALL with a fresh store"
-[ "$COUNT0" = "$NCPU" ] || fail "start count $COUNT0, expected $NCPU"
+[ "$COUNT0" = "$NAVAIL" ] || fail "start count $COUNT0, expected $NAVAIL"
 [ "$SET0" = "$SET_ALL" ] || fail "start set $SET0, expected $SET_ALL with a fresh store"
-[ "$UNAVAILABLE0" = none ] || fail "processors $UNAVAILABLE0 unavailable at the start, expected none"
+[ "$UNAVAILABLE0" = "$UNAVAILABLE_ALL" ] \
+    || fail "processors $UNAVAILABLE0 unavailable at the start, expected $UNAVAILABLE_ALL"
+[ "$NAVAIL" -eq "$NCPU" ] || note "this process may use processors ${ALLOWED# }: $SET_ALL available, $UNAVAILABLE_ALL not"
 
 # The meters follow the width rule: (panel width - 2 (n - 1) - 2) / n, at
 # most 50, left-aligned behind a margin of 1 with a spacing of 2.
@@ -423,9 +459,9 @@ prefs_hold() {
 # has the inherited set, which holds more when n is below the machine's
 # count). When this process may use every one of those processors, so may
 # the demo, and the set is all of them.
-ENABLED_IDS=" ${CPU_IDS[*]} "
+ENABLED_IDS=" ${AVAIL_IDS[*]} "
 EXACT_SET=""
-all_allowed "${CPU_IDS[@]}" && EXACT_SET="$(printf '%s ' "${CPU_IDS[@]}")"
+all_allowed "${AVAIL_IDS[@]}" && EXACT_SET="$(printf '%s ' "${AVAIL_IDS[@]}")"
 workers_pinned() {
     local sets c
     sets=$(worker_sets)
@@ -481,7 +517,29 @@ if with_load; then
     fi
 fi
 
-if [ "$NCPU" -ge 2 ]; then
+# no_button_on <meter> <what>: the pointer on the meter's button square
+# draws no glyph, and a click there changes neither the mask nor the store.
+no_button_on() {
+    local m=$1 masks u
+    masks=$(mask_lines)
+    point_at $(( MX[m] + MW[m] - 10 )) $(( MY[m] + 10 ))
+    u=$(usage_lines)
+    wait_until "two refreshes after the move to meter $m" refreshes_since "$u"
+    no_glyph_on "$m" || fail "meter $m shows a button while $2"
+    pointer_click
+    u=$(usage_lines)
+    wait_until "two refreshes after the click on meter $m" refreshes_since "$u"
+    [ "$(mask_lines)" -eq "$masks" ] || fail "a click on meter $m changed the mask while $2"
+    no_glyph_on "$m" || fail "meter $m shows a button after a click while $2"
+}
+# Processors this process may not use: their meters offer no button.
+for U_M in ${UNAVAIL[0]+"${UNAVAIL[0]}"} ${UNAVAIL[1]+"${UNAVAIL[-1]}"}; do
+    no_button_on "$U_M" "its processor ${CPU_IDS[$U_M]} is not available"
+    prefs_lines | grep -q SettingCpuCoreCount && fail "a click on unavailable meter $U_M wrote the store"
+    note "meter $U_M, whose processor ${CPU_IDS[$U_M]} this process may not use, offers no button and ignores the click"
+done
+
+if [ "$NAVAIL" -ge 2 ]; then
     T=$TOGGLE
     SQ_X=$(( MX[T] + MW[T] - 10 )); SQ_Y=$(( MY[T] + 10 ))
     point_at "$SQ_X" "$SQ_Y"
@@ -495,11 +553,11 @@ if [ "$NCPU" -ge 2 ]; then
     pointer_click
     wait_until "mask line after the first click" mask_line_count_is 1
     LINE=$(demo_lines | grep '^mask ' | sed -n 1p)
-    WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NCPU - 1 )) set $SET_ONE_OFF"
+    WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NAVAIL - 1 )) set $SET_ONE_OFF"
     [ "$LINE" = "$WANT" ] || fail "after the first click the demo printed \"$LINE\", expected \"$WANT\""
-    wait_until "count $(( NCPU - 1 )) and set $SET_ONE_OFF in the store" prefs_hold $(( NCPU - 1 )) "$SET_ONE_OFF"
+    wait_until "count $(( NAVAIL - 1 )) and set $SET_ONE_OFF in the store" prefs_hold $(( NAVAIL - 1 )) "$SET_ONE_OFF"
     wait_until "green tick on meter $T's button" hovering tick_on "$T"
-    note "click: \"$LINE\", store holds $(( NCPU - 1 )) and $SET_ONE_OFF, meter $T shows the green tick"
+    note "click: \"$LINE\", store holds $(( NAVAIL - 1 )) and $SET_ONE_OFF, meter $T shows the green tick"
     if with_load; then
         case " $BASE_SET" in
             *" $IDT "*) check_workers "$(echo " $BASE_SET" | sed "s/ $IDT / /; s/^ //")" \
@@ -511,18 +569,11 @@ if [ "$NCPU" -ge 2 ]; then
         esac
     fi
 
-    if [ "$NCPU" -eq 2 ]; then
+    if [ "$NAVAIL" -eq 2 ]; then
         # The other processor is now the only one enabled: its meter offers
         # no button.
-        O=$(( 1 - T ))
-        point_at $(( MX[O] + MW[O] - 10 )) $(( MY[O] + 10 ))
-        U=$(usage_lines)
-        wait_until "two refreshes after the move to meter $O" refreshes_since "$U"
-        no_glyph_on "$O" || fail "meter $O shows a button while its processor is the only one enabled"
-        pointer_click
-        U=$(usage_lines)
-        wait_until "two refreshes after the click on meter $O" refreshes_since "$U"
-        [ "$(mask_lines)" -eq 1 ] || fail "a click on the last enabled processor's meter changed the mask"
+        O=${AVAIL[0]}; [ "$O" -eq "$T" ] && O=${AVAIL[1]}
+        no_button_on "$O" "its processor is the only one enabled"
         note "meter $O, the last enabled, offers no button and ignores the click"
         point_at "$SQ_X" "$SQ_Y"
         wait_until "green tick on meter $T's button again" hovering tick_on "$T"
@@ -531,24 +582,17 @@ if [ "$NCPU" -ge 2 ]; then
     pointer_click
     wait_until "mask line after the second click" mask_line_count_is 2
     LINE=$(demo_lines | grep '^mask ' | sed -n 2p)
-    WANT="mask $MASK_ALL count $NCPU set $SET_ALL"
+    WANT="mask $MASK_ALL count $NAVAIL set $SET_ALL"
     [ "$LINE" = "$WANT" ] || fail "after the second click the demo printed \"$LINE\", expected \"$WANT\""
-    wait_until "count $NCPU and set $SET_ALL in the store" prefs_hold "$NCPU" "$SET_ALL"
+    wait_until "count $NAVAIL and set $SET_ALL in the store" prefs_hold "$NAVAIL" "$SET_ALL"
     wait_until "red cross on meter $T's button after the second click" hovering cross_on "$T"
-    note "second click: \"$LINE\", store holds $NCPU and $SET_ALL, red cross back"
+    note "second click: \"$LINE\", store holds $NAVAIL and $SET_ALL, red cross back"
     with_load && check_workers "$BASE_SET" "all again"
 else
-    point_at $(( MX[0] + MW[0] - 10 )) $(( MY[0] + 10 ))
-    U=$(usage_lines)
-    wait_until "two refreshes after the move" refreshes_since "$U"
-    no_glyph_on 0 || fail "the only meter shows a button"
-    pointer_click
-    U=$(usage_lines)
-    wait_until "two refreshes after the click" refreshes_since "$U"
-    [ "$(mask_lines)" -eq 0 ] || fail "a click on the only meter changed the mask"
-    no_glyph_on 0 || fail "the only meter shows a button after a click"
-    prefs_lines | grep -q SettingCpuCoreCount && fail "a click on the only meter wrote the store"
-    note "one processor: no button drawn, the click changes nothing"
+    A=${AVAIL[0]}
+    no_button_on "$A" "its processor is the only one available"
+    prefs_lines | grep -q SettingCpuCoreCount && fail "a click on the only available meter wrote the store"
+    note "one processor available (meter $A): no button drawn, the click changes nothing"
 fi
 
 # ---------------------------------------------------------------- resize
