@@ -50,7 +50,11 @@ RECIPE_REVISION=1
 
 # Everything but the machine-specific paths (prefix, CROSS_COMPILE), which
 # follow from the cache folder. The Debian tarball lacks the wintab and
-# SQLite sources, hence -no-feature-tabletevent and -no-sql-sqlite.
+# SQLite sources, hence -no-feature-tabletevent and -no-sql-sqlite. Only
+# what the component, its tests, its zip and the smoke test use is built
+# (Core, Gui, Widgets, Test and the platform and style plugins): the
+# network, sql, xml, printsupport (with QPrinter) and concurrent modules
+# are left out.
 CONFIGURE_OPTIONS=(
     -xplatform win32-g++
     -opensource -confirm-license
@@ -59,6 +63,7 @@ CONFIGURE_OPTIONS=(
     -no-opengl -no-dbus -no-icu -no-openssl
     -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz
     -no-fontconfig -no-sql-sqlite -no-feature-tabletevent
+    -no-feature-network -no-feature-sql -no-feature-xml -no-feature-printer -no-feature-concurrent
 )
 
 # Qt 6: CMake options, besides the machine-specific ones (prefix,
