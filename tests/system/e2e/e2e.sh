@@ -313,6 +313,16 @@ MASK_ALL=$(mask_of "${ALL_ON[@]}")
 SET_ALL=$(list_text "${AVAIL_IDS[@]}")
 SET_ONE_OFF=$(list_text "${IDS_ONE_OFF[@]}")
 UNAVAILABLE_ALL=$(list_text "${UNAVAIL_IDS[@]}")
+# The store keeps the user's choice for every processor, also for those this
+# process may not use now: with a fresh store they stay enabled there.
+STORED_ALL=""; STORED_ONE_OFF=""
+STORED_IDS=(); STORED_IDS_ONE_OFF=()
+for (( i = 0; i < NCPU; i++ )); do
+    STORED_IDS+=("${CPU_IDS[$i]:-$i}")
+    [ "$i" -eq "$TOGGLE" ] || STORED_IDS_ONE_OFF+=("${CPU_IDS[$i]:-$i}")
+done
+STORED_ALL=$(list_text "${STORED_IDS[@]}")
+STORED_ONE_OFF=$(list_text "${STORED_IDS_ONE_OFF[@]}")
 [ "$MASK0" = "$MASK_ALL" ] || fail "start mask $MASK0, expected $MASK_ALL with a fresh store"
 [ "$COUNT0" = "$NAVAIL" ] || fail "start count $COUNT0, expected $NAVAIL"
 [ "$SET0" = "$SET_ALL" ] || fail "start set $SET0, expected $SET_ALL with a fresh store"
@@ -555,9 +565,9 @@ if [ "$NAVAIL" -ge 2 ]; then
     LINE=$(demo_lines | grep '^mask ' | sed -n 1p)
     WANT="mask $(mask_of "${ONE_OFF[@]}") count $(( NAVAIL - 1 )) set $SET_ONE_OFF"
     [ "$LINE" = "$WANT" ] || fail "after the first click the demo printed \"$LINE\", expected \"$WANT\""
-    wait_until "count $(( NAVAIL - 1 )) and set $SET_ONE_OFF in the store" prefs_hold $(( NAVAIL - 1 )) "$SET_ONE_OFF"
+    wait_until "count $(( NAVAIL - 1 )) and set $STORED_ONE_OFF in the store" prefs_hold $(( NAVAIL - 1 )) "$STORED_ONE_OFF"
     wait_until "green tick on meter $T's button" hovering tick_on "$T"
-    note "click: \"$LINE\", store holds $(( NAVAIL - 1 )) and $SET_ONE_OFF, meter $T shows the green tick"
+    note "click: \"$LINE\", store holds $(( NAVAIL - 1 )) and $STORED_ONE_OFF, meter $T shows the green tick"
     if with_load; then
         case " $BASE_SET" in
             *" $IDT "*) check_workers "$(echo " $BASE_SET" | sed "s/ $IDT / /; s/^ //")" \
@@ -584,9 +594,9 @@ if [ "$NAVAIL" -ge 2 ]; then
     LINE=$(demo_lines | grep '^mask ' | sed -n 2p)
     WANT="mask $MASK_ALL count $NAVAIL set $SET_ALL"
     [ "$LINE" = "$WANT" ] || fail "after the second click the demo printed \"$LINE\", expected \"$WANT\""
-    wait_until "count $NAVAIL and set $SET_ALL in the store" prefs_hold "$NAVAIL" "$SET_ALL"
+    wait_until "count $NAVAIL and set $STORED_ALL in the store" prefs_hold "$NAVAIL" "$STORED_ALL"
     wait_until "red cross on meter $T's button after the second click" hovering cross_on "$T"
-    note "second click: \"$LINE\", store holds $NAVAIL and $SET_ALL, red cross back"
+    note "second click: \"$LINE\", store holds $NAVAIL and $STORED_ALL, red cross back"
     with_load && check_workers "$BASE_SET" "all again"
 else
     A=${AVAIL[0]}
