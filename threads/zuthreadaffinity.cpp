@@ -16,23 +16,54 @@
 static_assert(sizeof(pthread_t) <= sizeof(ZuNativeThread), "a pthread_t fits a ZuNativeThread");
 #endif
 
-ZuPinResult::ZuPinResult() : m_error(NoError), m_nSystemError(0), m_nPinned(0), m_nFailed(0) {}
+// What a ZuPinResult holds, shared between its copies.
+class ZuPinResultData : public QSharedData
+{
+public:
+    ZuPinResult::Error m_error = ZuPinResult::NoError;
+    unsigned long m_nSystemError = 0;
+    int m_nPinned = 0;
+    int m_nFailed = 0;
+    ZuProcessorSet m_requested;
+    ZuProcessorSet m_applied;
+    ZuProcessorSet m_unavailable;
+    ZuProcessorSet m_beyondReach;
+    ZuProcessorSet m_otherGroups;
+};
+
+ZuPinResult::ZuPinResult() : d(new ZuPinResultData) {}
+ZuPinResult::ZuPinResult(const ZuPinResult &other) = default;
+ZuPinResult &ZuPinResult::operator=(const ZuPinResult &other) = default;
+ZuPinResult::~ZuPinResult() = default;
+
+bool ZuPinResult::isPinned() const { return d->m_error == NoError; }
+bool ZuPinResult::isComplete() const { return isPinned() && notApplied().isEmpty(); }
+ZuPinResult::Error ZuPinResult::error() const { return d->m_error; }
+unsigned long ZuPinResult::systemError() const { return d->m_nSystemError; }
+ZuProcessorSet ZuPinResult::requested() const { return d->m_requested; }
+ZuProcessorSet ZuPinResult::applied() const { return d->m_applied; }
+ZuProcessorSet ZuPinResult::notApplied() const { return d->m_unavailable.united(d->m_beyondReach).united(d->m_otherGroups); }
+ZuProcessorSet ZuPinResult::unavailable() const { return d->m_unavailable; }
+ZuProcessorSet ZuPinResult::beyondReach() const { return d->m_beyondReach; }
+ZuProcessorSet ZuPinResult::otherGroups() const { return d->m_otherGroups; }
+int ZuPinResult::pinnedThreads() const { return d->m_nPinned; }
+int ZuPinResult::failedThreads() const { return d->m_nFailed; }
 
 QString ZuPinResult::errorString() const
 {
     QStringList lstParts;
-    switch (m_error) {
+    switch (d->m_error) {
     case NoError:
         break;
     case EmptySet:
         lstParts << QStringLiteral("no processor was asked for");
         break;
     case NoAvailableProcessor:
-        lstParts << QStringLiteral("none of the processors %1 is available").arg(m_requested.toListText());
+        lstParts << QStringLiteral("none of the processors %1 is available").arg(d->m_requested.toListText());
         break;
     case NoReachableProcessor:
         lstParts << QStringLiteral("the processors %1 are beyond the reach of a 32-bit process")
-                        .arg(m_beyondReach.toListText());
+                        .arg(d->m_beyondReach.toListText());
         break;
     case ThreadFinished:
         lstParts << QStringLiteral("the thread has finished");
@@ -44,19 +75,19 @@ QString ZuPinResult::errorString() const
         lstParts << QStringLiteral("the thread ran no event loop in time");
         break;
     case SystemRefused:
-        lstParts << QStringLiteral("the system refused (error %1)").arg(m_nSystemError);
+        lstParts << QStringLiteral("the system refused (error %1)").arg(d->m_nSystemError);
         break;
     }
-    if (m_error != NoError && m_error != NoReachableProcessor && m_nFailed == 0)
+    if (d->m_error != NoError && d->m_error != NoReachableProcessor && d->m_nFailed == 0)
         return lstParts.join(QStringLiteral("; "));
-    if (!m_unavailable.isEmpty() && m_error != NoAvailableProcessor)
-        lstParts << QStringLiteral("%1 not available").arg(m_unavailable.toListText());
-    if (!m_beyondReach.isEmpty() && m_error != NoReachableProcessor)
-        lstParts << QStringLiteral("%1 beyond the reach of a 32-bit process").arg(m_beyondReach.toListText());
-    if (!m_otherGroups.isEmpty())
-        lstParts << QStringLiteral("%1 in processor groups this thread was not given").arg(m_otherGroups.toListText());
-    if (m_nFailed > 0)
-        lstParts << QStringLiteral("%1 of %2 threads not pinned").arg(m_nFailed).arg(m_nFailed + m_nPinned);
+    if (!d->m_unavailable.isEmpty() && d->m_error != NoAvailableProcessor)
+        lstParts << QStringLiteral("%1 not available").arg(d->m_unavailable.toListText());
+    if (!d->m_beyondReach.isEmpty() && d->m_error != NoReachableProcessor)
+        lstParts << QStringLiteral("%1 beyond the reach of a 32-bit process").arg(d->m_beyondReach.toListText());
+    if (!d->m_otherGroups.isEmpty())
+        lstParts << QStringLiteral("%1 in processor groups this thread was not given").arg(d->m_otherGroups.toListText());
+    if (d->m_nFailed > 0)
+        lstParts << QStringLiteral("%1 of %2 threads not pinned").arg(d->m_nFailed).arg(d->m_nFailed + d->m_nPinned);
     return lstParts.join(QStringLiteral("; "));
 }
 
@@ -88,10 +119,10 @@ ZuPinResult ZuThreadAffinityPrivate::failure(ZuPinResult::Error error, const ZuP
                                              unsigned long nSystemError)
 {
     ZuPinResult result;
-    result.m_error = error;
-    result.m_requested = requested;
-    result.m_nSystemError = nSystemError;
-    result.m_nFailed = 1;
+    result.d->m_error = error;
+    result.d->m_requested = requested;
+    result.d->m_nSystemError = nSystemError;
+    result.d->m_nFailed = 1;
     return result;
 }
 
@@ -113,25 +144,25 @@ ZuPinResult ZuThreadAffinityPrivate::pin(ZuPlatform::ThreadRef ref, const ZuProc
     if (processors.isEmpty())
         return failure(ZuPinResult::EmptySet, processors);
     ZuPinResult result;
-    result.m_requested = processors;
-    result.m_unavailable = processors.subtracted(available);
+    result.d->m_requested = processors;
+    result.d->m_unavailable = processors.subtracted(available);
     ZuProcessorSet usable = processors.intersected(available);
     if (usable.isEmpty()) {
         ZuPinResult refused = failure(ZuPinResult::NoAvailableProcessor, processors);
-        refused.m_unavailable = result.m_unavailable;
+        refused.d->m_unavailable = result.d->m_unavailable;
         return refused;
     }
     const int nReach = ZuPlatform::affinityMaskBits();
     if (nReach > 0 && nReach < ZuPlatform::ProcessorsPerGroup) {
         for (int nId : usable) {
             if (nId % ZuPlatform::ProcessorsPerGroup >= nReach)
-                result.m_beyondReach.insert(nId);
+                result.d->m_beyondReach.insert(nId);
         }
-        usable = usable.subtracted(result.m_beyondReach);
+        usable = usable.subtracted(result.d->m_beyondReach);
         if (usable.isEmpty()) {
             ZuPinResult refused = failure(ZuPinResult::NoReachableProcessor, processors);
-            refused.m_unavailable = result.m_unavailable;
-            refused.m_beyondReach = result.m_beyondReach;
+            refused.d->m_unavailable = result.d->m_unavailable;
+            refused.d->m_beyondReach = result.d->m_beyondReach;
             return refused;
         }
     }
@@ -139,13 +170,13 @@ ZuPinResult ZuThreadAffinityPrivate::pin(ZuPlatform::ThreadRef ref, const ZuProc
     const ZuPlatform::ThreadResult set = ZuPlatform::setThreadAffinity(ref, toIds(usable), nSpread, &vecApplied);
     if (set != ZuPlatform::ThreadOk) {
         ZuPinResult refused = openFailure(set, processors);
-        refused.m_unavailable = result.m_unavailable;
-        refused.m_beyondReach = result.m_beyondReach;
+        refused.d->m_unavailable = result.d->m_unavailable;
+        refused.d->m_beyondReach = result.d->m_beyondReach;
         return refused;
     }
-    result.m_applied = toSet(vecApplied);
-    result.m_otherGroups = usable.subtracted(result.m_applied);
-    result.m_nPinned = 1;
+    result.d->m_applied = toSet(vecApplied);
+    result.d->m_otherGroups = usable.subtracted(result.d->m_applied);
+    result.d->m_nPinned = 1;
     return result;
 }
 
@@ -163,18 +194,18 @@ ZuPinResult ZuThreadAffinityPrivate::pinOpened(ZuPlatform::ThreadResult opened, 
 
 void ZuThreadAffinityPrivate::addThread(ZuPinResult &total, const ZuPinResult &one)
 {
-    total.m_nPinned += one.m_nPinned;
-    total.m_nFailed += one.m_nFailed;
-    total.m_applied = total.m_applied.united(one.m_applied);
-    total.m_unavailable = total.m_unavailable.united(one.m_unavailable);
-    total.m_beyondReach = total.m_beyondReach.united(one.m_beyondReach);
+    total.d->m_nPinned += one.d->m_nPinned;
+    total.d->m_nFailed += one.d->m_nFailed;
+    total.d->m_applied = total.d->m_applied.united(one.d->m_applied);
+    total.d->m_unavailable = total.d->m_unavailable.united(one.d->m_unavailable);
+    total.d->m_beyondReach = total.d->m_beyondReach.united(one.d->m_beyondReach);
     // A processor that one thread was not given but another was is applied.
-    total.m_otherGroups = total.m_otherGroups.united(one.m_otherGroups).subtracted(total.m_applied);
-    if (one.m_error != ZuPinResult::NoError && total.m_nPinned == 0) {
-        total.m_error = one.m_error;
-        total.m_nSystemError = one.m_nSystemError;
-    } else if (total.m_nPinned > 0) {
-        total.m_error = ZuPinResult::NoError;
+    total.d->m_otherGroups = total.d->m_otherGroups.united(one.d->m_otherGroups).subtracted(total.d->m_applied);
+    if (one.d->m_error != ZuPinResult::NoError && total.d->m_nPinned == 0) {
+        total.d->m_error = one.d->m_error;
+        total.d->m_nSystemError = one.d->m_nSystemError;
+    } else if (total.d->m_nPinned > 0) {
+        total.d->m_error = ZuPinResult::NoError;
     }
 }
 
@@ -240,7 +271,7 @@ ZuPinResult ZuThreadAffinity::pinProcessThreads(const ZuProcessorSet &processors
         return ZuThreadAffinityPrivate::openFailure(listed, processors);
     const ZuProcessorSet available = ZuThreadAffinityPrivate::availableNow();
     ZuPinResult total;
-    total.m_requested = processors;
+    total.d->m_requested = processors;
     int nSpread = 0;
     for (ZuPlatform::ThreadRef ref : vecRefs) {
 #if !defined(Q_OS_WIN)

@@ -4,6 +4,7 @@
 #include "zucpuinfoglobal.h"
 #include "zuprocessorset.h"
 
+#include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 
 class QThread;
@@ -14,6 +15,8 @@ class QThread;
 //! thread model, pthread_gethandle() of its native handle). Make one with a
 //! cast: `ZuNativeThread(thread.native_handle())`.
 typedef quintptr ZuNativeThread;
+
+class ZuPinResultData;
 
 /**
  * What pinning a thread (or the threads of the process) did: the
@@ -39,37 +42,43 @@ public:
 
     //! A result of no pin: error() NoError, every set empty.
     ZuPinResult();
+    //! A copy of other; results are values, shared until one is changed.
+    ZuPinResult(const ZuPinResult &other);
+    //! Makes this result a copy of other.
+    ZuPinResult &operator=(const ZuPinResult &other);
+    //! Destroys the result.
+    ~ZuPinResult();
 
     //! True when the thread was pinned (to applied(), which is not empty).
-    bool isPinned() const { return m_error == NoError; }
+    bool isPinned() const;
     //! True when the thread was pinned to every processor of the request.
-    bool isComplete() const { return isPinned() && notApplied().isEmpty(); }
+    bool isComplete() const;
     //! Why nothing was pinned; NoError when the thread was pinned.
-    Error error() const { return m_error; }
+    Error error() const;
     //! The system's error code for SystemRefused (errno, GetLastError()).
-    unsigned long systemError() const { return m_nSystemError; }
+    unsigned long systemError() const;
 
     //! The processors asked for.
-    ZuProcessorSet requested() const { return m_requested; }
+    ZuProcessorSet requested() const;
     //! The processors the thread may run on now (empty unless pinned).
-    ZuProcessorSet applied() const { return m_applied; }
+    ZuProcessorSet applied() const;
     //! The processors of the request that the thread was not given: the
     //! union of the three sets below.
-    ZuProcessorSet notApplied() const { return m_unavailable.united(m_beyondReach).united(m_otherGroups); }
+    ZuProcessorSet notApplied() const;
     //! Processors of the request that are not available now (offline, or
     //! outside what the process may run on).
-    ZuProcessorSet unavailable() const { return m_unavailable; }
+    ZuProcessorSet unavailable() const;
     //! Available processors of the request that a 32-bit Windows process
     //! cannot name: those numbered 32 to 63 within their group.
-    ZuProcessorSet beyondReach() const { return m_beyondReach; }
+    ZuProcessorSet beyondReach() const;
     //! On Windows, where a thread runs in one processor group: available
     //! processors of the request in the groups that this thread was not given.
-    ZuProcessorSet otherGroups() const { return m_otherGroups; }
+    ZuProcessorSet otherGroups() const;
 
     //! For the threads of the process: how many were pinned (1 or 0 for one thread).
-    int pinnedThreads() const { return m_nPinned; }
+    int pinnedThreads() const;
     //! For the threads of the process: how many could not be pinned.
-    int failedThreads() const { return m_nFailed; }
+    int failedThreads() const;
 
     //! A sentence in English that says what was not done and why; empty
     //! when the request was applied in full.
@@ -79,15 +88,7 @@ private:
     friend class ZuThreadAffinity;
     friend class ZuThreadAffinityPrivate;
 
-    Error m_error;
-    unsigned long m_nSystemError;
-    int m_nPinned;
-    int m_nFailed;
-    ZuProcessorSet m_requested;
-    ZuProcessorSet m_applied;
-    ZuProcessorSet m_unavailable;
-    ZuProcessorSet m_beyondReach;
-    ZuProcessorSet m_otherGroups;
+    QSharedDataPointer<ZuPinResultData> d;
 };
 
 /**
