@@ -352,7 +352,9 @@ private slots:
         QVERIFY(keeper.removeNativeThread(native.handle()));
         inside.release();
         QCOMPARE(keeper.checkThreads(), 0);
-        QCOMPARE(keeper.threadCount(), 1);
+        // The kernel can still list a joined thread for a moment, while it
+        // finishes its exit: the first check after that drops it.
+        QTRY_COMPARE((keeper.checkThreads(), keeper.threadCount()), 1);
         keeper.setProcessors(first);
         QCOMPARE(affinity(native.tid()), second);
         QCOMPARE(affinity(nBeforeStart), first);
