@@ -12,18 +12,39 @@ set(prefix ${ZU_WORK_DIR}/prefix)
 set(other_alone ${ZU_WORK_DIR}/prefix-qt${other_qt}-alone)
 file(REMOVE_RECURSE ${prefix} ${other_alone} ${ZU_WORK_DIR}/hosts-qt5 ${ZU_WORK_DIR}/hosts-qt6)
 
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -S ${ZU_SOURCE_DIR} -B ${other_build} -G ${ZU_GENERATOR}
-        -DCMAKE_CXX_COMPILER=${ZU_CXX_COMPILER} ${zu_build_type_arg}
-        -DZUCPUINFO_QT_MAJOR=${other_qt} -DZUCPUINFO_BUILD_TESTS=OFF
-        -DZUCPUINFO_SANITIZE=${ZU_SANITIZE}
-    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-    if("${out}${err}" MATCHES "Qt${other_qt}Config\\.cmake")
-        message(STATUS "ZU_SKIP: Qt ${other_qt} is not installed, so there is no second build to install beside this one")
-        return()
+# A build for the other Qt that the run has made already is taken as it
+# stands (brought up to date first); it must be of these sources.
+set(reuse FALSE)
+if(ZU_OTHER_BUILD_DIR AND EXISTS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt)
+    file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_major REGEX "^ZUCPUINFO_QT_MAJOR:")
+    file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_home REGEX "^CMAKE_HOME_DIRECTORY:")
+    string(REGEX REPLACE "^[^=]*=" "" other_major "${other_major}")
+    string(REGEX REPLACE "^[^=]*=" "" other_home "${other_home}")
+    get_filename_component(other_home "${other_home}" REALPATH)
+    get_filename_component(own_home "${ZU_SOURCE_DIR}" REALPATH)
+    if(other_major STREQUAL other_qt AND other_home STREQUAL own_home)
+        set(reuse TRUE)
+        set(other_build ${ZU_OTHER_BUILD_DIR})
+        message(STATUS "installing the Qt ${other_qt} build in ${other_build}")
+    else()
+        message(STATUS "${ZU_OTHER_BUILD_DIR} is no Qt ${other_qt} build of ${ZU_SOURCE_DIR}; making one")
     endif()
-    message(FATAL_ERROR "configuring the Qt ${other_qt} build failed (${result}):\n${out}\n${err}")
+endif()
+
+if(NOT reuse)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -S ${ZU_SOURCE_DIR} -B ${other_build} -G ${ZU_GENERATOR}
+            -DCMAKE_CXX_COMPILER=${ZU_CXX_COMPILER} ${zu_build_type_arg}
+            -DZUCPUINFO_QT_MAJOR=${other_qt} -DZUCPUINFO_BUILD_TESTS=OFF
+            -DZUCPUINFO_SANITIZE=${ZU_SANITIZE}
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        if("${out}${err}" MATCHES "Qt${other_qt}Config\\.cmake")
+            message(STATUS "ZU_SKIP: Qt ${other_qt} is not installed, so there is no second build to install beside this one")
+            return()
+        endif()
+        message(FATAL_ERROR "configuring the Qt ${other_qt} build failed (${result}):\n${out}\n${err}")
+    endif()
 endif()
 zu_run("building for Qt ${other_qt}" ${CMAKE_COMMAND} --build ${other_build} --parallel 4 ${zu_config_args})
 
