@@ -479,6 +479,20 @@ private slots:
         std::atomic<bool> bOffline{ false };
         std::atomic<int> nOnLast{ 0 };
         std::vector<std::thread> vecThreads;
+        // Stops and joins the threads on every way out, a failed check too.
+        struct Joiner
+        {
+            std::atomic<bool> &bStop;
+            std::vector<std::thread> &vecThreads;
+            ~Joiner()
+            {
+                bStop = true;
+                for (std::thread &thread : vecThreads) {
+                    if (thread.joinable())
+                        thread.join();
+                }
+            }
+        } joiner{ bStop, vecThreads };
         std::vector<std::atomic<long>> vecTids(3);
         for (std::size_t i = 0; i < vecTids.size(); ++i) {
             vecTids[i] = 0;
@@ -503,9 +517,10 @@ private slots:
         QTest::qWait(200);
         bOffline = false;
         QVERIFY(Online::write(strFile, "1"));
-        panel.showCpuUsage();
+        // The kernel lists the processor as usable again a moment after it
+        // is back: each refresh reads availability anew.
         for (auto &nTid : vecTids)
-            QCOMPARE(affinity(nTid), m_available);
+            QTRY_COMPARE((panel.showCpuUsage(), affinity(nTid)), m_available);
         bStop = true;
         for (std::thread &thread : vecThreads)
             thread.join();
