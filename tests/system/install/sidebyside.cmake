@@ -13,21 +13,26 @@ set(other_alone ${ZU_WORK_DIR}/prefix-qt${other_qt}-alone)
 file(REMOVE_RECURSE ${prefix} ${other_alone} ${ZU_WORK_DIR}/hosts-qt5 ${ZU_WORK_DIR}/hosts-qt6)
 
 # A build for the other Qt that the run has made already is taken as it
-# stands (brought up to date first); it must be of these sources.
+# stands (brought up to date first); it must be of these sources and of
+# the same build type.
 set(reuse FALSE)
 if(ZU_OTHER_BUILD_DIR AND EXISTS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt)
     file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_major REGEX "^ZUCPUINFO_QT_MAJOR:")
     file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_home REGEX "^CMAKE_HOME_DIRECTORY:")
+    file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_type REGEX "^CMAKE_BUILD_TYPE:")
     string(REGEX REPLACE "^[^=]*=" "" other_major "${other_major}")
     string(REGEX REPLACE "^[^=]*=" "" other_home "${other_home}")
+    string(REGEX REPLACE "^[^=]*=" "" other_type "${other_type}")
     get_filename_component(other_home "${other_home}" REALPATH)
     get_filename_component(own_home "${ZU_SOURCE_DIR}" REALPATH)
-    if(other_major STREQUAL other_qt AND other_home STREQUAL own_home)
+    # Of the same build type too: an install of another configuration
+    # leaves out the package's files for this one.
+    if(other_major STREQUAL other_qt AND other_home STREQUAL own_home AND other_type STREQUAL ZU_BUILD_TYPE)
         set(reuse TRUE)
         set(other_build ${ZU_OTHER_BUILD_DIR})
         message(STATUS "installing the Qt ${other_qt} build in ${other_build}")
     else()
-        message(STATUS "${ZU_OTHER_BUILD_DIR} is no Qt ${other_qt} build of ${ZU_SOURCE_DIR}; making one")
+        message(STATUS "${ZU_OTHER_BUILD_DIR} is no Qt ${other_qt} ${ZU_BUILD_TYPE} build of ${ZU_SOURCE_DIR}; making one")
     endif()
 endif()
 
