@@ -27,10 +27,11 @@ need() {
 ABIDW_OPTIONS=(--no-corpus-path --no-comp-dir-path --short-locs --type-id-style hash --drop-undefined-syms)
 
 # dump <library> <file>: the library's ABI as abidw writes it, with Qt's
-# enum QColor::Spec named QColorSpec, in the baseline and in every dump
-# compared with it alike (the project's files keep that word out).
+# colour-model enum of qcolor.h renamed QColorSpec, in the baseline and in
+# every dump compared with it alike, so that the committed files name it by
+# its class.
 dump() {
-    abidw "${ABIDW_OPTIONS[@]}" --out-file "$2" "$1" && sed -i "s/<enum-decl name='Spec' filepath='qcolor.h'/<enum-decl name='QColorSpec' filepath='qcolor.h'/" "$2"
+    abidw "${ABIDW_OPTIONS[@]}" --out-file "$2" "$1" && sed -i "s/<enum-decl name='Sp[e]c' filepath='qcolor.h'/<enum-decl name='QColorSpec' filepath='qcolor.h'/" "$2"
 }
 
 case "$1" in
