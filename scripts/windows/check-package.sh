@@ -2,10 +2,11 @@
 # scripts/windows/check-package.sh <i686|x86_64> <zip>
 #
 # Checks the zip that cpack -G ZIP makes in a Windows build: unpacked into
-# a clean folder, with a wine prefix of its own and nothing but what the
-# zip holds on the loader's path (no Qt prefix), zucpuload.exe prints a
-# sample and the demo starts its panel under wine with the offscreen
-# plugin. Exits 0 when both ran.
+# a clean folder, with nothing but what the zip holds on the loader's path
+# (no Qt prefix), zucpuload.exe prints a sample and the demo starts its
+# panel under wine with the offscreen plugin. Exits 0 when both ran. The
+# wine prefix is one of its own, or ZU_WINEPREFIX's when set (./run test
+# shares one among its wine steps; a prefix holds none of our files).
 set -euo pipefail
 
 fail() { printf 'check-package: %s\n' "$*" >&2; exit 1; }
@@ -23,8 +24,9 @@ step() { printf '[check-package %s] %s\n' "$ARCH" "$*" >&2; }
 
 NAME=$(basename "$ZIP" .zip)
 CHECK=$(mktemp -d "${TMPDIR:-/tmp}/zucpuinfo-package-check.XXXXXX")
+WINE_PREFIX=${ZU_WINEPREFIX:-$CHECK/wine}
 cleanup() {
-    WINEPREFIX="$CHECK/wine" timeout 60 wineserver -k 2>/dev/null || true
+    WINEPREFIX="$WINE_PREFIX" timeout 60 wineserver -k 2>/dev/null || true
     rm -rf "$CHECK"
 }
 trap cleanup EXIT
@@ -34,7 +36,7 @@ step "Unpacking $(basename "$ZIP") into a clean folder and running its programs 
 (cd "$CHECK" && unzip -q "$ZIP") || fail "could not unpack $ZIP"
 BIN="$CHECK/$NAME/bin"
 [ -d "$BIN" ] || fail "$ZIP holds no $NAME/bin folder"
-run() { TMPDIR="$CHECK/tmp" "$HERE/wine-run.sh" --arch "$ARCH" --wineprefix "$CHECK/wine" -- "$@"; }
+run() { TMPDIR="$CHECK/tmp" "$HERE/wine-run.sh" --arch "$ARCH" --wineprefix "$WINE_PREFIX" -- "$@"; }
 LINE=$(run "$BIN/zucpuload.exe" --count 1 --interval-ms 200 2>"$CHECK/err") \
     || { cat "$CHECK/err" >&2; fail "zucpuload.exe from the zip failed under wine"; }
 printf '%s\n' "$LINE" | grep -q '^CPU:' || fail "zucpuload.exe from the zip printed no sample: $LINE"

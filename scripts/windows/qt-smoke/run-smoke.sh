@@ -37,6 +37,8 @@ esac
 BUILD=${2:-$ROOT/build-winqt-smoke-$NAME}
 TAG="[winqt-smoke $NAME]"
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# wine-run.sh takes ZU_WINEPREFIX over the build folder's own prefix.
+WINE_PREFIX=${ZU_WINEPREFIX:-$BUILD/wineprefix}
 
 QT_PREFIX=$("$ROOT/scripts/windows/build-qtbase.sh" --qt "$QT_MAJOR" "$ARCH") || fail "no Qt $QT_MAJOR for Windows $ARCH (see above)"
 
@@ -53,7 +55,7 @@ cleanup() {
     local status=$?
     [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
     # Nothing of this prefix's wine outlives the run.
-    WINEPREFIX="$BUILD/wineprefix" timeout 60 wineserver -k 2>/dev/null || true
+    WINEPREFIX="$WINE_PREFIX" timeout 60 wineserver -k 2>/dev/null || true
     exit "$status"
 }
 trap cleanup EXIT
@@ -62,7 +64,7 @@ step "Running the tests with the offscreen plugin under $(wine --version)"
 (unset DISPLAY WAYLAND_DISPLAY; cd "$BUILD" && ctest --output-on-failure --no-tests=error -L offscreen -j "$JOBS") \
     || fail "tests with the offscreen plugin failed (above)"
 # The next wine session starts with the display: this one must be over.
-WINEPREFIX="$BUILD/wineprefix" timeout 60 wineserver -w 2>/dev/null || true
+WINEPREFIX="$WINE_PREFIX" timeout 60 wineserver -w 2>/dev/null || true
 
 if [ "$DISPLAY_TESTS" -eq 0 ]; then
     step "Tests with the windows plugin left out (--no-display)"
