@@ -28,9 +28,14 @@ function(zu_run what)
     set(zu_run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-# zu_install(<build dir> <prefix>)
+# zu_install(<build dir> <prefix> [--config <config>]): in this build's
+# configuration unless another is given.
 function(zu_install build prefix)
-    zu_run("cmake --install ${build}" ${CMAKE_COMMAND} --install ${build} --prefix ${prefix} ${zu_config_args})
+    set(config_args ${zu_config_args})
+    if(ARGN)
+        set(config_args ${ARGN})
+    endif()
+    zu_run("cmake --install ${build}" ${CMAKE_COMMAND} --install ${build} --prefix ${prefix} ${config_args})
 endfunction()
 
 # zu_installed_files(<prefix> <variable>): every file under the prefix,

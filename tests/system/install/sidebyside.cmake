@@ -13,26 +13,35 @@ set(other_alone ${ZU_WORK_DIR}/prefix-qt${other_qt}-alone)
 file(REMOVE_RECURSE ${prefix} ${other_alone} ${ZU_WORK_DIR}/hosts-qt5 ${ZU_WORK_DIR}/hosts-qt6)
 
 # A build for the other Qt that the run has made already is taken as it
-# stands (brought up to date first); it must be of these sources and of
-# the same build type.
+# stands (brought up to date first); it must be of these sources. It may be
+# of another build type (a Debug build beside a distribution's release
+# build is what a developer has): it is built and installed in its own
+# configuration, since an install asked for another one leaves out the
+# package's imported-target file of the configuration that was built.
 set(reuse FALSE)
+set(other_config_args ${zu_config_args})
 if(ZU_OTHER_BUILD_DIR AND EXISTS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt)
     file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_major REGEX "^ZUCPUINFO_QT_MAJOR:")
     file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_home REGEX "^CMAKE_HOME_DIRECTORY:")
     file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_type REGEX "^CMAKE_BUILD_TYPE:")
+    file(STRINGS ${ZU_OTHER_BUILD_DIR}/CMakeCache.txt other_sanitize REGEX "^ZUCPUINFO_SANITIZE:")
     string(REGEX REPLACE "^[^=]*=" "" other_major "${other_major}")
     string(REGEX REPLACE "^[^=]*=" "" other_home "${other_home}")
     string(REGEX REPLACE "^[^=]*=" "" other_type "${other_type}")
+    string(REGEX REPLACE "^[^=]*=" "" other_sanitize "${other_sanitize}")
     get_filename_component(other_home "${other_home}" REALPATH)
     get_filename_component(own_home "${ZU_SOURCE_DIR}" REALPATH)
-    # Of the same build type too: an install of another configuration
-    # leaves out the package's files for this one.
-    if(other_major STREQUAL other_qt AND other_home STREQUAL own_home AND other_type STREQUAL ZU_BUILD_TYPE)
+    # With the same sanitizers: the hosts are built with this build's.
+    if(other_major STREQUAL other_qt AND other_home STREQUAL own_home AND "${other_sanitize}" STREQUAL "${ZU_SANITIZE}")
         set(reuse TRUE)
         set(other_build ${ZU_OTHER_BUILD_DIR})
-        message(STATUS "installing the Qt ${other_qt} build in ${other_build}")
+        set(other_config_args)
+        if(other_type)
+            set(other_config_args --config ${other_type})
+        endif()
+        message(STATUS "installing the Qt ${other_qt} build in ${other_build} (${other_type})")
     else()
-        message(STATUS "${ZU_OTHER_BUILD_DIR} is no Qt ${other_qt} ${ZU_BUILD_TYPE} build of ${ZU_SOURCE_DIR}; making one")
+        message(STATUS "${ZU_OTHER_BUILD_DIR} is no Qt ${other_qt} build of ${ZU_SOURCE_DIR} with sanitizers '${ZU_SANITIZE}'; making one")
     endif()
 endif()
 
@@ -51,10 +60,10 @@ if(NOT reuse)
         message(FATAL_ERROR "configuring the Qt ${other_qt} build failed (${result}):\n${out}\n${err}")
     endif()
 endif()
-zu_run("building for Qt ${other_qt}" ${CMAKE_COMMAND} --build ${other_build} --parallel 4 ${zu_config_args})
+zu_run("building for Qt ${other_qt}" ${CMAKE_COMMAND} --build ${other_build} --parallel 4 ${other_config_args})
 
 # The other build alone, for its list of files; then both into one prefix.
-zu_install(${other_build} ${other_alone})
+zu_install(${other_build} ${other_alone} ${other_config_args})
 zu_installed_files(${other_alone} other_files)
 zu_install(${ZU_BUILD_DIR} ${prefix})
 zu_installed_files(${prefix} own_files)
@@ -68,7 +77,7 @@ if(shared)
     string(REPLACE ";" "\n  " shared_text "${shared}")
     message(FATAL_ERROR "the Qt ${ZU_QT_MAJOR} and the Qt ${other_qt} build both install:\n  ${shared_text}")
 endif()
-zu_install(${other_build} ${prefix})
+zu_install(${other_build} ${prefix} ${other_config_args})
 
 zu_check_installed(${prefix} ${ZU_QT_MAJOR} ${ZU_DESIGNER_PLUGIN})
 zu_check_installed(${prefix} ${other_qt} FALSE)
