@@ -388,11 +388,23 @@ private slots:
         // was, so only the check brings the thread back.
         const QString strTaskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
         if (!strTaskset.isEmpty()) {
-            QProcess taskset;
-            taskset.start(strTaskset, { QStringLiteral("-a"), QStringLiteral("-p"), QStringLiteral("-c"),
-                                        m_available.toListText(), QString::number(getpid()) });
-            QVERIFY(taskset.waitForFinished(30000));
-            QCOMPARE(taskset.exitCode(), 0);
+            // taskset -a walks /proc/<pid>/task and fails ("No such
+            // process") on a thread that ended before its turn: a thread
+            // of an earlier case that is still being reaped. Such a run is
+            // tried again; any other failure stays one.
+            int nExit = -1;
+            QByteArray baError;
+            for (int nTry = 0; nTry < 5 && nExit != 0; ++nTry) {
+                QProcess taskset;
+                taskset.start(strTaskset, { QStringLiteral("-a"), QStringLiteral("-p"), QStringLiteral("-c"),
+                                            m_available.toListText(), QString::number(getpid()) });
+                QVERIFY(taskset.waitForFinished(30000));
+                nExit = taskset.exitStatus() == QProcess::NormalExit ? taskset.exitCode() : -1;
+                baError = taskset.readAllStandardError();
+                if (nExit != 0 && !baError.contains("No such process"))
+                    break;
+            }
+            QVERIFY2(nExit == 0, baError.constData());
             QCOMPARE(affinity(drifting.tid()), m_available);
             QCOMPARE(keeper.checkThreads(), 2);
             QCOMPARE(affinity(drifting.tid()), m_target);
