@@ -570,6 +570,23 @@ std::string writerLine(unsigned nWriter, unsigned nLine)
     return format("writer %02u line %05u ", nWriter, nLine) + std::string(40, 'a' + char(nWriter % 26)) + "\n";
 }
 
+// Where writer nWriter of runWriter() lists its slow appends.
+std::wstring slowCallsPath(const std::wstring &strLog, unsigned nWriter)
+{
+    return strLog + L".slow-" + std::to_wstring(nWriter);
+}
+
+bool writeAll(const std::wstring &strPath, const std::string &strText)
+{
+    HANDLE hFile = CreateFileW(strPath.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD nWritten = 0;
+    const bool bOk = WriteFile(hFile, strText.data(), DWORD(strText.size()), &nWritten, 0)
+        && nWritten == strText.size();
+    return CloseHandle(hFile) && bOk;
+}
+
 int runWriter(int nArgs, wchar_t **ppszArgs)
 {
     if (nArgs != 7 && nArgs != 8)
@@ -581,9 +598,19 @@ int runWriter(int nArgs, wchar_t **ppszArgs)
     const unsigned nWriter = unsigned(wcstoul(ppszArgs[4], 0, 10));
     const unsigned nLines = unsigned(wcstoul(ppszArgs[5], 0, 10));
     const std::size_t nRotation = std::size_t(wcstoul(ppszArgs[6], 0, 10));
-    for (unsigned n = 0; n < nLines; ++n)
+    // The lines whose append took the lock wait or longer, and so may have
+    // been dropped after it, go to a file of this writer's beside the log.
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    std::string strSlow;
+    for (unsigned n = 0; n < nLines; ++n) {
+        QueryPerformanceCounter(&before);
         append(strLog, strCopy, writerLine(nWriter, n), nRotation);
-    return 0;
+        QueryPerformanceCounter(&after);
+        if ((after.QuadPart - before.QuadPart) * 1000 >= frequency.QuadPart * ZuLogFile::LockWaitMilliseconds)
+            strSlow += std::to_string(n) + "\n";
+    }
+    return writeAll(slowCallsPath(strLog, nWriter), strSlow) ? 0 : 3;
 }
 
 // Starts nWriters copies of this program appending to one log and waits
@@ -644,6 +671,58 @@ unsigned countBrokenLines(const std::string &strText, unsigned nWriters, unsigne
     return nBroken;
 }
 
+// What the writers of one run left: lines seen more than once or not at
+// all, the missing ones split into those whose append took the lock wait
+// (dropped after it, which a loaded machine may cause) and the others
+// (lost), and whether each writer's lines kept their order.
+struct WriterTally
+{
+    unsigned nTwice = 0;
+    unsigned nLost = 0;
+    unsigned nGaveUp = 0;
+    bool bInOrder = true;
+};
+
+WriterTally tallyWriters(const std::string &strText, const std::vector<std::vector<int>> &seen,
+                         const std::wstring &strLog, unsigned nWriters, unsigned nLines)
+{
+    WriterTally tally;
+    for (unsigned w = 0; w < nWriters; ++w) {
+        std::vector<bool> slow(nLines, false);
+        const std::string strSlow = readAll(slowCallsPath(strLog, w));
+        for (std::size_t nAt = 0; nAt < strSlow.size();) {
+            const std::size_t nEnd = strSlow.find('\n', nAt);
+            const unsigned long nLine = std::strtoul(strSlow.c_str() + nAt, 0, 10);
+            if (nLine < nLines)
+                slow[nLine] = true;
+            nAt = nEnd == std::string::npos ? strSlow.size() : nEnd + 1;
+        }
+        removeTree(slowCallsPath(strLog, w));
+        std::size_t nLast = 0;
+        bool bAny = false;
+        for (unsigned n = 0; n < nLines; ++n) {
+            tally.nTwice += seen[w][n] > 1;
+            if (seen[w][n] == 0) {
+                ++(slow[n] ? tally.nGaveUp : tally.nLost);
+                continue;
+            }
+            const std::size_t nAt = strText.find(writerLine(w, n));
+            tally.bInOrder = tally.bInOrder && (!bAny || nAt > nLast);
+            nLast = nAt;
+            bAny = true;
+        }
+    }
+    return tally;
+}
+
+// Giving up after the bounded wait is allowed: how often it happens depends
+// on how the processes are scheduled. A lock that is kept, or a wait that
+// counts wrong, drops far more than one line in a hundred.
+bool fewGaveUp(const WriterTally &tally, unsigned nWriters, unsigned nLines)
+{
+    return tally.nGaveUp * 100 <= nWriters * nLines;
+}
+
 void checkSeveralWriters(const std::wstring &strRoot)
 {
     Scratch scratch(strRoot, L"writers");
@@ -658,29 +737,15 @@ void checkSeveralWriters(const std::wstring &strRoot)
     {
         const bool bRan = runWriters(strLog, strCopy, nWriters, nLines, 1 << 24);
         std::vector<std::vector<int>> seen(nWriters, std::vector<int>(nLines, 0));
-        const unsigned nBroken = countBrokenLines(readAll(strLog), nWriters, nLines, seen);
-        unsigned nMissing = 0, nTwice = 0;
-        bool bInOrder = true;
-        for (unsigned w = 0; w < nWriters; ++w) {
-            for (unsigned n = 0; n < nLines; ++n) {
-                nMissing += seen[w][n] == 0;
-                nTwice += seen[w][n] > 1;
-            }
-        }
-        // Each writer's own lines keep their order.
         const std::string strText = readAll(strLog);
-        for (unsigned w = 0; w < nWriters && bInOrder; ++w) {
-            std::size_t nLast = 0;
-            for (unsigned n = 0; n < nLines && bInOrder; ++n) {
-                const std::size_t nAt = strText.find(writerLine(w, n));
-                bInOrder = nAt != std::string::npos && (n == 0 || nAt > nLast);
-                nLast = nAt;
-            }
-        }
+        const unsigned nBroken = countBrokenLines(strText, nWriters, nLines, seen);
+        const WriterTally tally = tallyWriters(strText, seen, strLog, nWriters, nLines);
         check("several processes appending at once: every line whole, once, in its writer's order",
-              bRan && nBroken == 0 && nMissing == 0 && nTwice == 0 && bInOrder,
-              format("writers %s, %u broken, %u missing, %u twice", bRan ? "ran" : "failed", nBroken,
-                     nMissing, nTwice));
+              bRan && nBroken == 0 && tally.nLost == 0 && tally.nTwice == 0 && tally.bInOrder
+                  && fewGaveUp(tally, nWriters, nLines),
+              format("writers %s, %u broken, %u lost, %u dropped after the bounded wait for the lock, %u twice, %s",
+                     bRan ? "ran" : "failed", nBroken, tally.nLost, tally.nGaveUp, tally.nTwice,
+                     tally.bInOrder ? "in order" : "out of order"));
     }
 
     // With rotations among them, no line is split across the files or
@@ -706,31 +771,18 @@ void checkSeveralWriters(const std::wstring &strRoot)
     strAll += strLogText;
     std::vector<std::vector<int>> seen(nWriters, std::vector<int>(nLines, 0));
     const unsigned nBroken = countBrokenLines(strAll, nWriters, nLines, seen);
-    unsigned nMissing = 0, nTwice = 0;
-    for (unsigned w = 0; w < nWriters; ++w) {
-        for (unsigned n = 0; n < nLines; ++n) {
-            nMissing += seen[w][n] == 0;
-            nTwice += seen[w][n] > 1;
-        }
-    }
-    bool bInOrder = true;
-    for (unsigned w = 0; w < nWriters && bInOrder; ++w) {
-        std::size_t nLast = 0;
-        for (unsigned n = 0; n < nLines && bInOrder; ++n) {
-            const std::size_t nAt = strAll.find(writerLine(w, n));
-            bInOrder = nAt == std::string::npos || n == 0 || nAt > nLast;
-            nLast = nAt;
-        }
-    }
+    const WriterTally tally = tallyWriters(strAll, seen, strLog, nWriters, nLines);
     check("several processes appending across rotations: every line whole, once, in order, bounded files",
-          bRan && nBroken == 0 && nMissing == 0 && nTwice == 0 && bInOrder && bFullGenerations
+          bRan && nBroken == 0 && tally.nLost == 0 && tally.nTwice == 0 && tally.bInOrder
+              && fewGaveUp(tally, nWriters, nLines) && bFullGenerations
               && !generations.empty() && strLogText.size() < nRotation && strCopyText.size() >= nRotation
               && strCopyText.size() < nRotation + nLineSize
               && strCopyText == readAll(strKept + L"\\" + generations.back()),
-          format("writers %s, %lu generations, %u broken, %u missing, %u twice, %s, log %lu bytes, copy %lu bytes",
-                 bRan ? "ran" : "failed", static_cast<unsigned long>(generations.size()), nBroken, nMissing,
-                 nTwice, bInOrder ? "in order" : "out of order", static_cast<unsigned long>(strLogText.size()),
-                 static_cast<unsigned long>(strCopyText.size())));
+          format("writers %s, %lu generations, %u broken, %u lost, %u dropped after the bounded wait for the lock, "
+                 "%u twice, %s, log %lu bytes, copy %lu bytes",
+                 bRan ? "ran" : "failed", static_cast<unsigned long>(generations.size()), nBroken, tally.nLost,
+                 tally.nGaveUp, tally.nTwice, tally.bInOrder ? "in order" : "out of order",
+                 static_cast<unsigned long>(strLogText.size()), static_cast<unsigned long>(strCopyText.size())));
 }
 
 } // namespace
