@@ -33,7 +33,9 @@ ZuProcessorSet ZuProcessorSelection::availableProcessors() const
 ZuProcessorSelection *ZuProcessorSelection::Private::create(const ZuEnableStates *pStates,
                                                             const QVector<int> &vecIds, QObject *pParent)
 {
-    return new ZuProcessorSelection(new Private{pStates, vecIds}, pParent);
+    ZuProcessorSelection *pSelection = new ZuProcessorSelection(new Private{pStates, vecIds, ZuProcessorSet()}, pParent);
+    pSelection->d->reportedEnabled = pSelection->enabledProcessors();
+    return pSelection;
 }
 
 void ZuProcessorSelection::Private::enabledChanged(ZuProcessorSelection *pSelection)
@@ -44,6 +46,17 @@ void ZuProcessorSelection::Private::enabledChanged(ZuProcessorSelection *pSelect
 void ZuProcessorSelection::Private::availableChanged(ZuProcessorSelection *pSelection)
 {
     emit pSelection->availableProcessorsChanged(pSelection->availableProcessors());
+}
+
+void ZuProcessorSelection::Private::settleEnabledSet(ZuProcessorSelection *pSelection)
+{
+    const ZuProcessorSet enabled = pSelection->enabledProcessors();
+    if (enabled == pSelection->d->reportedEnabled)
+        return;
+    // Noted before the signal: a slot that changes the set again settles
+    // it itself, and what it leaves is what has been reported.
+    pSelection->d->reportedEnabled = enabled;
+    emit pSelection->enabledSetChanged(enabled);
 }
 
 void ZuProcessorSelection::Private::release(ZuProcessorSelection *pSelection)

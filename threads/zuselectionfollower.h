@@ -2,9 +2,9 @@
 #define ZUSELECTIONFOLLOWER_H
 
 // Hands the enabled set of a ZuProcessorSelection to a setter now and at
-// every change of its enabled or its available set (the enabled set may
-// change with the available one without a signal of its own). Internal to
-// the threads layer.
+// every change of it, whoever made it: the selection's enabledSetChanged()
+// reports each one, a change of the available set that changes the
+// enabled set among them. Internal to the threads layer.
 
 #include "zuprocessorselection.h"
 
@@ -16,28 +16,21 @@ class ZuSelectionFollower
 {
 public:
     // Follows pSelection (null: stops, the setter is not called); the
-    // connections end with pContext.
+    // connection ends with pContext.
     void follow(const ZuProcessorSelection *pSelection, QObject *pContext,
                 const std::function<void(const ZuProcessorSet &)> &setter)
     {
-        QObject::disconnect(m_enabledConnection);
-        QObject::disconnect(m_availableConnection);
+        QObject::disconnect(m_connection);
         m_selection = pSelection;
         if (!pSelection)
             return;
-        m_enabledConnection =
-            QObject::connect(pSelection, &ZuProcessorSelection::enabledProcessorsChanged, pContext, setter);
-        m_availableConnection = QObject::connect(pSelection, &ZuProcessorSelection::availableProcessorsChanged,
-                                                 pContext, [pSelection, setter]() {
-                                                     setter(pSelection->enabledProcessors());
-                                                 });
+        m_connection = QObject::connect(pSelection, &ZuProcessorSelection::enabledSetChanged, pContext, setter);
         setter(pSelection->enabledProcessors());
     }
 
 private:
     QPointer<const ZuProcessorSelection> m_selection;
-    QMetaObject::Connection m_enabledConnection;
-    QMetaObject::Connection m_availableConnection;
+    QMetaObject::Connection m_connection;
 };
 
 #endif // ZUSELECTIONFOLLOWER_H

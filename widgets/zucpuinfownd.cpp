@@ -149,6 +149,9 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
     d->pAvailability.reset(new ZuProcessorAvailability);
     d->pAvailability->refresh();
     d->followAvailability();
+    // The selection starts from the set the availability leaves; nothing
+    // can follow it yet, so the first report is of a later change.
+    ZuProcessorSelection::Private::settleEnabledSet(d->pSelection);
 
     for (int i = 0; i < m_lstCpuWidget.size(); ++i) {
         connect(m_lstCpuWidget.at(i), SIGNAL(enableState(int,int)),
@@ -215,6 +218,10 @@ void ZuCpuInfoWnd::showCpuUsage()
     emit totleCpuUsage(strTotleCpuUsage);
     if (pSelection)
         ZuProcessorSelection::Private::availableChanged(pSelection);
+    // The enabled set shrinks with the available one, and grows when a
+    // processor comes back.
+    if (pSelection)
+        ZuProcessorSelection::Private::settleEnabledSet(pSelection);
 }
 
 void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
@@ -222,6 +229,14 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
     if (!m_pEnableStates->setState(nIndex, nEnableState))
         return;
     d->finishUserChange(Private::ButtonsOnly);
+}
+
+void ZuCpuInfoWnd::Private::finishHostChange()
+{
+    showStates(LooksAndButtons);
+    // Last: a host that deletes the panel in its slot finds nothing left
+    // to do here.
+    ZuProcessorSelection::Private::settleEnabledSet(pSelection);
 }
 
 void ZuCpuInfoWnd::Private::finishUserChange(MeterParts parts)
@@ -236,6 +251,10 @@ void ZuCpuInfoWnd::Private::finishUserChange(MeterParts parts)
     if (!pGuard)
         return;
     ZuProcessorSelection::Private::enabledChanged(pGuard);
+    // A state the host gave (2, say) may change without changing the set;
+    // this signal tells only a change of the set.
+    if (pGuard)
+        ZuProcessorSelection::Private::settleEnabledSet(pGuard);
 
     ZuPref *pPref = hostPref();
     if (!pPref)
@@ -280,8 +299,10 @@ void ZuCpuInfoWnd::Private::restoreExactChoice()
     case ZuStoredChoice::RestoredInPart:
         // The processors not available now keep their place in the
         // states and come back enabled.
-        q->setEnabledProcessors(restore.choice);
+        // The choice is noted first: setting the states signals the
+        // change, and a host's slot may delete the panel.
         exactChoice = restore.choice;
+        q->setEnabledProcessors(restore.choice);
         return;
     case ZuStoredChoice::Unreadable:
     case ZuStoredChoice::EmptyList:
@@ -435,7 +456,7 @@ void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)
     case ZuEnableStates::NumberSet:
         break;
     }
-    d->showStates(Private::LooksAndButtons);
+    d->finishHostChange();
 }
 
 int ZuCpuInfoWnd::cpuMask()
@@ -446,7 +467,7 @@ int ZuCpuInfoWnd::cpuMask()
 void ZuCpuInfoWnd::setCpuAffinity(int mask)
 {
     m_pEnableStates->setAffinity(uint32_t(mask));
-    d->showStates(Private::LooksAndButtons);
+    d->finishHostChange();
 }
 
 ZuProcessorSelection *ZuCpuInfoWnd::processorSelection() const
@@ -471,7 +492,7 @@ void ZuCpuInfoWnd::setEnabledProcessors(const ZuProcessorSet &enabled)
     for (int i = 0; i < vecIds.size(); ++i)
         vecEnabled[std::size_t(i)] = enabled.contains(vecIds.at(i));
     m_pEnableStates->setEnabledWhere(vecEnabled);
-    d->showStates(Private::LooksAndButtons);
+    d->finishHostChange();
 }
 
 void ZuCpuInfoWnd::Private::followAvailability()

@@ -38,6 +38,10 @@ public:
     void fitRowWidths(int nPanelWidth);
     // Brings the states and the meters in line with pAvailability.
     void followAvailability();
+    // What follows every change of the states by the host's calls: the
+    // meters show them, the selection reports the enabled set if it
+    // changed; no other signal, no preference write.
+    void finishHostChange();
     // What follows every change by the user, a toggle or a menu choice:
     // the meters show the states (parts of them), the signals go out, the
     // preference is written.
