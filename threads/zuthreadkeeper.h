@@ -17,9 +17,11 @@ class ZuThreadKeeperPrivate;
  * Keeps threads on a processor set as it changes: every registered thread
  * is pinned when it registers and re-pinned whenever the set changes. The
  * set is the enabled set of a ZuProcessorSelection that the keeper
- * follows (it re-pins in the same refresh in which the panel signals a
- * toggle or a change of the available processors), or any set the host
- * gives to setProcessors().
+ * follows (it re-pins at each ZuProcessorSelection::enabledSetChanged():
+ * every change of the set, by the user, by the host's calls of the panel,
+ * by a restore of the exact choice, or with the available processors in
+ * the refresh that sees them change), or any set the host gives to
+ * setProcessors().
  *
  * Every checkInterval() milliseconds, and at each call of checkThreads(),
  * the keeper reads the real affinity of each thread (one system call a
@@ -58,8 +60,9 @@ public:
     ~ZuThreadKeeper() override;
 
     //! Follows the enabled processors of the selection: takes its enabled
-    //! set now and at every change of its enabled or its available set.
-    //! Null stops following and keeps the set.
+    //! set now and at every change of it, whoever made it
+    //! (ZuProcessorSelection::enabledSetChanged()). Null stops following
+    //! and keeps the set.
     void follow(const ZuProcessorSelection *pSelection);
 
     //! The set the threads are kept on.

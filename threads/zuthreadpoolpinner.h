@@ -54,8 +54,9 @@ public:
     QThreadPool *pool() const;
 
     //! Follows the enabled processors of the selection: takes its enabled
-    //! set now and at every change of its enabled or its available set.
-    //! Null stops following and keeps the set.
+    //! set now and at every change of it, whoever made it
+    //! (ZuProcessorSelection::enabledSetChanged()). Null stops following
+    //! and keeps the set.
     void follow(const ZuProcessorSelection *pSelection);
     //! The set the workers run on.
     ZuProcessorSet processors() const;

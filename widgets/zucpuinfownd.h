@@ -31,7 +31,9 @@ class ZuProcessorSelection;
 //! cpuAffinityChanged() and writes the number of enabled processors to the
 //! host's preference store under "SettingCpuCoreCount"; the host's own calls
 //! (setCpuEnableNumber(), setCpuAffinity(), setEnabledProcessors()) change
-//! the states silently. After every change, whoever made it, each meter
+//! the states silently, but for the processor selection's
+//! ZuProcessorSelection::enabledSetChanged(), which reports every change of
+//! the enabled set, whoever made it. After every change, whoever made it, each meter
 //! offers its button but that of the last enabled processor, so the user
 //! cannot disable it.
 //!
@@ -99,11 +101,15 @@ public slots:
     void onCpuEnableStatusChanged(int nEnableState, int nIndex);
     //! Enables processors 0 to cpuNumber - 1 and disables the rest; -1
     //! enables all, 0 acts like 1. Other values are refused and logged, as
-    //! is any call on a machine with a single processor.
+    //! is any call on a machine with a single processor. No signal of the
+    //! panel's, no preference write; ZuProcessorSelection::enabledSetChanged()
+    //! if the enabled set changed.
     void setCpuEnableNumber(int cpuNumber);
     //! The affinity mask of the current states.
     int cpuMask();
-    //! Enables exactly the processors whose bit is set in mask.
+    //! Enables exactly the processors whose bit is set in mask. No signal of
+    //! the panel's, no preference write; ZuProcessorSelection::enabledSetChanged()
+    //! if the enabled set changed.
     void setCpuAffinity(int mask);
 
 public:
@@ -116,7 +122,10 @@ public:
     //! The ids of the processors the application can use.
     ZuProcessorSet availableProcessors() const;
     //! Enables exactly the processors whose ids are in enabled, silently like
-    //! setCpuAffinity(): no signal, no preference write. Ids of unavailable
+    //! setCpuAffinity(): neither cpuAffinityChanged() nor
+    //! ZuProcessorSelection::enabledProcessorsChanged(), no preference write,
+    //! only ZuProcessorSelection::enabledSetChanged() if the enabled set
+    //! changed. Ids of unavailable
     //! processors are kept for their return but leave them disabled now;
     //! ids of no processor are ignored. A set that enables nothing disables
     //! every processor, as setCpuAffinity(0) does.
@@ -133,8 +142,9 @@ public:
     //!     "Enable performance cores only"    when the kinds are known;
     //!     "Enable all available processors".
     //! A choice enables exactly the available processors it names and
-    //! disables the others, as one change by the user: cpuAffinityChanged()
-    //! and enabledProcessorsChanged() once each, then the preference write.
+    //! disables the others, as one change by the user: cpuAffinityChanged(),
+    //! enabledProcessorsChanged() and ZuProcessorSelection::enabledSetChanged()
+    //! once each, then the preference write.
     //! An entry that names no available processor is left out; one that
     //! would change nothing is shown disabled. A press inside the button
     //! square toggles and opens no menu. While off, context menu requests
@@ -175,7 +185,8 @@ public:
     //! processors the user never disabled.
     //!
     //! A key that is set restores at once, silently like
-    //! setEnabledProcessors(), the list stored under it, less the
+    //! setEnabledProcessors() (only ZuProcessorSelection::enabledSetChanged()
+    //! reports the change), the list stored under it, less the
     //! processors not available now (those listed come back
     //! enabled when they return). Where the
     //! value cannot be read, lists no processor or none that is
