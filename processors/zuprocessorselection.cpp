@@ -33,7 +33,8 @@ ZuProcessorSet ZuProcessorSelection::availableProcessors() const
 ZuProcessorSelection *ZuProcessorSelection::Private::create(const ZuEnableStates *pStates,
                                                             const QVector<int> &vecIds, QObject *pParent)
 {
-    ZuProcessorSelection *pSelection = new ZuProcessorSelection(new Private{pStates, vecIds, ZuProcessorSet()}, pParent);
+    ZuProcessorSelection *pSelection =
+        new ZuProcessorSelection(new Private{pStates, vecIds, ZuProcessorSet()}, pParent);
     pSelection->d->reportedEnabled = pSelection->enabledProcessors();
     return pSelection;
 }

@@ -298,9 +298,9 @@ void ZuCpuInfoWnd::Private::restoreExactChoice()
     case ZuStoredChoice::Restored:
     case ZuStoredChoice::RestoredInPart:
         // The processors not available now keep their place in the
-        // states and come back enabled.
-        // The choice is noted first: setting the states signals the
-        // change, and a host's slot may delete the panel.
+        // states and come back enabled. The choice is noted first: setting
+        // the states signals the change, and a host's slot may delete the
+        // panel.
         exactChoice = restore.choice;
         q->setEnabledProcessors(restore.choice);
         return;

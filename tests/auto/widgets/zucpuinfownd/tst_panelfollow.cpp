@@ -85,7 +85,8 @@ ZuProcessorSet affinityOfPinnedWork(ZuThreadPoolPinner &pinner)
     return setOf(vecIds);
 }
 
-// Opens meter nMeter's group menu and chooses the entry strEntry.
+// Opens meter nMeter's group menu and chooses the entry strEntry. The
+// choice comes last: the panel, and its menu with it, may be gone after it.
 bool chooseFromMenu(ZuCpuInfoWnd &panel, int nMeter, const QString &strEntry)
 {
     ZuCpuInfoWidget *pMeter = metersOf(panel).at(nMeter);
@@ -93,20 +94,17 @@ bool chooseFromMenu(ZuCpuInfoWnd &panel, int nMeter, const QString &strEntry)
     const QPoint pt(1, 10);
     QContextMenuEvent e(QContextMenuEvent::Mouse, pt, pMeter->mapToGlobal(pt));
     QCoreApplication::sendEvent(pMeter, &e);
-    bool bChosen = false;
     for (QMenu *pMenu : panel.findChildren<QMenu *>()) {
         if (!pMenu->isVisible())
             continue;
         for (QAction *pAction : pMenu->actions()) {
             if (pAction->text() == strEntry && pAction->isEnabled()) {
                 pAction->trigger();
-                bChosen = true;
+                return true;
             }
         }
-        pMenu->close();
     }
-    QCoreApplication::sendPostedEvents(0, QEvent::DeferredDelete);
-    return bChosen;
+    return false;
 }
 
 } // namespace
@@ -122,12 +120,16 @@ private slots:
     void followsEveryChange();
     void enabledSetProperty();
     void hostAnswersAToggle();
+    void hostDeletesThePanelOnTheSet_data();
+    void hostDeletesThePanelOnTheSet();
 
 private:
     // Carries out one step: "set 0,2", "affinity 0x1", "number 2",
-    // "host <state> <index>", "restore <stored list>", "click <meter>",
-    // "only <meter>" and "all <meter>" (the meter's menu), "offline <list>"
-    // and "allowed <list>" followed by a refresh ("-" for none, "all").
+    // "host <state> <index>", "restore <stored list>", "click <meter>" (a
+    // press and a release), "press <meter>" (the press alone, which is
+    // what toggles), "only <meter>" and "all <meter>" (the meter's menu,
+    // left open), "offline <list>" and "allowed <list>" followed by a
+    // refresh ("-" for none, "all").
     bool apply(ZuCpuInfoWnd &panel, const QString &strStep);
 
     QScopedPointer<ZuPref> m_pPref;
@@ -163,6 +165,9 @@ bool tst_PanelFollow::apply(ZuCpuInfoWnd &panel, const QString &strStep)
         panel.setExactChoiceKey(QLatin1String(s_szChoiceKey));
     } else if (strVerb == QLatin1String("click")) {
         clickButton(metersOf(panel).at(strArgument.toInt()));
+    } else if (strVerb == QLatin1String("press")) {
+        ZuCpuInfoWidget *pMeter = metersOf(panel).at(strArgument.toInt());
+        QTest::mousePress(pMeter, Qt::LeftButton, Qt::NoModifier, buttonCentre(pMeter));
     } else if (strVerb == QLatin1String("only")) {
         return chooseFromMenu(panel, strArgument.toInt(), QStringLiteral("Enable only this processor"));
     } else if (strVerb == QLatin1String("all")) {
@@ -316,6 +321,39 @@ void tst_PanelFollow::hostAnswersAToggle()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(qvariant_cast<ZuProcessorSet>(spy.at(0).at(0)), setOf(QStringLiteral("0")));
     QCOMPARE(setOf(FakePlatform::threadAffinityOf(nRef)), setOf(QStringLiteral("0")));
+}
+
+void tst_PanelFollow::hostDeletesThePanelOnTheSet_data()
+{
+    QTest::addColumn<QString>("strChange");
+    QTest::newRow("setCpuAffinity") << "affinity 0x1";
+    QTest::newRow("restore") << "restore 1-2";
+    QTest::newRow("toggle") << "press 1";
+    QTest::newRow("menu") << "only 3";
+    QTest::newRow("availability") << "offline 3";
+}
+
+void tst_PanelFollow::hostDeletesThePanelOnTheSet()
+{
+    // A host may delete the panel in its slot on the set: the change ends
+    // there, whichever way it came (the sanitizer runs see a use after the
+    // panel is gone).
+    ZuCpuInfoWnd *pPanel = new ZuCpuInfoWnd;
+    timerOf(*pPanel)->stop();
+    pPanel->setGroupSelectionEnabled(true);
+    pPanel->resize(400, 22);
+    pPanel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pPanel));
+    const QPointer<ZuCpuInfoWnd> guard(pPanel);
+    int nSeen = 0;
+    connect(pPanel->processorSelection(), &ZuProcessorSelection::enabledSetChanged, this, [&]() {
+        ++nSeen;
+        delete pPanel;
+    });
+    QFETCH(QString, strChange);
+    QVERIFY2(apply(*pPanel, strChange), qPrintable(strChange));
+    QVERIFY(!guard);
+    QCOMPARE(nSeen, 1);
 }
 
 int main(int argc, char **argv)
