@@ -255,6 +255,13 @@ void TestZuCpuLoad::badArguments_data()
     QTest::newRow("unknown option") << (QStringList() << "--bogus") << QByteArray("unknown option 'bogus'");
     QTest::newRow("unknown short option") << (QStringList() << "-x") << QByteArray("unknown option 'x'");
     QTest::newRow("stray argument") << (QStringList() << "5") << QByteArray("unexpected argument '5'");
+    // Outside input is quoted with its control bytes escaped.
+    QTest::newRow("unknown option with control bytes")
+        << (QStringList() << QStringLiteral("--\x1b]0;x\x07")) << QByteArray("unknown option '\\x1b]0;x\\x07'");
+    QTest::newRow("stray argument with control bytes")
+        << (QStringList() << QStringLiteral("\x1b[2J")) << QByteArray("unexpected argument '\\x1b[2J'");
+    QTest::newRow("unknown short options with control bytes")
+        << (QStringList() << QStringLiteral("-a\x1b")) << QByteArray("unknown option '-a\\x1b'");
 }
 
 void TestZuCpuLoad::badArguments()
@@ -276,6 +283,9 @@ void TestZuCpuLoad::badArguments()
     QVERIFY2(!(chFirst >= 'A' && chFirst <= 'Z'), run.baErr.constData());
     QCOMPARE(lines.at(1), QByteArray("Try 'zucpuload --help' for more information."));
     QCOMPARE(lines.at(2), QByteArray());
+    // Nothing that a terminal acts on.
+    for (const char c : run.baErr)
+        QVERIFY2(c == '\n' || (uchar(c) >= 0x20 && uchar(c) != 0x7f), run.baErr.toHex().constData());
 }
 
 // Output that cannot be written is an error, at once: with --count 0 the
