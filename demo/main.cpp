@@ -300,8 +300,27 @@ int main(int argc, char **argv)
                                                                "processors enabled"));
         window.setLoad(options.nLoad);
         window.show();
-        if (options.dQuitAfter >= 0)
-            QTimer::singleShot(int(options.dQuitAfter * 1000), &window, SLOT(close()));
+        // --quit-after counts from the window's showing, but "ready" comes
+        // first whatever the time: it is printed at the first sample, about
+        // a second after the panel was made, so a shorter time (0, 1)
+        // waits for it. The panel's refresh reaches the window's own slot
+        // (which prints "ready") before this later connection.
+        bool bTimeUp = false;
+        bool bReadySaid = false;
+        if (options.dQuitAfter >= 0) {
+            QTimer::singleShot(int(options.dQuitAfter * 1000), &window, [&]() {
+                bTimeUp = true;
+                if (bReadySaid)
+                    window.close();
+            });
+            QObject::connect(window.panel(), &ZuCpuInfoWnd::totleCpuUsage, &window, [&]() {
+                if (bReadySaid || !window.isVisible())
+                    return;
+                bReadySaid = true;
+                if (bTimeUp)
+                    window.close();
+            });
+        }
 
         nExitCode = app.exec();
         load.stopAll();

@@ -74,6 +74,15 @@ void hold(const Text &text, ProcStat::ProcessorTicks *pHeld, std::size_t nProces
     const std::size_t nUsed = ProcStat::holdProcessorTicks(text.p, text.n, pHeld, nProcessors);
     if (nUsed > lineCount(text))
         fail("more lines used than the text holds", 0);
+    // A reading the check takes as complete is one the holder uses: each
+    // processor line it counted is a line holdProcessorTicks applies.
+    for (std::size_t nExpected = 0; nExpected <= nUsed + 1; ++nExpected) {
+        const ProcStat::ReadingProblem problem = ProcStat::checkReading(text.p, text.n, nProcessors, nExpected);
+        if (problem == ProcStat::ReadingComplete && (nUsed == 0 || nUsed < nExpected))
+            fail("a reading taken as complete with fewer lines than expected", nExpected);
+        if (problem == ProcStat::NoProcessorLines && nUsed > 0 && text.n > 0 && text.p[text.n - 1] == '\n')
+            fail("lines used in a reading taken as holding none", nUsed);
+    }
 }
 
 void checkRecords(const ProcStat::ProcessorTicks *pHeld, std::size_t nProcessors, long nRate,

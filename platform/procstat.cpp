@@ -13,37 +13,47 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Applies one line (without its line feed); false when it is not a
-// well-formed "cpuN" line of a processor below nProcessors.
-bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_t nProcessors)
+// What one line (without its line feed) is.
+enum LineKind {
+    OtherLine,      // not a "cpuN" line: the total, or another of the file's lines
+    MalformedLine,  // "cpu" and a digit, but not a well-formed processor line
+    BeyondLine,     // a well-formed line of a processor at or above the limit
+    ProcessorLine   // a well-formed line of a processor below the limit
+};
+
+// Reads one line: for a ProcessorLine, its processor's number into
+// *pIndex and its fields into anRead (the ones it does not list zero), and
+// how many it lists, up to FieldCount + 1, into *pFields.
+LineKind parseLine(const char *p, const char *pEnd, std::size_t nProcessors, std::size_t *pIndex,
+                   uint64_t (&anRead)[FieldCount], std::size_t *pFields)
 {
     if (pEnd - p < 4 || std::memcmp(p, "cpu", 3) != 0)
-        return false;
+        return OtherLine;
     p += 3;
     // "cpu " is the sum over all processors; anything but digits is not ours.
     if (!isDigit(*p))
-        return false;
+        return OtherLine;
     std::size_t nIndex = 0;
+    bool bBeyond = false;
     while (p < pEnd && isDigit(*p)) {
         nIndex = nIndex * 10 + std::size_t(*p - '0');
-        if (nIndex >= MaxProcessors)
-            return false;
+        if (nIndex >= MaxProcessors) {
+            bBeyond = true;
+            nIndex = MaxProcessors;
+        }
         ++p;
     }
-    if (nIndex >= nProcessors)
-        return false;
 
-    uint64_t anRead[FieldCount] = {};
     std::size_t nFields = 0;
     while (p < pEnd) {
         if (!isBlank(*p))
-            return false;
+            return MalformedLine;
         while (p < pEnd && isBlank(*p))
             ++p;
         if (p == pEnd)
             break;
         if (!isDigit(*p))
-            return false;
+            return MalformedLine;
         uint64_t nValue = 0;
         for (; p < pEnd && isDigit(*p); ++p) {
             // Below MaxTicks (2^50) one more digit cannot overflow.
@@ -58,6 +68,22 @@ bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_
             ++nFields;
     }
     if (nFields < MinimumFields)
+        return MalformedLine;
+    if (bBeyond || nIndex >= nProcessors)
+        return BeyondLine;
+    *pIndex = nIndex;
+    *pFields = nFields;
+    return ProcessorLine;
+}
+
+// Applies one line (without its line feed); false when it is not a
+// well-formed "cpuN" line of a processor below nProcessors.
+bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_t nProcessors)
+{
+    std::size_t nIndex = 0;
+    std::size_t nFields = 0;
+    uint64_t anRead[FieldCount] = {};
+    if (parseLine(p, pEnd, nProcessors, &nIndex, anRead, &nFields) != ProcessorLine)
         return false;
 
     // Fields an older kernel does not list stay as they are (zero).
@@ -112,6 +138,65 @@ std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
         p = pLineEnd + 1;
     }
     return nUsed;
+}
+
+ReadingProblem checkReading(const char *pText, std::size_t nLength, std::size_t nProcessors,
+                            std::size_t nExpected)
+{
+    if (!pText)
+        nLength = 0;
+    std::size_t nLines = 0;
+    std::size_t nNext = 0; // the lowest number the next processor line may carry
+    const char *p = pText;
+    const char *const pEnd = pText + nLength;
+    while (p < pEnd) {
+        const void *pFeed = std::memchr(p, '\n', std::size_t(pEnd - p));
+        const char *pLineEnd = pFeed ? static_cast<const char *>(pFeed) : pEnd;
+        std::size_t nIndex = 0;
+        std::size_t nFields = 0;
+        uint64_t anRead[FieldCount] = {};
+        const LineKind kind = parseLine(p, pLineEnd, nProcessors, &nIndex, anRead, &nFields);
+        if (kind != OtherLine) {
+            // The kernel ends every line with a line feed: a processor line
+            // without one was cut, and its last number with it.
+            if (!pFeed)
+                return CutLine;
+            if (kind == MalformedLine)
+                return MalformedProcessorLine;
+            if (kind == ProcessorLine) {
+                // The kernel lists each processor once, in increasing order.
+                if (nIndex < nNext)
+                    return MalformedProcessorLine;
+                nNext = nIndex + 1;
+                ++nLines;
+            }
+        }
+        if (!pFeed)
+            break;
+        p = pLineEnd + 1;
+    }
+    if (nLines == 0)
+        return NoProcessorLines;
+    if (nLines < nExpected)
+        return MissingProcessorLines;
+    return ReadingComplete;
+}
+
+const char *readingProblemText(ReadingProblem problem)
+{
+    switch (problem) {
+    case NoProcessorLines:
+        return "no processor times";
+    case MissingProcessorLines:
+        return "fewer processors' times than processors online";
+    case CutLine:
+        return "a processor's times cut short";
+    case MalformedProcessorLine:
+        return "a malformed line of processor times";
+    case ReadingComplete:
+        break;
+    }
+    return "";
 }
 
 ProcessorTimes processorTimes(const ProcessorTicks &ticks, long nTicksPerSecond)

@@ -60,6 +60,30 @@ struct ProcessorTimes
 std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
                                ProcessorTicks *pHeld, std::size_t nProcessors);
 
+// What a whole reading of the file lacks, if anything.
+enum ReadingProblem {
+    ReadingComplete = 0,
+    NoProcessorLines,       // no "cpuN" line at all: an empty file, only the total, other bytes
+    MissingProcessorLines,  // fewer "cpuN" lines than processors expected
+    CutLine,                // a "cpuN" line at the end without its line feed
+    MalformedProcessorLine  // a "cpuN" line holdProcessorTicks would skip, or one out of order
+};
+
+// Checks a whole reading of /proc/stat before anything of it is held: the
+// kernel writes one well-formed line for each processor that is online, in
+// increasing order, each ended by a line feed. Lines of processors at or
+// above nProcessors are not counted, nor are other lines looked at. A
+// reading is complete when it holds at least nExpected processor lines
+// below nProcessors (the processors online among them), and at least one.
+// Anything else is no measurement: what a reader would hold of it would
+// be counters of processors that the file left out, or cut numbers.
+ReadingProblem checkReading(const char *pText, std::size_t nLength, std::size_t nProcessors,
+                            std::size_t nExpected);
+
+// A few words on what a reading lacks ("no processor times"), empty for
+// ReadingComplete.
+const char *readingProblemText(ReadingProblem problem);
+
 // The counters of one processor, converted from ticks of nTicksPerSecond
 // (the system's clock tick rate; 100 when not positive) to 100 ns units,
 // saturating at the largest signed 64-bit count.

@@ -24,19 +24,22 @@ const int32_t StatusInvalidInfoClass = int32_t(0xC0000003u);
 const int32_t StatusInfoLengthMismatch = int32_t(0xC0000004u);
 const int32_t StatusAccessViolation = int32_t(0xC0000005u);
 
-// State of the query, shared by every caller in the process: the file is
-// kept open and its buffer reused, and the held counters make sure that no
-// counter the query returns ever goes down.
+// State of the query, shared by every caller in the process: the files are
+// kept open and their buffers reused, and the held counters make sure that
+// no counter the query returns ever goes down.
 struct QueryState
 {
     QueryState()
         : reader("/proc/stat")
+        , onlineReader("/sys/devices/system/cpu/online", 256)
         , nTicksPerSecond(sysconf(_SC_CLK_TCK))
     {
     }
 
     std::mutex mutex;
     ProcStat::FileReader reader;
+    ProcStat::FileReader onlineReader;
+    std::vector<ZuCpuList::Range> vecOnline;
     std::vector<ProcStat::ProcessorTicks> vecHeld;
     long nTicksPerSecond;
 };
@@ -45,6 +48,34 @@ QueryState &queryState()
 {
     static QueryState state;
     return state;
+}
+
+// How many of the processors below nRecords have a line in /proc/stat:
+// the online ones (the kernel leaves offline ones out). Every one where
+// the system has no online list (no sysfs); at least one where the list
+// cannot be read, which tells nothing either way.
+std::size_t expectedLines(QueryState &state, std::size_t nRecords)
+{
+    const int nSavedErrno = errno;
+    std::size_t nExpected = 1;
+    ZuCpuList::Error error;
+    if (!state.onlineReader.read()) {
+        if (errno == ENOENT)
+            nExpected = nRecords;
+    } else if (ZuCpuList::parse(state.onlineReader.data(), state.onlineReader.size(), INT_MAX,
+                                state.vecOnline, error)) {
+        std::size_t nOnline = 0;
+        for (const ZuCpuList::Range &range : state.vecOnline) {
+            const std::size_t nFirst = std::size_t(std::max(range.first, 0));
+            const std::size_t nLast = std::min(std::size_t(std::max(range.second, 0)) + 1, nRecords);
+            if (nLast > nFirst)
+                nOnline += nLast - nFirst;
+        }
+        // Overlapping ranges would count twice: never more than asked.
+        nExpected = std::max<std::size_t>(std::min(nOnline, nRecords), 1);
+    }
+    errno = nSavedErrno;
+    return nExpected;
 }
 
 int32_t ZU_SYSTEM_API queryProcessorTimes(uint32_t infoClass, void *buffer, uint32_t length,
@@ -66,8 +97,28 @@ int32_t ZU_SYSTEM_API queryProcessorTimes(uint32_t infoClass, void *buffer, uint
     const std::size_t nRecords = length / ZuPlatform::ProcessorRecordSize;
     QueryState &state = queryState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.reader.read())
+    // A reading that lacks processors or holds no well-formed line for them
+    // is refused, not answered with the counters held from before (or
+    // zeros): that would pass for a measurement of idle processors. A
+    // processor that went offline or came online between the two files
+    // makes them disagree once: they are read again then.
+    ProcStat::ReadingProblem problem = ProcStat::ReadingComplete;
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        if (!state.reader.read())
+            return StatusUnsuccessful;
+        problem = ProcStat::checkReading(state.reader.data(), state.reader.size(), nRecords,
+                                         expectedLines(state, nRecords));
+        if (problem != ProcStat::MissingProcessorLines)
+            break;
+    }
+    if (problem != ProcStat::ReadingComplete) {
+        // The error code the failure report carries: no data for missing
+        // processors, a bad message for a file not in the kernel's form.
+        errno = problem == ProcStat::NoProcessorLines || problem == ProcStat::MissingProcessorLines
+                    ? ENODATA
+                    : EBADMSG;
         return StatusUnsuccessful;
+    }
     if (state.vecHeld.size() < nRecords)
         state.vecHeld.resize(nRecords, ProcStat::ProcessorTicks());
     ProcStat::holdProcessorTicks(state.reader.data(), state.reader.size(), &state.vecHeld[0],

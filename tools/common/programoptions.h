@@ -72,9 +72,11 @@ inline QString unknownOptionProblem(const QCommandLineParser &parser)
             bUnknown = bUnknown || lstUnknown.contains(QString(strName.at(j)));
         if (!bUnknown)
             continue;
-        // Qt names a single unknown option well enough ('bogus', 'x').
+        // A single unknown option is named as Qt names it ('bogus', 'x'),
+        // but quoted as every outside input is: the name may hold bytes
+        // that act on a terminal.
         if (bLong || strName.size() < 2)
-            return QString();
+            return QStringLiteral("unknown option %1").arg(ZuMessage::quoted(strName));
         const QString strProblem = QStringLiteral("unknown option %1").arg(ZuMessage::quoted(strArgument));
         if (strName == QLatin1String("platform"))
             return strProblem + QStringLiteral(": the environment chooses the platform "

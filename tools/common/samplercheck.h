@@ -12,14 +12,52 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#ifdef Q_OS_LINUX
 #include <cerrno>
+
+#ifdef Q_OS_LINUX
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace ZuProgram {
+
+// Why the Linux backend refused a reading of /proc/stat, from the error
+// code that the refused sample left (the sampler's failure report keeps
+// it): one that lists no processor or fewer than are online, or that holds
+// a malformed or cut line. Empty for any other code.
+inline QString refusedReading(int nSampleError)
+{
+#ifdef Q_OS_LINUX
+    if (nSampleError == ENODATA)
+        return QStringLiteral("/proc/stat lists no times, or fewer than are online, for the processors");
+    if (nSampleError == EBADMSG)
+        return QStringLiteral("/proc/stat holds a malformed or cut line of processor times");
+#else
+    Q_UNUSED(nSampleError);
+#endif
+    return QString();
+}
+
+// Takes one sample into queUsage (emptied first); empty when it holds one
+// load fraction per processor, else what failed, in words for the user. A
+// refused sample holds one value, which on one processor is also the
+// count: the error code tells the two apart.
+inline QString sampleProblem(CZuCpuInfoEx &sampler, QQueue<float> &queUsage, float *pMean = nullptr)
+{
+    queUsage.clear();
+    errno = 0;
+    const float fMean = sampler.GetCpuUsage(queUsage);
+    const int nSampleError = errno;
+    if (pMean)
+        *pMean = fMean;
+    const QString strRefused = refusedReading(nSampleError);
+    if (!strRefused.isEmpty())
+        return strRefused;
+    if (queUsage.size() != CZuCpuInfoEx::GetCpuNumber())
+        return QStringLiteral("the system gave no processor times");
+    return QString();
+}
 
 // Empty when a sampler gets one load fraction per processor; else what
 // failed, in words for the user. The files the Linux backend reads are
@@ -30,10 +68,9 @@ inline QString samplerProblem()
 {
     CZuCpuInfoEx probe;
     QQueue<float> queUsage;
-    probe.GetCpuUsage(queUsage);
+    const QString strSample = sampleProblem(probe, queUsage);
     const int nCount = CZuCpuInfoEx::GetCpuNumber();
-    const bool bSampled = queUsage.size() == nCount;
-    if (bSampled && nCount > 1)
+    if (strSample.isEmpty() && nCount > 1)
         return QString();
     QStringList lstProblems;
 #ifdef Q_OS_LINUX
@@ -48,8 +85,8 @@ inline QString samplerProblem()
                            .arg(QLatin1String(pszFile), QString::fromLocal8Bit(std::strerror(errno)));
     }
 #endif
-    if (!bSampled)
-        lstProblems << QStringLiteral("the system gave no processor times");
+    if (!strSample.isEmpty())
+        lstProblems << strSample;
     return lstProblems.join(QStringLiteral("; "));
 }
 

@@ -46,15 +46,19 @@ const char *availabilityMarker(ZuProcessorAvailability::State state)
 }
 
 // One line: the mean load, then each processor's load fraction in
-// processor order, marked when the processor is not available.
+// processor order, marked when the processor is not available. Empty, with
+// *pProblem set, when the sample failed: its neutral answer (load 0) is no
+// measurement to print.
 // QString::asprintf formats numbers in the C locale, so the decimal
 // separator is a full stop whatever the user's locale.
-QString sampleLine(CZuCpuInfoEx &sampler, ZuProcessorAvailability &availability)
+QString sampleLine(CZuCpuInfoEx &sampler, ZuProcessorAvailability &availability, QString *pProblem)
 {
     QQueue<float> queCpuUsage;
-    const float fMean = sampler.GetCpuUsage(queCpuUsage);
+    float fMean = 0.0f;
+    *pProblem = ZuProgram::sampleProblem(sampler, queCpuUsage, &fMean);
+    if (!pProblem->isEmpty())
+        return QString();
     availability.refresh();
-    // A refused sample holds a single value, which is no processor's.
     const bool bPerProcessor = queCpuUsage.size() == availability.count();
     QString strLine = QString::asprintf("CPU:%5.2f%%", double(fMean));
     for (int i = 0; i < queCpuUsage.size(); ++i) {
@@ -149,7 +153,16 @@ int main(int argc, char **argv)
     QTimer timer;
     timer.setInterval(nIntervalMs);
     QObject::connect(&timer, &QTimer::timeout, [&]() {
-        const QByteArray baLine = sampleLine(sampler, availability).toLocal8Bit() + '\n';
+        QString strSampleProblem;
+        const QString strLine = sampleLine(sampler, availability, &strSampleProblem);
+        if (!strSampleProblem.isEmpty()) {
+            std::fprintf(stderr, "zucpuload: cannot measure the processor loads: %s\n",
+                         strSampleProblem.toLocal8Bit().constData());
+            timer.stop();
+            QCoreApplication::exit(ZuProgram::ExitFailure);
+            return;
+        }
+        const QByteArray baLine = strLine.toLocal8Bit() + '\n';
         std::fputs(baLine.constData(), stdout);
         ++nPrinted;
         if (!ZuProgram::flushStandardOutput()) {

@@ -353,6 +353,22 @@ check "no processor count is said" err_has "^zucpuinfo-demo: cannot measure the 
 check "no processor count opens no window" eval '! out_has "^ready"'
 RUN_ENV=()
 
+# "ready" comes before the quit, however short the time: the first sample
+# is about a second after the start, so 0 and 1 wait for it. Repeated, as
+# the order was a race.
+for quit in 0 1 0 1 0 1 0 1; do
+    run --prefs "$WORK/fresh.ini" --quit-after "$quit"
+    check "--quit-after $quit exits 0" status_is 0
+    check "--quit-after $quit says ready first" ready_is 0xf 4 0-3
+done
+
+# An unknown option that holds control bytes is named with them escaped.
+run "--$(printf '\033]0;x\007')"
+check "an unknown option with control bytes exits 2" status_is 2
+check "an unknown option with control bytes is escaped" \
+    err_has "^zucpuinfo-demo: unknown option '\\\\x1b\]0;x\\\\x07'\$"
+check "no control byte reaches the terminal" eval '! LC_ALL=C grep -q "[[:cntrl:]]" <(tr -d "\n" <"$WORK/err")'
+
 # A screenshot that cannot be written fails the run.
 run --prefs "$WORK/fresh.ini" --quit-after 1.5 --screenshot "$WORK/missing/folder/shot.png"
 check "an unwritable screenshot exits 1" status_is 1

@@ -67,6 +67,15 @@ for case in "${bad_arguments[@]}"; do
     expect 2 '' "$try" ${case%%|*}
 done
 
+# An unknown option that holds control bytes is named with them escaped,
+# and nothing a terminal acts on reaches standard error.
+expect 2 '' "^zucpuinfo-soak: unknown option '\\\\x1b\\]0;x\\\\x07'\$" "--$(printf '\033]0;x\007')"
+timeout 20 "$SOAK" "--$(printf '\033]0;x\007')" >/dev/null 2>"$WORK/err"
+if LC_ALL=C tr -d '\n' <"$WORK/err" | LC_ALL=C grep -q '[[:cntrl:]]'; then
+    FAILED=$(( FAILED + 1 ))
+    echo "soak-options: FAIL: control bytes of an unknown option reach standard error:"; od -c "$WORK/err" | sed 's/^/    /'
+fi
+
 # Help that cannot be written is a failure, not a silent exit 0.
 timeout 20 "$SOAK" --help >/dev/full 2>"$WORK/err"; status=$?
 if [ "$status" -ne 1 ] || ! grep -q '^zucpuinfo-soak: cannot write to standard output: ' "$WORK/err"; then

@@ -307,8 +307,8 @@ int main(int argc, char *argv[])
     // Qt's runtime folder out of the way of the log check.
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zucpuinfo-soak-XXXXXX"));
     if (!work.isValid()) {
-        std::fprintf(stderr, "zucpuinfo-soak: cannot make a working folder in '%s': %s\n",
-                     qPrintable(QDir::tempPath()), qPrintable(work.errorString()));
+        std::fprintf(stderr, "zucpuinfo-soak: cannot make a working folder in %s: %s\n",
+                     qPrintable(ZuMessage::quoted(QDir::tempPath())), qPrintable(work.errorString()));
         return ZuProgram::ExitFailure;
     }
     const QString strTemp = work.path() + QStringLiteral("/tmp");

@@ -14,6 +14,7 @@ using ProcStat::ProcessorTicks;
 using ProcStat::ProcessorTimes;
 
 Q_DECLARE_METATYPE(ProcStat::Field)
+Q_DECLARE_METATYPE(ProcStat::ReadingProblem)
 
 namespace ProcStat {
 
@@ -152,6 +153,8 @@ private slots:
     void recordLayout();
     void recordsFillOnlyWhatIsAsked();
     void arbitraryBytesAreHarmless();
+    void wholeReadingChecked_data();
+    void wholeReadingChecked();
 
     void readerReadsWholeFile_data();
     void readerReadsWholeFile();
@@ -491,6 +494,83 @@ void TestProcStat::arbitraryBytesAreHarmless()
             QVERIFY(times.nIdle >= 0 && times.nKernel >= times.nIdle && times.nUser >= 0);
         }
     }
+}
+
+void TestProcStat::wholeReadingChecked_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("nProcessors");
+    QTest::addColumn<int>("nExpected");
+    QTest::addColumn<ProcStat::ReadingProblem>("problem");
+
+    const QByteArray baRecorded(RecordedStat);
+    const QByteArray baTotal("cpu  57368 0 15987 1747503 1055 0 1608 36 0 0\n");
+    QByteArray baRandom(4096, 0);
+    quint32 nState = 0x9e3779b9u;
+    for (char &c : baRandom) {
+        nState = nState * 1664525u + 1013904223u;
+        c = char(nState >> 24);
+    }
+    // Where the recorded text's lines of cpu2 and cpu3 start.
+    const int nCpu2 = baRecorded.indexOf("cpu2 ");
+    const int nCpu3 = baRecorded.indexOf("cpu3 ");
+
+    QTest::newRow("a good file") << baRecorded << 4 << 4 << ProcStat::ReadingComplete;
+    QTest::newRow("empty") << QByteArray() << 4 << 4 << ProcStat::NoProcessorLines;
+    QTest::newRow("only the total line") << baTotal << 4 << 4 << ProcStat::NoProcessorLines;
+    QTest::newRow("only the total line, one processor") << baTotal << 1 << 1 << ProcStat::NoProcessorLines;
+    QTest::newRow("random bytes") << baRandom << 4 << 4 << ProcStat::NoProcessorLines;
+    QTest::newRow("random bytes after the processors")
+        << baRecorded.left(nCpu3 + int(qstrlen("cpu3 2999 0 908 117572 3 0 83 2 0 0\n"))) + baRandom << 4 << 4
+        << ProcStat::ReadingComplete;
+    QTest::newRow("truncated mid-line") << baRecorded.left(nCpu2 + 20) << 4 << 4 << ProcStat::CutLine;
+    QTest::newRow("truncated mid-line, one processor expected")
+        << baRecorded.left(nCpu2 + 20) << 4 << 1 << ProcStat::CutLine;
+    QTest::newRow("truncated after the processor's name") << baRecorded.left(nCpu2 + 4) << 4 << 4
+                                                          << ProcStat::CutLine;
+    QTest::newRow("truncated at a line's end") << baRecorded.left(nCpu2) << 4 << 4
+                                               << ProcStat::MissingProcessorLines;
+    QTest::newRow("truncated in the lines after the processors")
+        << baRecorded.left(baRecorded.indexOf("btime") + 3) << 4 << 4 << ProcStat::ReadingComplete;
+    QTest::newRow("fewer cpuN lines than processors")
+        << QByteArray(baTotal + "cpu0 1 2 3 4 5 6 7 8 0 0\ncpu1 1 2 3 4 5 6 7 8 0 0\n") << 4 << 4
+        << ProcStat::MissingProcessorLines;
+    // Processors 1 and 2 offline: the kernel lists 0 and 3 only.
+    QTest::newRow("offline processors left out")
+        << QByteArray(baTotal + "cpu0 1 2 3 4 5 6 7 8 0 0\ncpu3 1 2 3 4 5 6 7 8 0 0\n") << 4 << 2
+        << ProcStat::ReadingComplete;
+    QTest::newRow("lines beyond the processors asked are not counted")
+        << QByteArray(baTotal + "cpu0 1 2 3 4 5 6 7 8 0 0\ncpu7 1 2 3 4 5 6 7 8 0 0\n") << 4 << 2
+        << ProcStat::MissingProcessorLines;
+    QTest::newRow("more lines than processors asked") << baRecorded << 2 << 2 << ProcStat::ReadingComplete;
+    QTest::newRow("a processor line twice")
+        << QByteArray(baTotal + "cpu0 1 2 3 4 5 6 7 8 0 0\ncpu0 1 2 3 4 5 6 7 8 0 0\n") << 4 << 2
+        << ProcStat::MalformedProcessorLine;
+    QTest::newRow("processor lines out of order")
+        << QByteArray(baTotal + "cpu1 1 2 3 4 5 6 7 8 0 0\ncpu0 1 2 3 4 5 6 7 8 0 0\n") << 2 << 2
+        << ProcStat::MalformedProcessorLine;
+    QTest::newRow("a letter among the fields")
+        << QByteArray(baTotal + "cpu0 1 2 3 4 5 6 7 8 0 0\ncpu1 1 2 x 4 5 6 7 8 0 0\n") << 2 << 2
+        << ProcStat::MalformedProcessorLine;
+    QTest::newRow("no line feed after the last processor line")
+        << QByteArray(baTotal + "cpu0 1 2 3 4 5 6 7 8 0 0") << 1 << 1 << ProcStat::CutLine;
+    QTest::newRow("nothing expected still needs one line") << baTotal << 4 << 0 << ProcStat::NoProcessorLines;
+}
+
+// A reading that lists no processor, fewer than are online, or cut or
+// malformed processor lines, is no measurement; one that lists them all
+// is, whatever other lines say.
+void TestProcStat::wholeReadingChecked()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, nProcessors);
+    QFETCH(int, nExpected);
+    QFETCH(ProcStat::ReadingProblem, problem);
+
+    QCOMPARE(int(ProcStat::checkReading(text.constData(), std::size_t(text.size()), std::size_t(nProcessors),
+                                        std::size_t(nExpected))),
+             int(problem));
+    QCOMPARE(*ProcStat::readingProblemText(problem) == '\0', problem == ProcStat::ReadingComplete);
 }
 
 void TestProcStat::readerReadsWholeFile_data()

@@ -6,6 +6,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <cerrno>
@@ -93,6 +94,8 @@ private slots:
     void unwritableOutput();
     void fewFileDescriptors_data();
     void fewFileDescriptors();
+    void replacedProcStat_data();
+    void replacedProcStat();
 };
 
 void TestZuCpuLoad::printsTheGivenNumberOfSamples()
@@ -252,6 +255,13 @@ void TestZuCpuLoad::badArguments_data()
     QTest::newRow("unknown option") << (QStringList() << "--bogus") << QByteArray("unknown option 'bogus'");
     QTest::newRow("unknown short option") << (QStringList() << "-x") << QByteArray("unknown option 'x'");
     QTest::newRow("stray argument") << (QStringList() << "5") << QByteArray("unexpected argument '5'");
+    // Outside input is quoted with its control bytes escaped.
+    QTest::newRow("unknown option with control bytes")
+        << (QStringList() << QStringLiteral("--\x1b]0;x\x07")) << QByteArray("unknown option '\\x1b]0;x\\x07'");
+    QTest::newRow("stray argument with control bytes")
+        << (QStringList() << QStringLiteral("\x1b[2J")) << QByteArray("unexpected argument '\\x1b[2J'");
+    QTest::newRow("unknown short options with control bytes")
+        << (QStringList() << QStringLiteral("-a\x1b")) << QByteArray("unknown option '-a\\x1b'");
 }
 
 void TestZuCpuLoad::badArguments()
@@ -273,6 +283,9 @@ void TestZuCpuLoad::badArguments()
     QVERIFY2(!(chFirst >= 'A' && chFirst <= 'Z'), run.baErr.constData());
     QCOMPARE(lines.at(1), QByteArray("Try 'zucpuload --help' for more information."));
     QCOMPARE(lines.at(2), QByteArray());
+    // Nothing that a terminal acts on.
+    for (const char c : run.baErr)
+        QVERIFY2(c == '\n' || (uchar(c) >= 0x20 && uchar(c) != 0x7f), run.baErr.toHex().constData());
 }
 
 // Output that cannot be written is an error, at once: with --count 0 the
@@ -334,6 +347,83 @@ void TestZuCpuLoad::fewFileDescriptors()
         QVERIFY(baOut.isEmpty());
         QVERIFY2(baErr.startsWith("zucpuload: cannot measure the processor loads: "), baErr.constData());
     }
+}
+
+void TestZuCpuLoad::replacedProcStat_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("reason");
+
+    const QByteArray baTotal("cpu  57368 0 15987 1747503 1055 0 1608 36 0 0\n");
+    QByteArray baRandom(4096, 0);
+    quint32 nState = 0x2545f491u;
+    for (char &c : baRandom) {
+        nState = nState * 1664525u + 1013904223u;
+        c = char(nState >> 24);
+    }
+    const QByteArray baNoTimes("/proc/stat lists no times");
+    QTest::newRow("empty") << QByteArray() << baNoTimes;
+    QTest::newRow("only the total line") << baTotal << baNoTimes;
+    QTest::newRow("random bytes") << baRandom << baNoTimes;
+    QTest::newRow("truncated mid-line") << QByteArray(baTotal + "cpu0 2041 0 1067 118153 26 0 848 3 0 0\ncpu1 66")
+                                        << QByteArray("/proc/stat holds a malformed or cut line");
+    // One line fewer than this machine has processors online; needs two.
+    QTest::newRow("fewer cpuN lines than processors") << QByteArray("fewer") << QByteArray("fewer than are online");
+}
+
+// A /proc/stat that is not the kernel's (here a file bind-mounted over it
+// in a mount namespace of the tool's own) is no measurement: the tool
+// says so and exits 1, and prints no sample of idle processors.
+void TestZuCpuLoad::replacedProcStat()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, reason);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare is not installed");
+    if (QProcess::execute(QStringLiteral("unshare"), QStringList() << QStringLiteral("-m") << QStringLiteral("true")) != 0)
+        QSKIP("no mount namespace can be made here (needs root, or unshare is not allowed)");
+    if (content == "fewer") {
+        const QVector<bool> vecOnline = onlineProcessors(int(sysconf(_SC_NPROCESSORS_CONF)));
+        QByteArray baLines("cpu  1 2 3 4 5 6 7 8 0 0\n");
+        int nListed = 0;
+        for (int i = 0; i < vecOnline.size(); ++i) {
+            if (!vecOnline.at(i))
+                continue;
+            if (nListed++ > 0)
+                baLines += "cpu" + QByteArray::number(i) + " 1 2 3 4 5 6 7 8 0 0\n";
+        }
+        if (nListed < 2)
+            QSKIP("needs at least 2 processors online");
+        content = baLines;
+    }
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString strFile = folder.filePath(QStringLiteral("stat"));
+    QFile file(strFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  QStringList() << QStringLiteral("-m") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+                                << QStringLiteral("mount --bind \"$1\" /proc/stat || exit 77; "
+                                                  "exec \"$0\" --count 2 --interval-ms 10")
+                                << ToolPath << strFile);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray baOut = process.readAllStandardOutput();
+    const QByteArray baErr = process.readAllStandardError();
+    if (process.exitCode() == 77)
+        QSKIP(qPrintable(QStringLiteral("no file can be mounted over /proc/stat here: %1")
+                             .arg(QString::fromLocal8Bit(baErr))));
+    QVERIFY2(process.exitCode() == 1, baOut.constData());
+    QCOMPARE(baOut, QByteArray());
+    QVERIFY2(baErr.startsWith("zucpuload: cannot measure the processor loads: "), baErr.constData());
+    QVERIFY2(baErr.contains(reason), baErr.constData());
+    QCOMPARE(baErr.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestZuCpuLoad)
