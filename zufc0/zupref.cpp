@@ -54,17 +54,28 @@ bool unescapedName(const QByteArray &baName, QString &strName)
 
 // Whether baName has only what a key or a section name may hold as it
 // stands in the file: no blank (the store writes "%20"), no quote, no
-// ";", "=", "[" or "]".
+// ";", "=", "[" or "]", and nothing past ASCII (the store writes "%XX";
+// QSettings reads such a name byte by byte, not as UTF-8).
 bool plainName(const QByteArray &baName)
 {
     if (baName.isEmpty())
         return false;
     for (int i = 0; i < baName.size(); ++i) {
         const char c = baName.at(i);
-        if (c == ' ' || c == '\t' || c == '"' || c == ';' || c == '=' || c == '[' || c == ']')
+        if (c == ' ' || c == '\t' || c == '"' || c == ';' || c == '=' || c == '[' || c == ']' || uchar(c) >= 0x80)
             return false;
     }
     return true;
+}
+
+// The store reads and writes its file as UTF-8 text, as Qt 6 always does.
+void useUtf8(QSettings &settings)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    settings.setIniCodec("UTF-8");
+#else
+    Q_UNUSED(settings);
+#endif
 }
 
 // Why the INI reader would not give back a value as it stands (its text
@@ -128,6 +139,9 @@ int firstLineLost(const QByteArray &baText, QString &strLine, QString &strWhy, Q
             if (c < 0x20 && c != '\t')
                 return fail(i + 1, QStringLiteral("a line with a control character, which is no INI"));
         }
+        if (QString::fromUtf8(baLine).toUtf8() != baLine)
+            return fail(i + 1, QStringLiteral("a line that is not UTF-8 text, whose other bytes a rewrite would "
+                                              "replace"));
         baLine = baLine.trimmed();
         if (baLine.isEmpty())
             continue;
@@ -155,9 +169,11 @@ int firstLineLost(const QByteArray &baText, QString &strLine, QString &strWhy, Q
         }
         const int nEquals = baLine.indexOf('=');
         QString strKey;
-        if (nEquals <= 0 || !plainName(baLine.left(nEquals).trimmed())
-            || !unescapedName(baLine.left(nEquals).trimmed(), strKey))
+        if (nEquals <= 0)
             return fail(i + 1, QStringLiteral("neither a section ([name]) nor a key=value line"));
+        if (!plainName(baLine.left(nEquals).trimmed()) || !unescapedName(baLine.left(nEquals).trimmed(), strKey))
+            return fail(i + 1, QStringLiteral("a key with a blank, a quote, a character past ASCII or a stray %, "
+                                              "which no INI key the store writes has"));
         const QString strProblem = valueProblem(baLine.mid(nEquals + 1).trimmed());
         if (!strProblem.isEmpty())
             return fail(i + 1, strProblem);
@@ -248,7 +264,8 @@ bool ZuPrefPrivate::checkFile()
         // it is first used: allKeys() makes it parse them all, so that
         // status() tells. A key this reading does not give back is one the
         // check above did not foresee a rewrite losing.
-        const QSettings probe(strPath, QSettings::IniFormat);
+        QSettings probe(strPath, QSettings::IniFormat);
+        useUtf8(probe);
         const QStringList probeKeys = probe.allKeys();
         if (probe.status() != QSettings::NoError) {
             nLine = -1;
@@ -317,6 +334,7 @@ bool ZuPrefPrivate::rewrittenText(QByteArray &baText) const
     scratch.close();
     {
         QSettings writer(strScratch, QSettings::IniFormat);
+        useUtf8(writer);
         for (const QString &strKey : setUnwritten)
             writer.setValue(strKey, mapSession.value(strKey));
         writer.sync();
@@ -401,8 +419,10 @@ ZuPref::ZuPref(const QString &strFilePath, QObject *pParent)
     , m_pData(new ZuPrefPrivate)
 {
     m_pData->strPath = strFilePath;
-    if (m_pData->checkFile())
+    if (m_pData->checkFile()) {
         m_pData->pSettings = new QSettings(strFilePath, QSettings::IniFormat);
+        useUtf8(*m_pData->pSettings);
+    }
 }
 
 ZuPref::~ZuPref()

@@ -660,8 +660,9 @@ void tst_ZuFc0::rewriteKeepsModeAndOwner()
 
 void tst_ZuFc0::writeOfFileContents_data()
 {
-    // What the path holds ("file" with baContent, "missing", "folder",
-    // "unreadable" or "read-only" with baContent), what one write of
+    // What the path holds ("file" with baContent, "respelled": a file
+    // whose values keep their meaning but not their spelling, "missing",
+    // "folder", "unreadable" or "read-only" with baContent), what one write of
     // SettingCpuCoreCount=5 reports, and which line of the file a refusal
     // names (0: none).
     QTest::addColumn<QString>("strKind");
@@ -682,10 +683,15 @@ void tst_ZuFc0::writeOfFileContents_data()
         << strFile << QByteArray("  A = 1\r\nB=2\r\n\r\n") << true << nNoError << 0;
     QTest::newRow("values quoted and escaped as the store writes them")
         << strFile
-        << QByteArray("[General]\nv1=\"a;b\"\nv2=q\\\"x\nv3=back\\\\slash\nv4=nl\\nx\\ttab\\r\nv5=Gr\\xfc\\xdf\\x65 \\x20ac\n"
+        << QByteArray("[General]\nv1=\"a;b\"\nv2=q\\\"x\nv3=back\\\\slash\nv4=nl\\nx\\ttab\\r\nv5=Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\n"
                       "v6=a, b c\nv7=@ByteArray(\\x1\\xff)\nv8=@Point(1 2)\nv9=\n%5Bs%5D=1\na%20b=2\n\n[%General]\nx=1\n\n"
                       "[S]\nt\\u=1\n")
         << true << nNoError << 0;
+
+    // Rewritten as UTF-8 text, as Qt 6 writes it: the line keeps its
+    // value, not its spelling.
+    QTest::newRow("value escaped past ASCII, as Qt 5 wrote it")
+        << QStringLiteral("respelled") << QByteArray("[General]\nA=Gr\\xfc\\xdf\\x65 \\x20ac\n") << true << nNoError << 0;
 
     QTest::newRow("# comment") << strFile << QByteArray("# note\nA=1\n") << false << nFormat << 1;
     QTest::newRow("; comment") << strFile << QByteArray("[General]\nA=1\n; note\n") << false << nFormat << 3;
@@ -706,6 +712,8 @@ void tst_ZuFc0::writeOfFileContents_data()
     QTest::newRow("value continued on the next line") << strFile << QByteArray("A=1\\\nB=2\n") << false << nFormat << 1;
     QTest::newRow("unknown escape in a value") << strFile << QByteArray("A=1\nB=x\\y\n") << false << nFormat << 2;
     QTest::newRow("quote left open") << strFile << QByteArray("A=\"x\nB=2\n") << false << nFormat << 1;
+    QTest::newRow("key past ASCII") << strFile << QByteArray("Gr\xc3\xbc\xc3\x9f" "e=1\n") << false << nFormat << 1;
+    QTest::newRow("value not UTF-8") << strFile << QByteArray("A=1\nB=caf\xe9\n") << false << nFormat << 2;
     QTest::newRow("control character") << strFile << QByteArray("A=1\rB=2\n") << false << nFormat << 1;
 
     QTest::newRow("folder in place of the file") << QStringLiteral("folder") << QByteArray() << false
@@ -765,8 +773,10 @@ void tst_ZuFc0::writeOfFileContents()
         QVERIFY(outcome.strReason.isEmpty());
         const QByteArray baAfter = fileText(strPath);
         QVERIFY2(fileHasLine(strPath, "SettingCpuCoreCount=5"), baAfter.constData());
-        const QByteArray baMissing = firstMissingLine(baContent, baAfter);
-        QVERIFY2(baMissing.isEmpty(), (baMissing + " is gone from:\n" + baAfter).constData());
+        if (strKind != QLatin1String("respelled")) {
+            const QByteArray baMissing = firstMissingLine(baContent, baAfter);
+            QVERIFY2(baMissing.isEmpty(), (baMissing + " is gone from:\n" + baAfter).constData());
+        }
         // Every value of the old file still reads the same.
         if (!baContent.isEmpty()) {
             const QString strBefore = storePath(QLatin1String("before.ini"));
@@ -774,8 +784,12 @@ void tst_ZuFc0::writeOfFileContents()
             QVERIFY(original.open(QIODevice::WriteOnly));
             original.write(baContent);
             original.close();
-            const QSettings before(strBefore, QSettings::IniFormat);
-            const QSettings after(strPath, QSettings::IniFormat);
+            QSettings before(strBefore, QSettings::IniFormat);
+            QSettings after(strPath, QSettings::IniFormat);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+            before.setIniCodec("UTF-8");
+            after.setIniCodec("UTF-8");
+#endif
             const QStringList keys = before.allKeys();
             QVERIFY(!keys.isEmpty());
             for (const QString &strKey : keys)
