@@ -134,11 +134,13 @@ int firstLineLost(const QByteArray &baText, QString &strLine, QString &strWhy, Q
         QByteArray baLine = lines.at(i);
         if (baLine.endsWith('\r'))
             baLine.chop(1);
-        for (int j = 0; j < baLine.size(); ++j) {
-            const uchar c = uchar(baLine.at(j));
-            if (c < 0x20 && c != '\t')
-                return fail(i + 1, QStringLiteral("a line with a control character, which is no INI"));
-        }
+        // Other control characters are text to QSettings, written back
+        // escaped; a NUL is no INI (a binary file), and a CR within a line
+        // ends it for QSettings.
+        if (baLine.contains('\0'))
+            return fail(i + 1, QStringLiteral("a line with a NUL byte, which is no INI"));
+        if (baLine.contains('\r'))
+            return fail(i + 1, QStringLiteral("a line with a CR within it, which QSettings takes for two"));
         if (QString::fromUtf8(baLine).toUtf8() != baLine)
             return fail(i + 1, QStringLiteral("a line that is not UTF-8 text, whose other bytes a rewrite would "
                                               "replace"));
@@ -279,8 +281,15 @@ bool ZuPrefPrivate::checkFile()
     if (nLine != 0) {
         nStatus = ZuPref::FormatError;
         QString strWhere;
-        if (nLine > 0)
-            strWhere = QStringLiteral(": %1:%2 is %3, %4").arg(quotedPath()).arg(nLine).arg(ZuMessage::quoted(strLine), strWhy);
+        if (nLine > 0) {
+            // The line cut shorter than a quote is: the message names the
+            // file twice and stays one readable line.
+            const int nShown = 60;
+            QString strQuotedLine = ZuMessage::quoted(strLine.left(nShown));
+            if (strLine.size() > nShown)
+                strQuotedLine.insert(strQuotedLine.size() - 1, QLatin1String("..."));
+            strWhere = QStringLiteral(": %1:%2 is %3, %4").arg(quotedPath()).arg(nLine).arg(strQuotedLine, strWhy);
+        }
         else if (nLine == -1)
             strWhere = QStringLiteral(": Qt's INI reader fails on it");
         else

@@ -681,6 +681,9 @@ void tst_ZuFc0::writeOfFileContents_data()
                                << true << nNoError << 0;
     QTest::newRow("no section, CRLF, blanks around =")
         << strFile << QByteArray("  A = 1\r\nB=2\r\n\r\n") << true << nNoError << 0;
+    // Written back escaped.
+    QTest::newRow("control characters in a value")
+        << QStringLiteral("respelled") << QByteArray("A=\"\x1b[2J\a9\"\nB=x\x7f\n") << true << nNoError << 0;
     QTest::newRow("values quoted and escaped as the store writes them")
         << strFile
         << QByteArray("[General]\nv1=\"a;b\"\nv2=q\\\"x\nv3=back\\\\slash\nv4=nl\\nx\\ttab\\r\nv5=Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\n"
@@ -714,7 +717,8 @@ void tst_ZuFc0::writeOfFileContents_data()
     QTest::newRow("quote left open") << strFile << QByteArray("A=\"x\nB=2\n") << false << nFormat << 1;
     QTest::newRow("key past ASCII") << strFile << QByteArray("Gr\xc3\xbc\xc3\x9f" "e=1\n") << false << nFormat << 1;
     QTest::newRow("value not UTF-8") << strFile << QByteArray("A=1\nB=caf\xe9\n") << false << nFormat << 2;
-    QTest::newRow("control character") << strFile << QByteArray("A=1\rB=2\n") << false << nFormat << 1;
+    QTest::newRow("CR within a line") << strFile << QByteArray("A=1\rB=2\n") << false << nFormat << 1;
+    QTest::newRow("NUL byte") << strFile << QByteArray("A=1\nB=\0\n", 8) << false << nFormat << 2;
 
     QTest::newRow("folder in place of the file") << QStringLiteral("folder") << QByteArray() << false
                                                  << int(ZuPref::NotRegularFile) << 0;
