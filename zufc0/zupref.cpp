@@ -116,10 +116,13 @@ QString valueProblem(const QByteArray &baValue)
 // first, or after a value), takes a "#" line for a broken key, drops an
 // empty section, merges a section given twice and keeps one of two values
 // of one key: a file with such a line is not the store's to rewrite. keys
-// receives the keys of the file as QSettings names them.
-int firstLineLost(const QByteArray &baText, QString &strLine, QString &strWhy, QStringList &keys)
+// receives the keys of the file as QSettings names them, keyLines their
+// lines.
+int firstLineLost(const QByteArray &baText, QString &strLine, QString &strWhy, QStringList &keys,
+                  QList<int> &keyLines)
 {
     keys.clear();
+    keyLines.clear();
     const QList<QByteArray> lines = baText.split('\n');
     QSet<QString> sections;
     QSet<QString> keySet;
@@ -181,10 +184,13 @@ int firstLineLost(const QByteArray &baText, QString &strLine, QString &strWhy, Q
             return fail(i + 1, strProblem);
         if (!strSection.isEmpty())
             strKey = strSection + QLatin1Char('/') + strKey;
+        // QSettings drops empty groups from a key: "a//b" and "/a/b/" are "a/b".
+        strKey = strKey.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
         if (keySet.contains(strKey))
             return fail(i + 1, QStringLiteral("a second value of a key, which a rewrite would drop"));
         keySet.insert(strKey);
         keys.append(strKey);
+        keyLines.append(i + 1);
         nEmptySection = 0;
     }
     if (nEmptySection)
@@ -259,7 +265,8 @@ bool ZuPrefPrivate::checkFile()
     QString strLine;
     QString strWhy;
     QStringList keys;
-    int nLine = firstLineLost(baText, strLine, strWhy, keys);
+    QList<int> keyLines;
+    int nLine = firstLineLost(baText, strLine, strWhy, keys, keyLines);
     if (nLine == 0) {
         // QSettings keeps one parsed copy of each file for the process and
         // reads it anew when it changed. Qt 5 parses each section only when
@@ -273,8 +280,12 @@ bool ZuPrefPrivate::checkFile()
             nLine = -1;
         } else {
             for (int i = 0; nLine == 0 && i < keys.size(); ++i) {
-                if (!probeKeys.contains(keys.at(i)))
-                    nLine = -2;
+                if (!probeKeys.contains(keys.at(i))) {
+                    nLine = keyLines.at(i);
+                    strLine = QString::fromUtf8(baText.split('\n').at(nLine - 1));
+                    strWhy = QStringLiteral("a key that QSettings reads as another one, whose value a rewrite "
+                                            "could drop");
+                }
             }
         }
     }
@@ -289,11 +300,9 @@ bool ZuPrefPrivate::checkFile()
             if (strLine.size() > nShown)
                 strQuotedLine.insert(strQuotedLine.size() - 1, QLatin1String("..."));
             strWhere = QStringLiteral(": %1:%2 is %3, %4").arg(quotedPath()).arg(nLine).arg(strQuotedLine, strWhy);
+        } else {
+            strWhere = QStringLiteral(": QSettings fails to parse it");
         }
-        else if (nLine == -1)
-            strWhere = QStringLiteral(": Qt's INI reader fails on it");
-        else
-            strWhere = QStringLiteral(": two of its lines name one key");
         strError = QStringLiteral("the preference file %1 does not read as an INI file that the store can rewrite "
                                   "without losing a line%2; it is left alone and nothing is stored in it")
                        .arg(quotedPath(), strWhere);

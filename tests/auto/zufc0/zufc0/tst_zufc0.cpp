@@ -712,6 +712,9 @@ void tst_ZuFc0::writeOfFileContents_data()
     QTest::newRow("key given twice") << strFile << QByteArray("A=1\nB=1\nA=2\n") << false << nFormat << 3;
     QTest::newRow("key given twice, through a subsection")
         << strFile << QByteArray("[S]\na/b=1\n\n[S/a]\nb=2\n") << false << nFormat << 5;
+    QTest::newRow("key given twice, once with an empty group")
+        << strFile << QByteArray("[S]\nx/y=1\n\n[S/]\nx//y=2\n") << false << nFormat << 5;
+    QTest::newRow("key given twice, once escaped") << strFile << QByteArray("AB=1\n%41%U0042=2\n") << false << nFormat << 2;
     QTest::newRow("value continued on the next line") << strFile << QByteArray("A=1\\\nB=2\n") << false << nFormat << 1;
     QTest::newRow("unknown escape in a value") << strFile << QByteArray("A=1\nB=x\\y\n") << false << nFormat << 2;
     QTest::newRow("quote left open") << strFile << QByteArray("A=\"x\nB=2\n") << false << nFormat << 1;
