@@ -23,6 +23,17 @@ class ZuPrefPrivate;
  * INI, one that cannot be read) is refused as it stands: it is neither
  * read nor written, so a wrong path never damages the file it names. A
  * file that is rewritten keeps its permissions, owner and group.
+ *
+ * A rewrite keeps every section and value, not the file's layout, so a
+ * file with a line that a rewrite would lose is refused too, and
+ * errorString() names the first such line as path:line: a comment (";" or
+ * "#" first, or ";" after an unquoted value), a line that is neither
+ * [section] nor key=value, an empty or repeated section, a key given
+ * twice, a value that runs on into the next line. The file is read and
+ * written as UTF-8 text.
+ *
+ * A write reported as failed left the file byte for byte as it was; the
+ * new text is put in place whole or not at all.
  */
 class ZUFC0_EXPORT ZuPref : public QObject
 {
@@ -35,7 +46,7 @@ public:
         WriteError,     //!< the last write failed; the file is as it was
         NotRegularFile, //!< refused: the path names a FIFO, a device, a folder or the like
         FileTooLarge,   //!< refused: the file is larger than MaxFileSize
-        FormatError,    //!< refused: the file does not read as an INI file
+        FormatError,    //!< refused: the file does not read as an INI file, or a rewrite would lose a line of it
         ReadError       //!< refused: the file is there but cannot be read
     };
     Q_ENUM(Status)

@@ -214,11 +214,14 @@ RUN_ENV=()
 # A store the demo may not write over: it starts, says so on standard
 # error (once) and in its window, and the file stays as it was.
 # <kind>|<what the message says>
-for case in "script|does not read as an INI file" "fifo|is not a regular file" "huge|more than the"; do
+# A file whose rewrite would lose a line is refused with that line named.
+for case in "script|does not read as an INI file.*'$WORK/odd.ini':1 is '#!/bin/sh'" \
+            "comment|'$WORK/odd.ini':2 is '; note', a comment" "fifo|is not a regular file" "huge|more than the"; do
     kind=${case%%|*}
     rm -f "$WORK/odd.ini"
     case $kind in
         script) printf '#!/bin/sh\nexport A=1\necho "$A"\n' >"$WORK/odd.ini" ;;
+        comment) printf '[General]\n; note\nSettingCpuCoreCount=2\n' >"$WORK/odd.ini" ;;
         fifo) mkfifo "$WORK/odd.ini" ;;
         huge) truncate -s 1G "$WORK/odd.ini" ;;
     esac
@@ -234,8 +237,10 @@ done
 rm -f "$WORK/odd.ini"
 
 # Stored values are quoted escaped and cut: no control byte reaches the
-# terminal, and a huge value stays a short line.
-printf '[General]\nDemoEnabledProcessors="\033[2J\a%s"\nSettingCpuCoreCount=%s\n' \
+# terminal, and a huge value stays a short line. (The count is in quotes:
+# unquoted, its ";" would start a comment, and the store refuses a file
+# whose rewrite would drop one.)
+printf '[General]\nDemoEnabledProcessors="\033[2J\a%s"\nSettingCpuCoreCount="%s"\n' \
     "$(head -c 100000 /dev/zero | tr '\0' 9)" "$(printf '\033]0;x\a')" >"$WORK/prefs.ini"
 run --prefs "$WORK/prefs.ini" --quit-after 1.5
 check "hostile stored values still run" ready_is 0xf 4 0-3

@@ -7,8 +7,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QtTest>
+
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -38,6 +41,35 @@ bool fileHasLine(const QString &strPath, const QByteArray &line)
             return true;
     }
     return false;
+}
+
+// A line of an INI file as its meaning stands: blanks around the first
+// "=" and at the ends do not count (a rewrite may drop them).
+QByteArray normalizedLine(const QByteArray &baLine)
+{
+    const QByteArray baTrimmed = baLine.trimmed();
+    const int nEquals = baTrimmed.indexOf('=');
+    if (nEquals <= 0 || baTrimmed.startsWith('['))
+        return baTrimmed;
+    return baTrimmed.left(nEquals).trimmed() + '=' + baTrimmed.mid(nEquals + 1).trimmed();
+}
+
+// The first line of baBefore that baAfter does not have (blank lines, and
+// the value of the key that was written, aside), empty when every one is
+// there.
+QByteArray firstMissingLine(const QByteArray &baBefore, const QByteArray &baAfter)
+{
+    const QByteArray baWrittenKey = QByteArray(s_szKey) + '=';
+    QList<QByteArray> after = baAfter.split('\n');
+    for (QByteArray &baLine : after)
+        baLine = normalizedLine(baLine);
+    const QList<QByteArray> before = baBefore.split('\n');
+    for (const QByteArray &baLine : before) {
+        const QByteArray baNormal = normalizedLine(baLine);
+        if (!baNormal.isEmpty() && !baNormal.startsWith(baWrittenKey) && !after.contains(baNormal))
+            return baLine.isEmpty() ? QByteArray("(empty)") : baLine;
+    }
+    return QByteArray();
 }
 
 #ifdef Q_OS_UNIX
@@ -111,9 +143,9 @@ struct WriteOutcome
 };
 
 #ifdef Q_OS_UNIX
-// WriteOutcome::of() in a child process that, run as root, first becomes
-// the user nobody; false (with a reason) when it could not.
-bool outcomeAsNobody(const QString &strPath, int nValue, WriteOutcome &outcome, QString &strWhyNot)
+// What work() returns, run in a child process that, run as root, first
+// becomes the user nobody; false (with a reason) when it could not.
+bool resultAsNobody(const std::function<QByteArray()> &work, QByteArray &baResult, QString &strWhyNot)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -126,7 +158,7 @@ bool outcomeAsNobody(const QString &strPath, int nValue, WriteOutcome &outcome, 
         if (::geteuid() == 0
             && (::setgroups(0, 0) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
             ::_exit(3);
-        const QByteArray baText = WriteOutcome::of(strPath, nValue).encoded();
+        const QByteArray baText = work();
         const bool bOk = ::write(fds[1], baText.constData(), size_t(baText.size())) == baText.size();
         ::_exit(bOk ? 0 : 4);
     }
@@ -143,6 +175,16 @@ bool outcomeAsNobody(const QString &strPath, int nValue, WriteOutcome &outcome, 
         strWhyNot = QStringLiteral("the child could not become nobody or report (status %1)").arg(nWaitStatus);
         return false;
     }
+    baResult = baText;
+    return true;
+}
+
+// WriteOutcome::of() as the user nobody (see resultAsNobody()).
+bool outcomeAsNobody(const QString &strPath, int nValue, WriteOutcome &outcome, QString &strWhyNot)
+{
+    QByteArray baText;
+    if (!resultAsNobody([&]() { return WriteOutcome::of(strPath, nValue).encoded(); }, baText, strWhyNot))
+        return false;
     outcome = WriteOutcome::decoded(baText);
     return true;
 }
@@ -172,6 +214,10 @@ private slots:
     void writeToAFullFileSystem();
     void rewriteKeepsModeAndOwner_data();
     void rewriteKeepsModeAndOwner();
+    void writeOfFileContents_data();
+    void writeOfFileContents();
+    void ownFileRewrittenWhole();
+    void failedWriteLeavesFileAsItWas();
 
     void quotedOutsideInput_data();
     void quotedOutsideInput();
@@ -609,6 +655,262 @@ void tst_ZuFc0::rewriteKeepsModeAndOwner()
     ::chmod(baPath.constData(), 0600);
     QVERIFY(fileHasLine(strPath, "SettingCpuCoreCount=8"));
     QVERIFY(fileHasLine(strPath, "Other=1"));
+#endif
+}
+
+void tst_ZuFc0::writeOfFileContents_data()
+{
+    // What the path holds ("file" with baContent, "respelled": a file
+    // whose values keep their meaning but not their spelling, "missing",
+    // "folder", "unreadable" or "read-only" with baContent), what one write of
+    // SettingCpuCoreCount=5 reports, and which line of the file a refusal
+    // names (0: none).
+    QTest::addColumn<QString>("strKind");
+    QTest::addColumn<QByteArray>("baContent");
+    QTest::addColumn<bool>("bWritten");
+    QTest::addColumn<int>("nStatus");
+    QTest::addColumn<int>("nLine");
+
+    const QString strFile = QStringLiteral("file");
+    const int nNoError = int(ZuPref::NoError);
+    const int nFormat = int(ZuPref::FormatError);
+
+    QTest::newRow("missing file") << QStringLiteral("missing") << QByteArray() << true << nNoError << 0;
+    QTest::newRow("empty file") << strFile << QByteArray() << true << nNoError << 0;
+    QTest::newRow("plain INI") << strFile << QByteArray("[General]\nA=1\nB=two words\n\n[Net]\nProxy=none\n")
+                               << true << nNoError << 0;
+    QTest::newRow("no section, CRLF, blanks around =")
+        << strFile << QByteArray("  A = 1\r\nB=2\r\n\r\n") << true << nNoError << 0;
+    // Written back escaped.
+    QTest::newRow("control characters in a value")
+        << QStringLiteral("respelled") << QByteArray("A=\"\x1b[2J\a9\"\nB=x\x7f\n") << true << nNoError << 0;
+    QTest::newRow("values quoted and escaped as the store writes them")
+        << strFile
+        << QByteArray("[General]\nv1=\"a;b\"\nv2=q\\\"x\nv3=back\\\\slash\nv4=nl\\nx\\ttab\\r\nv5=Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\n"
+                      "v6=a, b c\nv7=@ByteArray(\\x1\\xff)\nv8=@Point(1 2)\nv9=\n%5Bs%5D=1\na%20b=2\n\n[%General]\nx=1\n\n"
+                      "[S]\nt\\u=1\n")
+        << true << nNoError << 0;
+
+    // Rewritten as UTF-8 text, as Qt 6 writes it: the line keeps its
+    // value, not its spelling.
+    QTest::newRow("value escaped past ASCII, as Qt 5 wrote it")
+        << QStringLiteral("respelled") << QByteArray("[General]\nA=Gr\\xfc\\xdf\\x65 \\x20ac\n") << true << nNoError << 0;
+
+    QTest::newRow("# comment") << strFile << QByteArray("# note\nA=1\n") << false << nFormat << 1;
+    QTest::newRow("; comment") << strFile << QByteArray("[General]\nA=1\n; note\n") << false << nFormat << 3;
+    QTest::newRow("; comment after a value") << strFile << QByteArray("A=1 ; one\n") << false << nFormat << 1;
+    QTest::newRow("shell script of assignments")
+        << strFile << QByteArray("#!/bin/sh\nA=1\nB=\"two words\"\n") << false << nFormat << 1;
+    QTest::newRow("line neither key=value nor section")
+        << strFile << QByteArray("[General]\nA=1\nplain words\n") << false << nFormat << 3;
+    QTest::newRow("no key before =") << strFile << QByteArray("A=1\n=2\n") << false << nFormat << 2;
+    QTest::newRow("blank in a key") << strFile << QByteArray("a b=1\n") << false << nFormat << 1;
+    QTest::newRow("section without its ]") << strFile << QByteArray("A=1\n[General\nB=1\n") << false << nFormat << 2;
+    QTest::newRow("section with no key") << strFile << QByteArray("[Empty]\n\n[S]\nA=1\n") << false << nFormat << 1;
+    QTest::newRow("section given twice")
+        << strFile << QByteArray("[S]\nA=1\n[T]\nB=1\n[S]\nC=1\n") << false << nFormat << 5;
+    QTest::newRow("key given twice") << strFile << QByteArray("A=1\nB=1\nA=2\n") << false << nFormat << 3;
+    QTest::newRow("key given twice, through a subsection")
+        << strFile << QByteArray("[S]\na/b=1\n\n[S/a]\nb=2\n") << false << nFormat << 5;
+    QTest::newRow("key given twice, once with an empty group")
+        << strFile << QByteArray("[S]\nx/y=1\n\n[S/]\nx//y=2\n") << false << nFormat << 5;
+    QTest::newRow("key given twice, once escaped") << strFile << QByteArray("AB=1\n%41%U0042=2\n") << false << nFormat << 2;
+    QTest::newRow("value continued on the next line") << strFile << QByteArray("A=1\\\nB=2\n") << false << nFormat << 1;
+    QTest::newRow("unknown escape in a value") << strFile << QByteArray("A=1\nB=x\\y\n") << false << nFormat << 2;
+    QTest::newRow("quote left open") << strFile << QByteArray("A=\"x\nB=2\n") << false << nFormat << 1;
+    QTest::newRow("key past ASCII") << strFile << QByteArray("Gr\xc3\xbc\xc3\x9f" "e=1\n") << false << nFormat << 1;
+    QTest::newRow("value not UTF-8") << strFile << QByteArray("A=1\nB=caf\xe9\n") << false << nFormat << 2;
+    QTest::newRow("CR within a line") << strFile << QByteArray("A=1\rB=2\n") << false << nFormat << 1;
+    QTest::newRow("NUL byte") << strFile << QByteArray("A=1\nB=\0\n", 8) << false << nFormat << 2;
+
+    QTest::newRow("folder in place of the file") << QStringLiteral("folder") << QByteArray() << false
+                                                 << int(ZuPref::NotRegularFile) << 0;
+    QTest::newRow("unreadable file") << QStringLiteral("unreadable") << QByteArray("[General]\nA=1\n") << false
+                                     << int(ZuPref::ReadError) << 0;
+    QTest::newRow("read-only file") << QStringLiteral("read-only") << QByteArray("[General]\nA=1\n") << false
+                                    << int(ZuPref::WriteError) << 0;
+}
+
+// One write to each kind of file: a file the store can rewrite whole gets
+// the value and keeps every line it had; any other is refused, with the
+// line that a rewrite would lose named as path:line, and keeps its bytes.
+// A write reported as failed changed nothing.
+void tst_ZuFc0::writeOfFileContents()
+{
+    QFETCH(QString, strKind);
+    QFETCH(QByteArray, baContent);
+    QFETCH(bool, bWritten);
+    QFETCH(int, nStatus);
+    QFETCH(int, nLine);
+
+    const QString strPath = storePath(QLatin1String("prefs.ini"));
+    if (strKind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(strPath));
+    } else if (strKind != QLatin1String("missing")) {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(baContent), qint64(baContent.size()));
+    }
+    // Unreadable and read-only as file modes say: root is not held back by
+    // them, so as root the write runs as nobody (the folder stays root's).
+    const bool bByMode = strKind == QLatin1String("unreadable") || strKind == QLatin1String("read-only");
+    WriteOutcome outcome;
+    if (bByMode) {
+#ifdef Q_OS_UNIX
+        const QByteArray baPath = QFile::encodeName(strPath);
+        QCOMPARE(::chmod(baPath.constData(), strKind == QLatin1String("unreadable") ? 0 : 0444), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        QString strWhyNot;
+        const bool bRan = outcomeAsNobody(strPath, 5, outcome, strWhyNot);
+        ::chmod(baPath.constData(), 0644);
+        if (!bRan)
+            QSKIP(qPrintable(strWhyNot));
+#else
+        QSKIP("file modes that hold back the writer are those of POSIX systems");
+#endif
+    } else {
+        outcome = WriteOutcome::of(strPath, 5);
+    }
+
+    QCOMPARE(outcome.nStatus, nStatus);
+    QCOMPARE(outcome.bWritten, bWritten);
+    QVERIFY(outcome.bValueHolds);
+    if (bWritten) {
+        QCOMPARE(outcome.nSignals, 0);
+        QVERIFY(outcome.strReason.isEmpty());
+        const QByteArray baAfter = fileText(strPath);
+        QVERIFY2(fileHasLine(strPath, "SettingCpuCoreCount=5"), baAfter.constData());
+        if (strKind != QLatin1String("respelled")) {
+            const QByteArray baMissing = firstMissingLine(baContent, baAfter);
+            QVERIFY2(baMissing.isEmpty(), (baMissing + " is gone from:\n" + baAfter).constData());
+        }
+        // Every value of the old file still reads the same.
+        if (!baContent.isEmpty()) {
+            const QString strBefore = storePath(QLatin1String("before.ini"));
+            QFile original(strBefore);
+            QVERIFY(original.open(QIODevice::WriteOnly));
+            original.write(baContent);
+            original.close();
+            QSettings before(strBefore, QSettings::IniFormat);
+            QSettings after(strPath, QSettings::IniFormat);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+            before.setIniCodec("UTF-8");
+            after.setIniCodec("UTF-8");
+#endif
+            const QStringList keys = before.allKeys();
+            QVERIFY(!keys.isEmpty());
+            for (const QString &strKey : keys)
+                QCOMPARE(after.value(strKey), before.value(strKey));
+            QCOMPARE(after.allKeys().size(), keys.size() + 1);
+        }
+    } else {
+        QCOMPARE(outcome.nSignals, 1);
+        QCOMPARE(outcome.strSignalReason, outcome.strReason);
+        QVERIFY2(outcome.strReason.contains(QDir::toNativeSeparators(strPath)), qPrintable(outcome.strReason));
+        if (nLine > 0) {
+            // Named as path:line, and shown as it is.
+            const QString strWhere = ZuMessage::quoted(QDir::toNativeSeparators(strPath)) + QLatin1Char(':')
+                                   + QString::number(nLine);
+            QVERIFY2(outcome.strReason.contains(strWhere), qPrintable(outcome.strReason));
+            const QByteArray baLine = baContent.split('\n').at(nLine - 1);
+            QVERIFY2(outcome.strReason.contains(ZuMessage::quoted(QString::fromUtf8(baLine))),
+                     qPrintable(outcome.strReason));
+        }
+        if (strKind == QLatin1String("folder"))
+            QVERIFY(QFileInfo(strPath).isDir());
+        else
+            QCOMPARE(fileText(strPath), baContent);
+    }
+}
+
+// A file the store wrote, with keys and values that it escapes, is one
+// it rewrites whole: a second store writes to it again, and every line
+// and value stays.
+void tst_ZuFc0::ownFileRewrittenWhole()
+{
+    const QString strPath = storePath(QLatin1String("prefs.ini"));
+    QMap<QString, QVariant> values;
+    values.insert(QStringLiteral("a b"), 1);
+    values.insert(QStringLiteral("x;y=z"), 2);
+    values.insert(QStringLiteral("[s]#\"q\"\\"), 3);
+    values.insert(QStringLiteral("Group/Sub/key"), 4);
+    values.insert(QStringLiteral("General/x"), 5);
+    values.insert(QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"), 6);
+    values.insert(QStringLiteral("v1"), QStringLiteral("a;b # [c] \"d\" = e"));
+    values.insert(QStringLiteral("v2"), QStringLiteral("back\\slash\nnew line\ttab\x7f"));
+    values.insert(QStringLiteral("v3"), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"));
+    values.insert(QStringLiteral("v4"), QStringList() << QStringLiteral("a") << QStringLiteral("b, c"));
+    values.insert(QStringLiteral("v5"), QByteArray("\x01\xff\0;", 4));
+    values.insert(QStringLiteral("v6"), QStringLiteral("  lead and trail  "));
+    values.insert(QStringLiteral("v7"), QStringLiteral("@at"));
+    values.insert(QStringLiteral("v8"), QString());
+    {
+        ZuPref pref(strPath);
+        for (QMap<QString, QVariant>::const_iterator it = values.constBegin(); it != values.constEnd(); ++it)
+            QVERIFY2(pref.setValue(it.key(), it.value(), false), qPrintable(it.key() + QLatin1String(": ") + pref.errorString()));
+    }
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        const QByteArray baBefore = fileText(strPath);
+        ZuPref pref(strPath);
+        QVERIFY2(pref.status() == ZuPref::NoError, qPrintable(pref.errorString()));
+        QVERIFY2(pref.setValue(QLatin1String(s_szKey), nRound, false), qPrintable(pref.errorString()));
+        const QByteArray baMissing = firstMissingLine(baBefore, fileText(strPath));
+        QVERIFY2(baMissing.isEmpty(), baMissing.constData());
+        for (QMap<QString, QVariant>::const_iterator it = values.constBegin(); it != values.constEnd(); ++it)
+            QCOMPARE(pref.value(it.key()).toString(), it.value().toString());
+    }
+}
+
+// A write that the system refuses is told; the next one, once the file may
+// be written again, succeeds and is told as such: nothing left over from
+// the failure is taken for a failure of its own.
+void tst_ZuFc0::failedWriteLeavesFileAsItWas()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file modes are those of POSIX systems");
+#else
+    // As nobody when root: its own file in its own folder, which it may
+    // make read-only and writable again.
+    const QString strFolder = storePath(QLatin1String("own"));
+    QVERIFY(QDir().mkpath(strFolder));
+    const QString strPath = strFolder + QLatin1String("/prefs.ini");
+    const QByteArray baPath = QFile::encodeName(strPath);
+    const QByteArray baContent("[General]\nA=1\n");
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(baContent), qint64(baContent.size()));
+    }
+    if (::geteuid() == 0) {
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        QCOMPARE(::chown(QFile::encodeName(strFolder).constData(), NobodyId, NobodyId), 0);
+        QCOMPARE(::chown(baPath.constData(), NobodyId, NobodyId), 0);
+    }
+    const auto work = [&]() {
+        ZuPref pref(strPath);
+        ::chmod(baPath.constData(), 0444);
+        const bool bFirst = pref.setValue(QStringLiteral("B"), 2, false);
+        const int nFirstStatus = int(pref.status());
+        const QByteArray baAfterFirst = fileText(strPath);
+        ::chmod(baPath.constData(), 0644);
+        const bool bSecond = pref.setValue(QStringLiteral("C"), 3, false);
+        const int nSecondStatus = int(pref.status());
+        return QByteArray::number(int(bFirst)) + ' ' + QByteArray::number(nFirstStatus) + ' '
+             + QByteArray::number(int(baAfterFirst == baContent)) + ' ' + QByteArray::number(int(bSecond)) + ' '
+             + QByteArray::number(nSecondStatus);
+    };
+    QByteArray baResult;
+    QString strWhyNot;
+    if (!resultAsNobody(work, baResult, strWhyNot))
+        QSKIP(qPrintable(strWhyNot));
+    // Refused, with the file as it was; then written, with no error left.
+    QCOMPARE(baResult, QByteArray("0 ") + QByteArray::number(int(ZuPref::WriteError)) + " 1 1 "
+                           + QByteArray::number(int(ZuPref::NoError)));
+    // The value whose write failed holds for the session and goes out
+    // with the next write.
+    QVERIFY(fileHasLine(strPath, "A=1"));
+    QVERIFY(fileHasLine(strPath, "B=2"));
+    QVERIFY(fileHasLine(strPath, "C=3"));
 #endif
 }
 
