@@ -39,11 +39,14 @@ struct ZuProcessorGroupAffinity
 class ZUCPUINFO_EXPORT ZuProcessorSet
 {
 public:
-    //! The largest id a set holds: 65535 x 64 + 63 = 4194303, processor 63 of
-    //! group 65535, the last id Windows can give (its group numbers are 16
-    //! bits). It is far above the largest number the Linux kernel gives a
-    //! processor (8191, at the largest CONFIG_NR_CPUS).
-    enum { MaxId = 65535 * 64 + 63 };
+    //! The bound of the ids a set holds.
+    enum IdBound {
+        //! The largest id a set holds: 65535 x 64 + 63 = 4194303, processor 63
+        //! of group 65535, the last id Windows can give (its group numbers
+        //! are 16 bits). It is far above the largest number the Linux kernel
+        //! gives a processor (8191, at the largest CONFIG_NR_CPUS).
+        MaxId = 65535 * 64 + 63
+    };
 
     //! One range of ids, both ends included.
     struct Range
