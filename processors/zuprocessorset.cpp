@@ -21,9 +21,14 @@ void registerProcessorSetType()
 Q_CONSTRUCTOR_FUNCTION(registerProcessorSetType)
 
 const int BitsPerCpuWord = int(sizeof(unsigned long) * CHAR_BIT);
+static_assert((ZuProcessorSet::MaxId + 1) % (sizeof(unsigned long) * CHAR_BIT) == 0,
+              "a cpu_set_t's words end at the largest id");
 
 // Width of a Windows processor group's affinity mask.
 const int ProcessorsPerGroup = 64;
+static_assert(ZuProcessorSet::MaxId / ProcessorsPerGroup == 0xffff
+                  && ZuProcessorSet::MaxId % ProcessorsPerGroup == ProcessorsPerGroup - 1,
+              "the largest id is the last processor of the last group");
 
 // Whether a and b touch or overlap, so that they make one range.
 bool joins(const Range &a, const Range &b)
@@ -117,6 +122,7 @@ void ZuProcessorSet::insert(int id)
 void ZuProcessorSet::insertRange(int first, int last)
 {
     first = std::max(first, 0);
+    last = std::min(last, int(MaxId));
     if (last < first)
         return;
     // Only the ranges that touch the new one change: they merge into it.
@@ -247,8 +253,8 @@ ZuProcessorSet ZuProcessorSet::fromListText(const QString &strText, bool *pOk, i
     const QByteArray baText = strText.toLatin1();
     std::vector<ZuCpuList::Range> vecRanges;
     ZuCpuList::Error error;
-    const bool bOk = ZuCpuList::parse(baText.constData(), std::size_t(baText.size()), nMaxId,
-                                      vecRanges, error);
+    const bool bOk = ZuCpuList::parse(baText.constData(), std::size_t(baText.size()),
+                                      std::min(nMaxId, int(MaxId)), vecRanges, error);
     if (pOk)
         *pOk = bOk;
     if (pError)
@@ -274,7 +280,10 @@ ZuProcessorSet ZuProcessorSet::fromCpuSet(const void *pCpuSet, std::size_t nSetS
     if (!pCpuSet)
         return set;
     const unsigned long *pWords = static_cast<const unsigned long *>(pCpuSet);
-    const std::size_t nWords = nSetSize / sizeof(unsigned long);
+    // MaxId + 1 is a multiple of the word's width: the words read end at
+    // MaxId, and every id made below fits an int.
+    const std::size_t nWords = std::min<std::size_t>(nSetSize / sizeof(unsigned long),
+                                                     std::size_t(MaxId + 1) / BitsPerCpuWord);
     int nRunStart = -1;
     for (std::size_t w = 0; w < nWords; ++w) {
         const unsigned long nWord = pWords[w];
@@ -321,9 +330,8 @@ QVector<ZuProcessorGroupAffinity> ZuProcessorSet::toGroupAffinities() const
     QVector<ZuProcessorGroupAffinity> vecAffinities;
     for (const Range &range : m_vecRanges) {
         for (qint64 id = range.first; id <= range.last; ++id) {
+            // At most 65535: MaxId is the last id of the last group.
             const int nGroup = int(id / ProcessorsPerGroup);
-            if (nGroup > 0xffff)
-                return vecAffinities; // no such group on any Windows
             if (vecAffinities.isEmpty() || vecAffinities.last().group != nGroup) {
                 const ZuProcessorGroupAffinity affinity = { quint16(nGroup), 0 };
                 vecAffinities.append(affinity);

@@ -24,17 +24,30 @@ struct ZuProcessorGroupAffinity
     quint64 mask;  //!< Bit n set: processor n of the group is in the set.
 };
 
-//! A set of processor ids with no upper limit. An id is the number the
-//! operating system gives the processor (CZuCpuInfoEx::GetProcessorId): the
-//! kernel's number on Linux; on Windows group x 64 + the processor's number in
-//! its group, so that every group's ids start at a multiple of 64.
+//! A set of processor ids from 0 to ZuProcessorSet::MaxId. An id is the
+//! number the operating system gives the processor
+//! (CZuCpuInfoEx::GetProcessorId): the kernel's number on Linux; on Windows
+//! group x 64 + the processor's number in its group, so that every group's
+//! ids start at a multiple of 64.
 //!
 //! The set is held as sorted, disjoint ranges and implicitly shared, so it is
 //! cheap to copy and to keep for the usual sets of a few ranges, however large
-//! the ids. Negative ids are never members.
+//! the ids. Negative ids and ids above MaxId are never members: adding one
+//! leaves the set as it was, a range adds only its ids from 0 to MaxId, and a
+//! list text that names one is refused. So count(), cpuSetCount() and the size
+//! of toVector() never exceed MaxId + 1.
 class ZUCPUINFO_EXPORT ZuProcessorSet
 {
 public:
+    //! The bound of the ids a set holds.
+    enum IdBound {
+        //! The largest id a set holds: 65535 x 64 + 63 = 4194303, processor 63
+        //! of group 65535, the last id Windows can give (its group numbers
+        //! are 16 bits). It is far above the largest number the Linux kernel
+        //! gives a processor (8191, at the largest CONFIG_NR_CPUS).
+        MaxId = 65535 * 64 + 63
+    };
+
     //! One range of ids, both ends included.
     struct Range
     {
@@ -99,7 +112,8 @@ public:
     //! The empty set.
     ZuProcessorSet() {}
 
-    //! The ids first to last, both included; empty when last < first.
+    //! The ids first to last, both included, of those from 0 to MaxId; empty
+    //! when last < first.
     static ZuProcessorSet range(int first, int last);
     /**
      * The ids vecIds.at(i) for which holds(i) is true, i from 0 to
@@ -118,7 +132,9 @@ public:
             if (!holds(i))
                 continue;
             const int nId = vecIds.at(i);
-            if (nFirst >= 0 && nId == nLast + 1) {
+            // nLast below MaxId: nLast + 1 cannot overflow, and a run never
+            // grows past the ids a set holds.
+            if (nFirst >= 0 && nLast < MaxId && nId == nLast + 1) {
                 nLast = nId;
                 continue;
             }
@@ -143,10 +159,10 @@ public:
     int last() const;
     //! @}
 
-    //! Adds id; adding a negative id does nothing.
+    //! Adds id; adding a negative id or one above MaxId does nothing.
     void insert(int id);
-    //! Adds the ids first to last, both included; the negative ones and an
-    //! empty range (last < first) add nothing.
+    //! Adds the ids first to last, both included; the negative ones, those
+    //! above MaxId and an empty range (last < first) add nothing.
     void insertRange(int first, int last);
     //! Takes id out of the set, if it is in it.
     void remove(int id);
@@ -179,7 +195,7 @@ public:
     //! Reads a list text. Strict: anything but ids, dashes between two ids and
     //! commas between elements is refused (one line feed at the very end is
     //! allowed, as the kernel's list files end in one); so are ids above
-    //! nMaxId. On a refusal the result is empty, and *pError and
+    //! nMaxId or above MaxId (IdAboveMaximum), whichever is smaller. On a refusal the result is empty, and *pError and
     //! *pErrorPosition (the offset of the first wrong character) say why.
     static ZuProcessorSet fromListText(const QString &strText, bool *pOk = nullptr,
                                        int nMaxId = 0x7fffffff, ParseError *pError = nullptr,
@@ -190,12 +206,15 @@ public:
     //! with CPU_ALLOC(n), or sizeof(cpu_set_t)), in the C library's layout:
     //! processor n is bit n % B of the n / B-th unsigned long, B bits each.
     //! toCpuSet() clears the whole set first and returns false when an id of
-    //! this set does not fit (those ids are left out).
+    //! this set does not fit (those ids are left out). fromCpuSet() reads
+    //! the bits of ids 0 to MaxId; bits past them are no processor's and are
+    //! left out.
     static ZuProcessorSet fromCpuSet(const void *pCpuSet, std::size_t nSetSize);
     //! Writes the set into a cpu_set_t of nSetSize bytes (see above).
     bool toCpuSet(void *pCpuSet, std::size_t nSetSize) const;
     //! @}
-    //! The smallest CPU_ALLOC count that holds every id of the set.
+    //! The smallest CPU_ALLOC count that holds every id of the set: from 1
+    //! (the empty set) to MaxId + 1.
     int cpuSetCount() const { return isEmpty() ? 1 : last() + 1; }
 
     //! @{

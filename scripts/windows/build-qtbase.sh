@@ -284,7 +284,7 @@ make_deb_src() {
         [ -f "$f" ] || continue
         awk -v cn="$codename" '$1 == "deb" {
                 opts = ""; i = 2
-                if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opts = opts " " $i; i++ } opts = opts " " $i; i++ }
+                if ($2 ~ /^\[/) { while (i < NF && $i !~ /\]$/) { opts = opts " " $i; i++ } opts = opts " " $i; i++ }
                 uri = $i; suite = $(i + 1)
                 if (suite !~ ("^" cn "(-[a-z]+)?$")) next
                 comps = ""; for (j = i + 2; j <= NF; j++) comps = comps " " $j

@@ -29,6 +29,20 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+// Whether this is a ThreadSanitizer build, whose processes run several
+// times slower.
+#if defined(__SANITIZE_THREAD__)
+#  define ZU_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define ZU_THREAD_SANITIZER 1
+#  endif
+#endif
+#if !defined(ZU_THREAD_SANITIZER)
+#  define ZU_THREAD_SANITIZER 0
+#endif
+const bool BuiltWithThreadSanitizer = ZU_THREAD_SANITIZER;
+
 namespace {
 
 const char *const ComponentPath = "/opt/zu/libzucpuinfo.so";
@@ -1263,7 +1277,12 @@ void tst_DiagnosticLog::manyWriters()
     // depends on how the processes are scheduled, and a loaded machine can
     // hold a writer that has the lock off its processor past the wait. A
     // lock that is kept, or a wait that counts wrong, drops far more than
-    // one report in a hundred (the figure above is the measure).
+    // one report in a hundred (the figure above is the measure). Under
+    // ThreadSanitizer every writer runs several times slower and holds the
+    // lock that much longer, so there the fraction is not checked (the
+    // other builds check it); lost and disordered reports still fail.
+    if (BuiltWithThreadSanitizer)
+        return;
     QVERIFY2(nGaveUp * 100 <= writers * reports,
              qPrintable(QStringLiteral("%1 of %2 reports dropped after the bounded wait for the lock")
                             .arg(nGaveUp).arg(writers * reports)));

@@ -68,6 +68,9 @@ private slots:
     void editsLikeAStdSet();
     void setAlgebraLikeStdSet();
     void edgesOfTheIdRange();
+    void boundOfTheIds_data();
+    void boundOfTheIds();
+    void cpuSetPastTheLargestId();
     void cpuSetOfAnySize_data();
     void cpuSetOfAnySize();
     void cpuSetTooSmall();
@@ -94,7 +97,8 @@ void TestZuProcessorSet::parsesGoodTexts_data()
     QTest::newRow("one-id range") << "5-5" << "5" << 1;
     QTest::newRow("large ids") << "1023,4095-4096" << "1023,4095-4096" << 3;
     QTest::newRow("leading zeros") << "007" << "7" << 1;
-    QTest::newRow("largest int") << "2147483647" << "2147483647" << 1;
+    QTest::newRow("largest id") << "4194303" << "4194303" << 1;
+    QTest::newRow("every id") << "0-4194303" << "0-4194303" << 4194304;
 }
 
 void TestZuProcessorSet::parsesGoodTexts()
@@ -145,6 +149,12 @@ void TestZuProcessorSet::refusesBadTexts_data()
                                  << ZuProcessorSet::UnexpectedCharacter << 2;
     QTest::newRow("above maximum") << "0-3,16" << 15 << ZuProcessorSet::IdAboveMaximum << 4;
     QTest::newRow("range end above maximum") << "0-16" << 15 << ZuProcessorSet::IdAboveMaximum << 2;
+    QTest::newRow("above the largest id") << "4194304" << nAny << ZuProcessorSet::IdAboveMaximum << 0;
+    QTest::newRow("range end above the largest id") << "7,0-4194304" << nAny
+                                                    << ZuProcessorSet::IdAboveMaximum << 4;
+    QTest::newRow("largest int") << "2147483647" << nAny << ZuProcessorSet::IdAboveMaximum << 0;
+    QTest::newRow("caller's maximum above the largest id") << "4194304" << ZuProcessorSet::MaxId + 1
+                                                           << ZuProcessorSet::IdAboveMaximum << 0;
     QTest::newRow("overflow") << "2147483648" << nAny << ZuProcessorSet::Overflow << 0;
     QTest::newRow("long overflow") << "1,99999999999999999999999" << nAny << ZuProcessorSet::Overflow << 2;
 }
@@ -240,22 +250,120 @@ void TestZuProcessorSet::setAlgebraLikeStdSet()
 
 void TestZuProcessorSet::edgesOfTheIdRange()
 {
-    ZuProcessorSet set = ZuProcessorSet::range(INT_MAX - 2, INT_MAX);
+    const int nMax = ZuProcessorSet::MaxId;
+    ZuProcessorSet set = ZuProcessorSet::range(nMax - 2, nMax);
     QCOMPARE(set.count(), 3);
-    QCOMPARE(set.toListText(), QStringLiteral("2147483645-2147483647"));
-    set.remove(INT_MAX);
-    QCOMPARE(set.last(), INT_MAX - 1);
-    set.insert(INT_MAX);
+    QCOMPARE(set.toListText(), QStringLiteral("4194301-4194303"));
+    set.remove(nMax);
+    QCOMPARE(set.last(), nMax - 1);
+    set.insert(nMax);
     QCOMPARE(set.ranges().size(), 1);
-    // No id limit: a huge range costs one range, not a bit per id.
-    const ZuProcessorSet all = ZuProcessorSet::range(0, INT_MAX);
+    // Every id: one range, not a bit per id.
+    const ZuProcessorSet all = ZuProcessorSet::range(0, nMax);
     QCOMPARE(all.ranges().size(), 1);
-    QCOMPARE(all.count(), INT_MAX);
-    QVERIFY(all.contains(1 << 30));
-    QCOMPARE(all.subtracted(set).last(), INT_MAX - 3);
+    QCOMPARE(all.count(), nMax + 1);
+    QVERIFY(all.contains(1 << 21));
+    QCOMPARE(all.subtracted(set).last(), nMax - 3);
     QVERIFY(ZuProcessorSet::range(5, 4).isEmpty());
     QCOMPARE(ZuProcessorSet().first(), -1);
     QVERIFY(ZuProcessorSet().begin() == ZuProcessorSet().end());
+}
+
+void TestZuProcessorSet::boundOfTheIds_data()
+{
+    // How a set is made from ids near and past the bound, and what it then
+    // holds: its list text, count() and cpuSetCount().
+    QTest::addColumn<ZuProcessorSet>("set");
+    QTest::addColumn<QString>("listText");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("cpuSetCount");
+
+    const int nMax = ZuProcessorSet::MaxId;
+    const QString strAll = QStringLiteral("0-4194303");
+    QTest::newRow("range of the largest int") << ZuProcessorSet::range(INT_MAX, INT_MAX) << "" << 0 << 1;
+    QTest::newRow("range just past the bound") << ZuProcessorSet::range(nMax + 1, INT_MAX) << "" << 0 << 1;
+    QTest::newRow("range of the largest id") << ZuProcessorSet::range(nMax, nMax) << "4194303" << 1 << nMax + 1;
+    QTest::newRow("range to the largest int") << ZuProcessorSet::range(0, INT_MAX) << strAll << nMax + 1 << nMax + 1;
+    QTest::newRow("range of every int") << ZuProcessorSet::range(INT_MIN, INT_MAX) << strAll << nMax + 1 << nMax + 1;
+    QTest::newRow("range across the bound") << ZuProcessorSet::range(nMax - 1, nMax + 1)
+                                            << "4194302-4194303" << 2 << nMax + 1;
+    ZuProcessorSet inserted = ZuProcessorSet::fromListText(QStringLiteral("1,4194303"));
+    inserted.insert(nMax + 1);
+    inserted.insert(INT_MAX);
+    inserted.insertRange(nMax + 1, INT_MAX);
+    QTest::newRow("inserts past the bound") << inserted << "1,4194303" << 2 << nMax + 1;
+    ZuProcessorSet removed = ZuProcessorSet::range(0, nMax);
+    removed.remove(nMax + 1);
+    removed.remove(INT_MAX);
+    QTest::newRow("removals past the bound") << removed << strAll << nMax + 1 << nMax + 1;
+    QVector<ZuProcessorGroupAffinity> lastGroup;
+    lastGroup.append(ZuProcessorGroupAffinity{ 0xffff, ~quint64(0) });
+    QTest::newRow("the last Windows group") << ZuProcessorSet::fromGroupAffinities(lastGroup)
+                                            << "4194240-4194303" << 64 << nMax + 1;
+    QTest::newRow("united, intersected, subtracted at the bound")
+        << ZuProcessorSet::range(0, 1).united(ZuProcessorSet::range(nMax, nMax))
+               .intersected(ZuProcessorSet::range(1, INT_MAX)).subtracted(ZuProcessorSet::range(0, 0))
+        << "1,4194303" << 2 << nMax + 1;
+    const QVector<int> vecIds = {nMax - 1, nMax, nMax + 1, INT_MAX - 1, INT_MAX};
+    QTest::newRow("idsWhere past the bound")
+        << ZuProcessorSet::idsWhere(vecIds, [](int) { return true; }) << "4194302-4194303" << 2 << nMax + 1;
+    QTest::newRow("idsWhere of the largest ints")
+        << ZuProcessorSet::idsWhere(QVector<int>{INT_MAX, INT_MIN, INT_MAX - 1, INT_MAX}, [](int) { return true; })
+        << "" << 0 << 1;
+}
+
+void TestZuProcessorSet::boundOfTheIds()
+{
+    QFETCH(ZuProcessorSet, set);
+    QFETCH(QString, listText);
+    QFETCH(int, count);
+    QFETCH(int, cpuSetCount);
+
+    QCOMPARE(set.toListText(), listText);
+    QCOMPARE(set.count(), count);
+    QCOMPARE(set.cpuSetCount(), cpuSetCount);
+    QVERIFY(isCanonical(set));
+    QVERIFY(set.last() <= ZuProcessorSet::MaxId);
+    QVERIFY(!set.contains(ZuProcessorSet::MaxId + 1));
+    QVERIFY(!set.contains(INT_MAX));
+    const QVector<int> vecIds = set.toVector();
+    QCOMPARE(vecIds.size(), count);
+    if (count > 0) {
+        QCOMPARE(vecIds.first(), set.first());
+        QCOMPARE(vecIds.last(), set.last());
+    }
+    // What the set holds goes into a cpu_set_t of cpuSetCount() processors
+    // whole, and reads back the same.
+    cpu_set_t *pCpuSet = CPU_ALLOC(cpuSetCount);
+    QVERIFY(pCpuSet);
+    const std::size_t nSize = CPU_ALLOC_SIZE(cpuSetCount);
+    QVERIFY(set.toCpuSet(pCpuSet, nSize));
+    QCOMPARE(CPU_COUNT_S(nSize, pCpuSet), count);
+    QCOMPARE(ZuProcessorSet::fromCpuSet(pCpuSet, nSize), set);
+    CPU_FREE(pCpuSet);
+    // The list text reads back as the same set.
+    bool bOk = false;
+    QCOMPARE(ZuProcessorSet::fromListText(listText, &bOk), set);
+    QVERIFY(bOk);
+}
+
+void TestZuProcessorSet::cpuSetPastTheLargestId()
+{
+    // A cpu_set_t with room for ids past the bound, every bit set: the set
+    // holds the ids up to the bound, and no more.
+    const int nProcessors = ZuProcessorSet::MaxId + 1 + 4096;
+    cpu_set_t *pCpuSet = CPU_ALLOC(nProcessors);
+    QVERIFY(pCpuSet);
+    const std::size_t nSize = CPU_ALLOC_SIZE(nProcessors);
+    std::memset(pCpuSet, 0xff, nSize);
+    const ZuProcessorSet set = ZuProcessorSet::fromCpuSet(pCpuSet, nSize);
+    QCOMPARE(set.toListText(), QStringLiteral("0-4194303"));
+    // Bits past the bound alone make the empty set.
+    CPU_ZERO_S(nSize, pCpuSet);
+    CPU_SET_S(ZuProcessorSet::MaxId + 1, nSize, pCpuSet);
+    CPU_SET_S(nProcessors - 1, nSize, pCpuSet);
+    QVERIFY(ZuProcessorSet::fromCpuSet(pCpuSet, nSize).isEmpty());
+    CPU_FREE(pCpuSet);
 }
 
 void TestZuProcessorSet::cpuSetOfAnySize_data()

@@ -21,10 +21,25 @@
 static_assert(!std::is_copy_constructible<CZuCpuInfoEx>::value, "the sampler must not be copyable");
 static_assert(!std::is_copy_assignable<CZuCpuInfoEx>::value, "the sampler must not be assignable");
 
+// ThreadSanitizer's runtime brings its own operator new and delete, which
+// do not link beside the counting ones below: under it, allocations are not
+// counted (the other builds count them).
+#if defined(__SANITIZE_THREAD__)
+#  define ZU_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define ZU_COUNT_ALLOCATIONS 0
+#  endif
+#endif
+#if !defined(ZU_COUNT_ALLOCATIONS)
+#  define ZU_COUNT_ALLOCATIONS 1
+#endif
+
 // Counts the allocations of the process while g_bCountAllocations is set.
 static bool g_bCountAllocations = false;
 static int g_nAllocations = 0;
 
+#if ZU_COUNT_ALLOCATIONS
 void *operator new(std::size_t nSize)
 {
     if (g_bCountAllocations)
@@ -37,6 +52,7 @@ void *operator new(std::size_t nSize)
 
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -517,6 +533,8 @@ void TestCZuCpuInfoEx::samplersKeepTheirOwnReadings()
 
 void TestCZuCpuInfoEx::samplingAllocatesNothing()
 {
+    if (!ZU_COUNT_ALLOCATIONS)
+        QSKIP("allocations are not counted under ThreadSanitizer");
     CZuCpuInfoEx sampler;
     QQueue<float> queue;
     queue.reserve(4 * m_nCpus + 1);

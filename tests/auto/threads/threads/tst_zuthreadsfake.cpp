@@ -237,8 +237,10 @@ private slots:
                                           << "" << "20-23" << "no processor";
         QTest::newRow("empty") << QVariant("") << "0-15" << int(ZuStoredChoice::EmptyList) << "" << ""
                                << "empty";
-        QTest::newRow("huge range") << QVariant("0-2147483646") << "0-15" << int(ZuStoredChoice::RestoredInPart)
-                                    << "0-15" << "0-2147483646" << "16-2147483646";
+        QTest::newRow("huge range") << QVariant("0-4194303") << "0-15" << int(ZuStoredChoice::RestoredInPart)
+                                    << "0-15" << "0-4194303" << "16-4194303";
+        QTest::newRow("past the largest id") << QVariant("0-2147483646") << "0-15" << int(ZuStoredChoice::Unreadable)
+                                             << "" << "" << "too large";
         QTest::newRow("huge number") << QVariant("99999999999") << "0-15" << int(ZuStoredChoice::Unreadable) << ""
                                      << "" << "too large";
         QString strLong;
