@@ -126,23 +126,34 @@ void ZuThreadPoolPinner::setProcessors(const ZuProcessorSet &processors)
 
 void ZuThreadPoolPinner::start(QRunnable *pRunnable, int nPriority)
 {
-    if (pRunnable)
-        d->pPool->start(new ZuPinningRunnable(d.data(), pRunnable), nPriority);
+    if (!pRunnable)
+        return;
+    QThreadPool *const pPool = d->pPool.data();
+    if (!pPool) {
+        // The pool is gone: nothing runs it. It is deleted as the pool
+        // would have deleted it, since the host gave it away.
+        if (pRunnable->autoDelete())
+            delete pRunnable;
+        return;
+    }
+    pPool->start(new ZuPinningRunnable(d.data(), pRunnable), nPriority);
 }
 
 void ZuThreadPoolPinner::start(std::function<void()> function, int nPriority)
 {
+    QThreadPool *const pPool = d->pPool.data();
     // One runnable of its own: no second wrapper around the function.
-    if (function)
-        d->pPool->start(new ZuPinningRunnable(d.data(), std::move(function)), nPriority);
+    if (function && pPool)
+        pPool->start(new ZuPinningRunnable(d.data(), std::move(function)), nPriority);
 }
 
 bool ZuThreadPoolPinner::tryStart(QRunnable *pRunnable)
 {
-    if (!pRunnable)
+    QThreadPool *const pPool = d->pPool.data();
+    if (!pRunnable || !pPool)
         return false;
     ZuPinningRunnable *pPinning = new ZuPinningRunnable(d.data(), pRunnable);
-    if (d->pPool->tryStart(pPinning))
+    if (pPool->tryStart(pPinning))
         return true;
     // Not taken: the host keeps its runnable.
     QRunnable *pKept = pRunnable;
