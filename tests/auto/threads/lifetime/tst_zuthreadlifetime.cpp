@@ -26,11 +26,12 @@ namespace {
 
 const int Iterations = 120;
 
-// Waits a few hundred nanoseconds to some tens of microseconds, so that
+// Waits up to some tens of microseconds, so that
 // the next step lands somewhere in what another thread is doing.
 void spin(QRandomGenerator &random)
 {
-    const int nSteps = int(random.bounded(4000));
+    // Often none: the narrowest windows are right after the call before.
+    const int nSteps = random.bounded(3) == 0 ? 0 : int(random.bounded(4000));
     for (volatile int i = 0; i < nSteps; i = i + 1) {
     }
     if (random.bounded(4) == 0)
