@@ -30,8 +30,8 @@ const int Iterations = 120;
 // the next step lands somewhere in what another thread is doing.
 void spin(QRandomGenerator &random)
 {
-    // Often none: the narrowest windows are right after the call before.
-    const int nSteps = random.bounded(3) == 0 ? 0 : int(random.bounded(4000));
+    // Mostly short: the narrowest windows are right after the call before.
+    const int nSteps = int(random.bounded(random.bounded(4) == 0 ? 4000 : 200));
     for (volatile int i = 0; i < nSteps; i = i + 1) {
     }
     if (random.bounded(4) == 0)
@@ -85,7 +85,7 @@ private slots:
     {
         QFETCH(QString, when);
         QRandomGenerator random(quint32(qHash(when)));
-        for (int i = 0; i < Iterations; ++i) {
+        for (int i = 0; i < 3 * Iterations; ++i) {
             QThread thread;
             ZuThreadKeeper *pKeeper = new ZuThreadKeeper;
             pKeeper->setCheckInterval(0);
