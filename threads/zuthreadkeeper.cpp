@@ -3,16 +3,14 @@
 
 #include "zuselectionfollower.h"
 
-#include <QtCore/QMutex>
-#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QVector>
 
-#include <QtCore/QWaitCondition>
-
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -117,10 +115,13 @@ public:
     static void report(const std::shared_ptr<ZuThreadKeeperState> &state, const QVector<ZuPinResult> &vecFailures);
 
     ZuThreadKeeper *const q;
-    mutable QMutex mutex;
+    // A standard mutex (the system's): the race detectors of the sanitizer
+    // builds see what it orders, which they do not for Qt's own mutex,
+    // whose slow path lives in Qt's library.
+    mutable std::mutex mutex;
     bool bAlive = true;
-    int nReporting = 0;           // reports emitting now
-    QWaitCondition reportsDone;   // nReporting went down
+    int nReporting = 0;                    // reports emitting now
+    std::condition_variable reportsDone;   // nReporting went down
     // The entries by their number, which grows with each registration.
     std::map<quint64, KeptThread> mapThreads;
     quint64 nNextEntry = 1;
@@ -245,7 +246,7 @@ ZuPinResult ZuThreadKeeperState::addCurrent(QThread *pQThread, bool bFromSignal,
         return ZuThreadAffinityPrivate::openFailure(opened, ZuProcessorSet());
     std::uint64_t nIdentity = 0;
     const ZuPlatform::ThreadResult identified = ZuPlatform::threadIdentity(ref, &nIdentity);
-    QMutexLocker locker(&mutex);
+    std::unique_lock<std::mutex> locker(mutex);
     if (identified != ZuPlatform::ThreadOk || !bAlive || (bFromSignal && !mapQThreads.count(pQThread))) {
         ZuPlatform::closeThread(ref);
         return ZuThreadAffinityPrivate::openFailure(identified == ZuPlatform::ThreadOk ? ZuPlatform::ThreadFinished
@@ -304,7 +305,7 @@ bool ZuThreadKeeperState::removeOpened(ZuPlatform::ThreadRef ref)
 {
     std::uint64_t nIdentity = 0;
     const ZuPlatform::ThreadResult identified = ZuPlatform::threadIdentity(ref, &nIdentity);
-    QMutexLocker locker(&mutex);
+    std::unique_lock<std::mutex> locker(mutex);
     // A thread that is not the registered one any more (or has ended) is
     // dropped by findLocked(), but was not what the caller meant.
     const quint64 nEntry = identified == ZuPlatform::ThreadOk ? findLocked(ref, nIdentity) : 0;
@@ -337,7 +338,7 @@ void ZuThreadKeeperState::report(const std::shared_ptr<ZuThreadKeeperState> &sta
 {
     for (const ZuPinResult &result : vecFailures) {
         {
-            QMutexLocker locker(&state->mutex);
+            std::unique_lock<std::mutex> locker(state->mutex);
             if (!state->bAlive)
                 return;
             ++state->nReporting;
@@ -346,9 +347,9 @@ void ZuThreadKeeperState::report(const std::shared_ptr<ZuThreadKeeperState> &sta
         t_pReports = &mark;
         emit state->q->pinFailed(result);
         t_pReports = mark.pOuter;
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         --state->nReporting;
-        state->reportsDone.wakeAll();
+        state->reportsDone.notify_all();
     }
 }
 
@@ -366,7 +367,7 @@ ZuThreadKeeper::~ZuThreadKeeper()
     ZuThreadKeeperState *const pState = d->state.get();
     std::vector<QMetaObject::Connection> vecConnections;
     {
-        QMutexLocker locker(&pState->mutex);
+        std::unique_lock<std::mutex> locker(pState->mutex);
         pState->bAlive = false;
         for (const auto &entry : pState->mapThreads)
             ZuPlatform::closeThread(entry.second.ref);
@@ -380,7 +381,7 @@ ZuThreadKeeper::~ZuThreadKeeper()
         // A report that another thread emits now still reads this object.
         const int nOwn = reportsInThisThread(pState);
         while (pState->nReporting > nOwn)
-            pState->reportsDone.wait(&pState->mutex);
+            pState->reportsDone.wait(locker);
     }
     // The functions that hold the state go with their connections; one
     // that runs now finds the keeper gone.
@@ -395,13 +396,13 @@ void ZuThreadKeeper::follow(const ZuProcessorSelection *pSelection)
 
 ZuProcessorSet ZuThreadKeeper::processors() const
 {
-    QMutexLocker locker(&d->state->mutex);
+    std::unique_lock<std::mutex> locker(d->state->mutex);
     return d->state->processors;
 }
 
 int ZuThreadKeeper::threadCount() const
 {
-    QMutexLocker locker(&d->state->mutex);
+    std::unique_lock<std::mutex> locker(d->state->mutex);
     return int(d->state->mapThreads.size());
 }
 
@@ -420,7 +421,7 @@ bool ZuThreadKeeper::addThread(QThread *pThread)
         return false;
     const std::shared_ptr<ZuThreadKeeperState> state = d->state;
     {
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         if (state->mapQThreads.count(pThread))
             return false;
         state->mapQThreads[pThread];
@@ -430,7 +431,7 @@ bool ZuThreadKeeper::addThread(QThread *pThread)
     vecConnections.push_back(connect(
         pThread, &QThread::finished, pThread,
         [state, pThread]() {
-            QMutexLocker locker(&state->mutex);
+            std::unique_lock<std::mutex> locker(state->mutex);
             if (state->bAlive)
                 state->dropQThreadLocked(pThread, false, nullptr);
         },
@@ -438,7 +439,7 @@ bool ZuThreadKeeper::addThread(QThread *pThread)
     vecConnections.push_back(connect(
         pThread, &QObject::destroyed, pThread,
         [state, pThread]() {
-            QMutexLocker locker(&state->mutex);
+            std::unique_lock<std::mutex> locker(state->mutex);
             if (state->bAlive)
                 state->dropQThreadLocked(pThread, true, nullptr);
         },
@@ -454,7 +455,7 @@ bool ZuThreadKeeper::addThread(QThread *pThread)
         },
         Qt::DirectConnection));
     {
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         const auto itWatched = state->mapQThreads.find(pThread);
         if (itWatched != state->mapQThreads.end())
             itWatched->second.vecConnections = vecConnections;
@@ -466,7 +467,7 @@ bool ZuThreadKeeper::addThread(QThread *pThread)
         return true;
     }
     {
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         const auto itWatched = state->mapQThreads.find(pThread);
         if (itWatched != state->mapQThreads.end() && itWatched->second.nEntry == 0)
             itWatched->second.nEntry = state->newEntryLocked(0, 0, pThread);
@@ -474,7 +475,7 @@ bool ZuThreadKeeper::addThread(QThread *pThread)
     // A thread that finished before its waiting entry was made would keep
     // it: its finished() found nothing to drop.
     if (pThread->isFinished()) {
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         state->dropQThreadLocked(pThread, false, nullptr);
         return true;
     }
@@ -515,7 +516,7 @@ ZuPinResult ZuThreadKeeper::addNativeThread(ZuNativeThread hThread)
     QVector<ZuPinResult> vecFailures;
     ZuPinResult result;
     {
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         result = state->addOpenedLocked(ref, nIdentity, nullptr, true, vecFailures);
     }
     ZuThreadKeeperState::report(state, vecFailures);
@@ -537,7 +538,7 @@ bool ZuThreadKeeper::removeThread(QThread *pThread)
     std::vector<QMetaObject::Connection> vecConnections;
     bool bRemoved = false;
     {
-        QMutexLocker locker(&d->state->mutex);
+        std::unique_lock<std::mutex> locker(d->state->mutex);
         bRemoved = d->state->dropQThreadLocked(pThread, true, &vecConnections);
     }
     for (const QMetaObject::Connection &connection : vecConnections)
@@ -572,7 +573,7 @@ void ZuThreadKeeper::setProcessors(const ZuProcessorSet &processors)
     const std::shared_ptr<ZuThreadKeeperState> state = d->state;
     QVector<ZuPinResult> vecFailures;
     {
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         state->processors = processors;
         // While there is no set the threads keep their affinity.
         if (processors.isEmpty())
@@ -596,7 +597,7 @@ int ZuThreadKeeper::checkThreads()
     QVector<ZuPinResult> vecFailures;
     int nRepinned = 0;
     {
-        QMutexLocker locker(&state->mutex);
+        std::unique_lock<std::mutex> locker(state->mutex);
         if (state->mapThreads.empty())
             return 0;
         const bool bPinning = !state->processors.isEmpty();

@@ -4,13 +4,13 @@
 #include "zuselectionfollower.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QRunnable>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -37,7 +37,9 @@ public:
     std::atomic<quint64> nGeneration{ 0 };
     std::atomic<int> nNextSpread{ 0 };
     std::atomic<int> nFailed{ 0 };
-    QMutex mutex;
+    // The system's mutex, whose ordering the race detectors of the
+    // sanitizer builds see (Qt's own is invisible to them).
+    std::mutex mutex;
     ZuProcessorSet processors; // guarded by mutex
     ZuSelectionFollower follower;
 };
@@ -111,13 +113,13 @@ void ZuThreadPoolPinner::follow(const ZuProcessorSelection *pSelection)
 
 ZuProcessorSet ZuThreadPoolPinner::processors() const
 {
-    QMutexLocker locker(&d->mutex);
+    std::lock_guard<std::mutex> locker(d->mutex);
     return d->processors;
 }
 
 void ZuThreadPoolPinner::setProcessors(const ZuProcessorSet &processors)
 {
-    QMutexLocker locker(&d->mutex);
+    std::lock_guard<std::mutex> locker(d->mutex);
     if (processors == d->processors)
         return;
     d->processors = processors;
@@ -188,7 +190,7 @@ void ZuThreadPoolPinner::pinWorker(ZuThreadPoolPinnerPrivate *pState)
     ZuProcessorSet processors;
     quint64 nGeneration = 0;
     {
-        QMutexLocker locker(&pState->mutex);
+        std::lock_guard<std::mutex> locker(pState->mutex);
         processors = pState->processors;
         nGeneration = pState->nGeneration.load(std::memory_order_relaxed);
     }
