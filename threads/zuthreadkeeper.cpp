@@ -55,7 +55,6 @@ bool holds(const std::vector<int> &vecIds, int nId)
 
 } // namespace
 
-
 // What the keeper knows, shared with the functions it connects to the
 // signals of QThreads and queues into their loops.
 //
