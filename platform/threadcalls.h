@@ -19,6 +19,8 @@ ThreadResult openProcessThreads(std::vector<ThreadRef> *pRefs);
 void closeThread(ThreadRef ref);
 bool threadRunning(ThreadRef ref);
 bool sameThread(ThreadRef a, ThreadRef b);
+std::uintptr_t threadKey(ThreadRef ref);
+ThreadResult threadIdentity(ThreadRef ref, std::uint64_t *pIdentity);
 int affinityMaskBits();
 ThreadResult setThreadAffinity(ThreadRef ref, const std::vector<int> &vecIds, int nSpread,
                                std::vector<int> *pApplied);

@@ -3,9 +3,11 @@
 #include "threadcalls.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -18,6 +20,58 @@ namespace {
 bool isOwnThread(long nTid)
 {
     return nTid > 0 && syscall(SYS_tgkill, long(getpid()), nTid, 0) == 0;
+}
+
+// The start time of this process's thread nTid, in clock ticks after boot:
+// field 22 of /proc/self/task/TID/stat. False when that file cannot be
+// read, which is also the answer for a thread of another process (the
+// folder lists this process's threads alone) and for an ended one.
+bool readStartTime(long nTid, std::uint64_t *pStart)
+{
+    char szPath[64];
+    std::snprintf(szPath, sizeof(szPath), "/proc/self/task/%ld/stat", nTid);
+    const int nFile = open(szPath, O_RDONLY | O_CLOEXEC);
+    if (nFile < 0)
+        return false;
+    // The name in parentheses (field 2) may hold anything, also spaces and
+    // ')', but at most 64 bytes; the fields after it are numbers.
+    char szStat[1024];
+    std::size_t nLength = 0;
+    for (;;) {
+        const ssize_t nRead = read(nFile, szStat + nLength, sizeof(szStat) - 1 - nLength);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            break;
+        nLength += std::size_t(nRead);
+        if (nLength == sizeof(szStat) - 1)
+            break;
+    }
+    close(nFile);
+    szStat[nLength] = '\0';
+    const char *pField = nullptr;
+    for (std::size_t i = 0; i < nLength; ++i) {
+        if (szStat[i] == ')')
+            pField = szStat + i + 1;
+    }
+    if (!pField)
+        return false;
+    // Past the name comes field 3; field 22 is 19 fields on.
+    for (int nField = 3; nField < 22; ++nField) {
+        while (*pField == ' ')
+            ++pField;
+        while (*pField && *pField != ' ')
+            ++pField;
+    }
+    while (*pField == ' ')
+        ++pField;
+    if (*pField < '0' || *pField > '9')
+        return false;
+    std::uint64_t nStart = 0;
+    for (; *pField >= '0' && *pField <= '9'; ++pField)
+        nStart = nStart * 10 + std::uint64_t(*pField - '0');
+    *pStart = nStart;
+    return true;
 }
 
 } // namespace
@@ -87,6 +141,29 @@ bool threadRunning(ThreadRef ref)
 bool sameThread(ThreadRef a, ThreadRef b)
 {
     return a == b;
+}
+
+std::uintptr_t threadKey(ThreadRef ref)
+{
+    return ref;
+}
+
+ThreadResult threadIdentity(ThreadRef ref, std::uint64_t *pIdentity)
+{
+    const int nSavedErrno = errno;
+    std::uint64_t nStart = 0;
+    ThreadResult result = ThreadOk;
+    if (readStartTime(long(ref), &nStart)) {
+        *pIdentity = nStart + 1;
+    } else if (isOwnThread(long(ref))) {
+        // A running thread of this process that /proc does not show: this
+        // /proc belongs to another PID namespace, or to none.
+        *pIdentity = 0;
+    } else {
+        result = ThreadFinished;
+    }
+    errno = nSavedErrno;
+    return result;
 }
 
 int affinityMaskBits()

@@ -96,6 +96,19 @@ bool sameThread(ThreadRef a, ThreadRef b)
     return a == b || GetThreadId(HANDLE(a)) == GetThreadId(HANDLE(b));
 }
 
+std::uintptr_t threadKey(ThreadRef ref)
+{
+    return std::uintptr_t(GetThreadId(HANDLE(ref)));
+}
+
+ThreadResult threadIdentity(ThreadRef ref, std::uint64_t *pIdentity)
+{
+    // The handle names the thread object, not an id that may pass on: the
+    // thread it was opened for is the only one it can reach.
+    *pIdentity = 0;
+    return threadRunning(ref) ? ThreadOk : ThreadFinished;
+}
+
 int affinityMaskBits()
 {
     return ThreadGroups::maskBits();

@@ -168,6 +168,27 @@ void closeThread(ThreadRef ref);
 bool threadRunning(ThreadRef ref);
 // Whether two refs name the same thread.
 bool sameThread(ThreadRef a, ThreadRef b);
+// A number to look an opened thread up by: refs of the same thread have the
+// same key (Linux: the thread id; Windows: GetThreadId, which the system
+// gives no other thread while a handle of this one is open), so that a
+// table of threads finds one without a system call per entry. On Linux an
+// id that ended may be given again, so two refs with one key may still be
+// two threads: threadIdentity() tells them apart.
+std::uintptr_t threadKey(ThreadRef ref);
+// What tells the opened thread from another that has, or had, the same
+// ThreadRef, read now: compare two readings to know whether the ref still
+// names the thread it named at the first.
+// - Linux: a thread id is given again after its thread ended, to a thread
+//   of any process. The identity is the thread's start time (clock ticks
+//   after boot, field 22 of /proc/self/task/TID/stat); that folder lists
+//   this process's threads alone, so a thread of another process is
+//   ThreadFinished (as is an ended one). Where /proc does not show this
+//   process's threads (not mounted, or of another PID namespace) the
+//   identity is 0 and only "a running thread of this process" is checked.
+// - Windows: a ThreadRef is a handle of the thread object itself, which
+//   names that thread alone as long as it is open, also after it ended:
+//   the identity is 0; ThreadFinished once the thread ended.
+ThreadResult threadIdentity(ThreadRef ref, std::uint64_t *pIdentity);
 
 // The width of a thread's affinity mask within one processor group:
 // Windows, the pointer's (32 bits in a 32-bit process, which reaches

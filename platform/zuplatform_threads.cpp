@@ -34,6 +34,16 @@ bool sameThread(ThreadRef a, ThreadRef b)
     return ZuThreadCalls::sameThread(a, b);
 }
 
+std::uintptr_t threadKey(ThreadRef ref)
+{
+    return ZuThreadCalls::threadKey(ref);
+}
+
+ThreadResult threadIdentity(ThreadRef ref, std::uint64_t *pIdentity)
+{
+    return ZuThreadCalls::threadIdentity(ref, pIdentity);
+}
+
 int affinityMaskBits()
 {
     return ZuThreadCalls::affinityMaskBits();

@@ -139,7 +139,8 @@ ZuPinResult ZuThreadAffinityPrivate::openFailure(ZuPlatform::ThreadResult result
 }
 
 ZuPinResult ZuThreadAffinityPrivate::pin(ZuPlatform::ThreadRef ref, const ZuProcessorSet &processors,
-                                         const ZuProcessorSet &available, int nSpread)
+                                         const ZuProcessorSet &available, int nSpread,
+                                         const std::uint64_t *pIdentity)
 {
     if (processors.isEmpty())
         return failure(ZuPinResult::EmptySet, processors);
@@ -166,8 +167,22 @@ ZuPinResult ZuThreadAffinityPrivate::pin(ZuPlatform::ThreadRef ref, const ZuProc
             return refused;
         }
     }
+    const std::vector<int> vecUsable = toIds(usable);
+    // The identity is read right before the change, so that the window in
+    // which the thread could end and its id pass to another is as short as
+    // the system allows (Linux has no call that sets the affinity of a
+    // thread named by anything steadier than its id).
+    if (pIdentity) {
+        std::uint64_t nNow = 0;
+        if (ZuPlatform::threadIdentity(ref, &nNow) != ZuPlatform::ThreadOk || nNow != *pIdentity) {
+            ZuPinResult ended = failure(ZuPinResult::ThreadFinished, processors);
+            ended.d->m_unavailable = result.d->m_unavailable;
+            ended.d->m_beyondReach = result.d->m_beyondReach;
+            return ended;
+        }
+    }
     std::vector<int> vecApplied;
-    const ZuPlatform::ThreadResult set = ZuPlatform::setThreadAffinity(ref, toIds(usable), nSpread, &vecApplied);
+    const ZuPlatform::ThreadResult set = ZuPlatform::setThreadAffinity(ref, vecUsable, nSpread, &vecApplied);
     if (set != ZuPlatform::ThreadOk) {
         ZuPinResult refused = openFailure(set, processors);
         refused.d->m_unavailable = result.d->m_unavailable;
@@ -269,18 +284,31 @@ ZuPinResult ZuThreadAffinity::pinProcessThreads(const ZuProcessorSet &processors
     const ZuPlatform::ThreadResult listed = ZuPlatform::openProcessThreads(&vecRefs);
     if (listed != ZuPlatform::ThreadOk)
         return ZuThreadAffinityPrivate::openFailure(listed, processors);
+    // Each thread's identity, read as close to the list as can be: a
+    // thread that ends while the others are pinned, and whose id the system
+    // gives to another (Linux), is not pinned in its place.
+    std::vector<std::uint64_t> vecIdentities(vecRefs.size(), 0);
+    std::vector<bool> vecListed(vecRefs.size(), false);
+    for (std::size_t i = 0; i < vecRefs.size(); ++i)
+        vecListed[i] = ZuPlatform::threadIdentity(vecRefs[i], &vecIdentities[i]) == ZuPlatform::ThreadOk;
     const ZuProcessorSet available = ZuThreadAffinityPrivate::availableNow();
     ZuPinResult total;
     total.d->m_requested = processors;
     int nSpread = 0;
-    for (ZuPlatform::ThreadRef ref : vecRefs) {
+    for (std::size_t i = 0; i < vecRefs.size(); ++i) {
+        const ZuPlatform::ThreadRef ref = vecRefs[i];
+        if (!vecListed[i]) {
+            ZuPlatform::closeThread(ref);
+            continue;
+        }
 #if !defined(Q_OS_WIN)
         if (!bIncludeMainThread && ref == ZuPlatform::ThreadRef(QCoreApplication::applicationPid()))
             continue;
 #else
         Q_UNUSED(bIncludeMainThread);
 #endif
-        const ZuPinResult one = ZuThreadAffinityPrivate::pin(ref, processors, available, nSpread++);
+        const ZuPinResult one =
+            ZuThreadAffinityPrivate::pin(ref, processors, available, nSpread++, &vecIdentities[i]);
         // A thread that ended since the list was taken is no failure.
         if (one.error() != ZuPinResult::ThreadFinished)
             ZuThreadAffinityPrivate::addThread(total, one);

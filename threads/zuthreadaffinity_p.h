@@ -17,9 +17,13 @@ public:
     static ZuProcessorSet availableNow();
 
     // Pins the opened thread to the processors of the request that are in
-    // available and within the group reach.
+    // available and within the group reach. With pIdentity, only while the
+    // ref names the thread whose ZuPlatform::threadIdentity() that was: a
+    // thread that is not that one any more is ThreadFinished and keeps its
+    // affinity.
     static ZuPinResult pin(ZuPlatform::ThreadRef ref, const ZuProcessorSet &processors,
-                           const ZuProcessorSet &available, int nSpread);
+                           const ZuProcessorSet &available, int nSpread,
+                           const std::uint64_t *pIdentity = nullptr);
 
     // pin() for a thread as its opening went, against the processors
     // available now, and closes it; an empty request is refused first.

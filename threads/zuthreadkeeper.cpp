@@ -3,13 +3,16 @@
 
 #include "zuselectionfollower.h"
 
-#include <QtCore/QMutex>
-#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QVector>
 
-#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -18,10 +21,23 @@ namespace {
 struct KeptThread
 {
     ZuPlatform::ThreadRef ref;    // 0 while a QThread waits to be reached
+    std::uint64_t nIdentity;      // ZuPlatform::threadIdentity() at registration
     QThread *pQThread;            // the QThread it registered as, or null
     int nSpread;                  // its place in the spread over processor groups
     std::vector<int> vecApplied;  // what it was given last; empty before its first pin
 };
+
+// A QThread given to addThread(): its connections, and its entry while it
+// has one (0 for none). It stays watched after it finished, so that it is
+// kept again when it starts again, until it is removed or destroyed.
+struct WatchedQThread
+{
+    quint64 nEntry = 0;
+    std::vector<QMetaObject::Connection> vecConnections;
+};
+
+// How a pin of a registered thread went.
+enum PinOutcome { Pinned, NotPinned, Ended };
 
 // Whether the increasing ids hold nId.
 bool holds(const std::vector<int> &vecIds, int nId)
@@ -39,152 +55,307 @@ bool holds(const std::vector<int> &vecIds, int nId)
 
 } // namespace
 
+// What the keeper knows, shared with the functions it connects to the
+// signals of QThreads and queues into their loops.
+//
+// Those functions run in the registered threads: a QThread's started() and
+// finished() come from the thread itself, its destroyed() from whichever
+// thread deletes it, and a call queued into its loop runs there. Any of
+// them may run while the keeper is destroyed in its own thread. A
+// connection whose context is the keeper ends in ~QObject, which is too
+// late (the keeper's own destructor has run) and does not wait for a call
+// that already runs in another thread; and Qt reads the context object
+// when it delivers a direct call. So the connections take the QThread as
+// their context (alive while it emits), hold this state by a shared
+// pointer, and look at bAlive under the mutex before they touch anything:
+// once the destructor has set it to false, under the same mutex, they do
+// nothing. The state itself goes with the last of its holders.
+//
+// pinFailed() is the one thing that reaches the keeper object itself, and
+// emitting it from another thread while the keeper is destroyed would read
+// a freed object. A report counts itself in nReporting before it emits,
+// under the mutex and only while bAlive, and the destructor waits until no
+// report of another thread is left; a slot that deletes the keeper from
+// within the report (in the same thread) is not waited for, and the report
+// stops there.
+class ZuThreadKeeperState
+{
+public:
+    explicit ZuThreadKeeperState(ZuThreadKeeper *pKeeper) : q(pKeeper) {}
+
+    // Registers the calling thread, as pQThread when given. bFromSignal:
+    // called from the QThread's own start or loop, which counts only while
+    // the QThread is still watched (removeThread() may have come first).
+    ZuPinResult addCurrent(QThread *pQThread, bool bFromSignal, QVector<ZuPinResult> &vecFailures);
+    // Registers an opened thread (the ref is taken over) with the identity
+    // it had when opened; the pin checks that identity when bOtherThread.
+    ZuPinResult addOpenedLocked(ZuPlatform::ThreadRef ref, std::uint64_t nIdentity, QThread *pQThread,
+                                bool bOtherThread, QVector<ZuPinResult> &vecFailures);
+    // Unregisters an opened thread, and closes the ref.
+    bool removeOpened(ZuPlatform::ThreadRef ref);
+    // Drops the entry of a QThread; with bForget it is no longer watched
+    // either, and its connections are handed out to be cut (outside the
+    // mutex). True when it had an entry.
+    bool dropQThreadLocked(QThread *pQThread, bool bForget, std::vector<QMetaObject::Connection> *pConnections);
+
+    // Pins one entry to the set, only while its ref names the thread that
+    // registered (with the mutex held).
+    PinOutcome pinLocked(KeptThread &thread, const ZuProcessorSet &available, QVector<ZuPinResult> &vecFailures);
+    // A new entry, in the lowest free place of the spread; its number.
+    quint64 newEntryLocked(ZuPlatform::ThreadRef ref, std::uint64_t nIdentity, QThread *pQThread);
+    // Drops an entry and closes its ref (with the mutex held).
+    void dropLocked(quint64 nEntry);
+    // The entry of the thread the ref names, or 0. An entry of the same key
+    // but of another identity is of a thread that ended, whose id the
+    // system gave again: it is dropped on the way.
+    quint64 findLocked(ZuPlatform::ThreadRef ref, std::uint64_t nIdentity);
+
+    // Emits the failures, as long as the keeper lives (without the mutex).
+    static void report(const std::shared_ptr<ZuThreadKeeperState> &state, const QVector<ZuPinResult> &vecFailures);
+
+    ZuThreadKeeper *const q;
+    // A standard mutex (the system's): the race detectors of the sanitizer
+    // builds see what it orders, which they do not for Qt's own mutex,
+    // whose slow path lives in Qt's library.
+    mutable std::mutex mutex;
+    bool bAlive = true;
+    int nReporting = 0;                    // reports emitting now
+    std::condition_variable reportsDone;   // nReporting went down
+    // The entries by their number, which grows with each registration.
+    std::map<quint64, KeptThread> mapThreads;
+    quint64 nNextEntry = 1;
+    // The entries that have a ref, by ZuPlatform::threadKey(): a
+    // registration finds its thread without a system call per entry.
+    std::unordered_map<std::uintptr_t, quint64> mapByKey;
+    std::unordered_map<QThread *, WatchedQThread> mapQThreads;
+    // The places of the spread below nNextSpread that no entry holds: the
+    // lowest free place is the first of them, or nNextSpread, so that a
+    // thread that replaces one that stopped takes its group.
+    std::set<int> setFreeSpread;
+    int nNextSpread = 0;
+    ZuProcessorSet processors;
+};
+
+namespace {
+
+// The reports that run in this thread, innermost first: a keeper destroyed
+// from within one of its own reports does not wait for that one. Plain
+// pointers, so that the thread-local needs no destructor.
+struct ReportMark
+{
+    const ZuThreadKeeperState *pState;
+    const ReportMark *pOuter;
+};
+thread_local const ReportMark *t_pReports = nullptr;
+
+int reportsInThisThread(const ZuThreadKeeperState *pState)
+{
+    int nCount = 0;
+    for (const ReportMark *pMark = t_pReports; pMark; pMark = pMark->pOuter)
+        nCount += pMark->pState == pState ? 1 : 0;
+    return nCount;
+}
+
+} // namespace
+
 class ZuThreadKeeperPrivate
 {
 public:
-    explicit ZuThreadKeeperPrivate(ZuThreadKeeper *pKeeper) : q(pKeeper) {}
-
-    // Pins one thread to the set (with the mutex held); false when it ended.
-    bool pinLocked(KeptThread &thread, const ZuProcessorSet &available, QVector<ZuPinResult> &vecFailures);
-    // Drops the entries at the given places (with the mutex held).
-    void dropLocked(std::vector<std::size_t> &vecPlaces);
-    // The lowest place in the spread that no registered thread holds, so
-    // that a thread that replaces one that stopped takes its group (with
-    // the mutex held).
-    int freeSpreadLocked() const;
-    // The place of the calling thread's entry, or -1 (with the mutex held).
-    int findCurrentLocked(ZuPlatform::ThreadRef ref) const;
-    // Registers the calling thread, as pQThread when given.
-    ZuPinResult addCurrent(QThread *pQThread);
-    // Unregisters a thread as its opening went, and closes it.
-    bool removeOpened(ZuPlatform::ThreadResult opened, ZuPlatform::ThreadRef ref);
-    void removeQThread(QThread *pQThread);
-    void report(const QVector<ZuPinResult> &vecFailures);
-
-    ZuThreadKeeper *const q;
-    mutable QMutex mutex;
-    std::vector<KeptThread> vecThreads;
-    ZuProcessorSet processors;
+    std::shared_ptr<ZuThreadKeeperState> state;
     QTimer timer;
     ZuSelectionFollower follower;
 };
 
-bool ZuThreadKeeperPrivate::pinLocked(KeptThread &thread, const ZuProcessorSet &available,
-                                      QVector<ZuPinResult> &vecFailures)
+PinOutcome ZuThreadKeeperState::pinLocked(KeptThread &thread, const ZuProcessorSet &available,
+                                          QVector<ZuPinResult> &vecFailures)
 {
-    const ZuPinResult result = ZuThreadAffinityPrivate::pin(thread.ref, processors, available, thread.nSpread);
+    const ZuPinResult result =
+        ZuThreadAffinityPrivate::pin(thread.ref, processors, available, thread.nSpread, &thread.nIdentity);
     if (result.error() == ZuPinResult::ThreadFinished)
-        return false;
-    if (result.isPinned())
-        thread.vecApplied = ZuThreadAffinityPrivate::toIds(result.applied());
-    else
+        return Ended;
+    if (!result.isPinned()) {
         vecFailures.append(result);
-    return true;
-}
-
-void ZuThreadKeeperPrivate::dropLocked(std::vector<std::size_t> &vecPlaces)
-{
-    std::sort(vecPlaces.rbegin(), vecPlaces.rend());
-    for (std::size_t nPlace : vecPlaces) {
-        ZuPlatform::closeThread(vecThreads[nPlace].ref);
-        vecThreads.erase(vecThreads.begin() + std::ptrdiff_t(nPlace));
+        return NotPinned;
     }
+    thread.vecApplied = ZuThreadAffinityPrivate::toIds(result.applied());
+    return Pinned;
 }
 
-int ZuThreadKeeperPrivate::freeSpreadLocked() const
+quint64 ZuThreadKeeperState::newEntryLocked(ZuPlatform::ThreadRef ref, std::uint64_t nIdentity, QThread *pQThread)
 {
-    std::vector<bool> vecUsed(vecThreads.size() + 1, false);
-    for (const KeptThread &thread : vecThreads) {
-        if (thread.nSpread >= 0 && std::size_t(thread.nSpread) < vecUsed.size())
-            vecUsed[std::size_t(thread.nSpread)] = true;
+    int nSpread = nNextSpread;
+    if (!setFreeSpread.empty()) {
+        nSpread = *setFreeSpread.begin();
+        setFreeSpread.erase(setFreeSpread.begin());
+    } else {
+        ++nNextSpread;
     }
-    return int(std::find(vecUsed.begin(), vecUsed.end(), false) - vecUsed.begin());
+    const quint64 nEntry = nNextEntry++;
+    mapThreads.emplace(nEntry, KeptThread{ ref, nIdentity, pQThread, nSpread, std::vector<int>() });
+    if (ref != 0)
+        mapByKey[ZuPlatform::threadKey(ref)] = nEntry;
+    return nEntry;
 }
 
-int ZuThreadKeeperPrivate::findCurrentLocked(ZuPlatform::ThreadRef ref) const
+void ZuThreadKeeperState::dropLocked(quint64 nEntry)
 {
-    for (std::size_t i = 0; i < vecThreads.size(); ++i) {
-        if (vecThreads[i].ref != 0 && ZuPlatform::sameThread(vecThreads[i].ref, ref))
-            return int(i);
+    const auto it = mapThreads.find(nEntry);
+    if (it == mapThreads.end())
+        return;
+    KeptThread &thread = it->second;
+    if (thread.ref != 0) {
+        const auto itKey = mapByKey.find(ZuPlatform::threadKey(thread.ref));
+        if (itKey != mapByKey.end() && itKey->second == nEntry)
+            mapByKey.erase(itKey);
+        ZuPlatform::closeThread(thread.ref);
     }
-    return -1;
+    if (thread.pQThread) {
+        const auto itWatched = mapQThreads.find(thread.pQThread);
+        if (itWatched != mapQThreads.end() && itWatched->second.nEntry == nEntry)
+            itWatched->second.nEntry = 0;
+    }
+    // The place is free again; the free places at the top go back to the
+    // count, so that the set holds no more than the holes below it.
+    setFreeSpread.insert(thread.nSpread);
+    while (!setFreeSpread.empty() && *setFreeSpread.rbegin() == nNextSpread - 1) {
+        setFreeSpread.erase(std::prev(setFreeSpread.end()));
+        --nNextSpread;
+    }
+    mapThreads.erase(it);
 }
 
-ZuPinResult ZuThreadKeeperPrivate::addCurrent(QThread *pQThread)
+quint64 ZuThreadKeeperState::findLocked(ZuPlatform::ThreadRef ref, std::uint64_t nIdentity)
+{
+    const auto itKey = mapByKey.find(ZuPlatform::threadKey(ref));
+    if (itKey == mapByKey.end())
+        return 0;
+    const quint64 nEntry = itKey->second;
+    const KeptThread &thread = mapThreads.at(nEntry);
+    if (thread.nIdentity == nIdentity && ZuPlatform::sameThread(thread.ref, ref))
+        return nEntry;
+    dropLocked(nEntry);
+    return 0;
+}
+
+ZuPinResult ZuThreadKeeperState::addCurrent(QThread *pQThread, bool bFromSignal, QVector<ZuPinResult> &vecFailures)
 {
     ZuPlatform::ThreadRef ref = 0;
     const ZuPlatform::ThreadResult opened = ZuPlatform::openCurrentThread(&ref);
     if (opened != ZuPlatform::ThreadOk)
         return ZuThreadAffinityPrivate::openFailure(opened, ZuProcessorSet());
-    QVector<ZuPinResult> vecFailures;
-    ZuPinResult result;
-    {
-        QMutexLocker locker(&mutex);
-        int nPlace = findCurrentLocked(ref);
-        if (nPlace >= 0) {
-            ZuPlatform::closeThread(ref);
-        } else {
-            // A QThread that waited to be reached takes its entry.
-            for (std::size_t i = 0; pQThread && nPlace < 0 && i < vecThreads.size(); ++i) {
-                if (vecThreads[i].pQThread == pQThread && vecThreads[i].ref == 0)
-                    nPlace = int(i);
-            }
-            if (nPlace < 0) {
-                vecThreads.push_back(KeptThread{ 0, pQThread, freeSpreadLocked(), std::vector<int>() });
-                nPlace = int(vecThreads.size()) - 1;
-            }
-            vecThreads[std::size_t(nPlace)].ref = ref;
-        }
-        KeptThread &thread = vecThreads[std::size_t(nPlace)];
-        if (pQThread)
-            thread.pQThread = pQThread;
-        if (processors.isEmpty())
-            return ZuThreadAffinityPrivate::failure(ZuPinResult::EmptySet, processors);
-        result = ZuThreadAffinityPrivate::pin(thread.ref, processors, ZuThreadAffinityPrivate::availableNow(),
-                                              thread.nSpread);
-        if (result.isPinned())
-            thread.vecApplied = ZuThreadAffinityPrivate::toIds(result.applied());
-        else
-            vecFailures.append(result);
+    std::uint64_t nIdentity = 0;
+    const ZuPlatform::ThreadResult identified = ZuPlatform::threadIdentity(ref, &nIdentity);
+    std::unique_lock<std::mutex> locker(mutex);
+    if (identified != ZuPlatform::ThreadOk || !bAlive || (bFromSignal && !mapQThreads.count(pQThread))) {
+        ZuPlatform::closeThread(ref);
+        return ZuThreadAffinityPrivate::openFailure(identified == ZuPlatform::ThreadOk ? ZuPlatform::ThreadFinished
+                                                                                       : identified,
+                                                    processors);
     }
-    report(vecFailures);
+    return addOpenedLocked(ref, nIdentity, pQThread, false, vecFailures);
+}
+
+ZuPinResult ZuThreadKeeperState::addOpenedLocked(ZuPlatform::ThreadRef ref, std::uint64_t nIdentity,
+                                                 QThread *pQThread, bool bOtherThread,
+                                                 QVector<ZuPinResult> &vecFailures)
+{
+    quint64 nEntry = findLocked(ref, nIdentity);
+    const auto itWatched = pQThread ? mapQThreads.find(pQThread) : mapQThreads.end();
+    // A QThread that waited to be reached takes its entry, unless it
+    // registered itself already by another form.
+    quint64 nWaiting = 0;
+    if (itWatched != mapQThreads.end() && itWatched->second.nEntry != 0
+        && mapThreads.at(itWatched->second.nEntry).ref == 0)
+        nWaiting = itWatched->second.nEntry;
+    if (nEntry != 0) {
+        ZuPlatform::closeThread(ref);
+        if (nWaiting != 0)
+            dropLocked(nWaiting);
+    } else if (nWaiting != 0) {
+        nEntry = nWaiting;
+        KeptThread &waiting = mapThreads.at(nEntry);
+        waiting.ref = ref;
+        waiting.nIdentity = nIdentity;
+        mapByKey[ZuPlatform::threadKey(ref)] = nEntry;
+    } else {
+        nEntry = newEntryLocked(ref, nIdentity, pQThread);
+    }
+    KeptThread &thread = mapThreads.at(nEntry);
+    if (itWatched != mapQThreads.end()) {
+        thread.pQThread = pQThread;
+        itWatched->second.nEntry = nEntry;
+    }
+    if (processors.isEmpty())
+        return ZuThreadAffinityPrivate::failure(ZuPinResult::EmptySet, processors);
+    // The calling thread is the one it names; another thread is checked.
+    const ZuPinResult result = ZuThreadAffinityPrivate::pin(thread.ref, processors,
+                                                            ZuThreadAffinityPrivate::availableNow(), thread.nSpread,
+                                                            bOtherThread ? &thread.nIdentity : nullptr);
+    if (result.isPinned())
+        thread.vecApplied = ZuThreadAffinityPrivate::toIds(result.applied());
+    else if (result.error() == ZuPinResult::ThreadFinished)
+        dropLocked(nEntry);
+    else
+        vecFailures.append(result);
     return result;
 }
 
-bool ZuThreadKeeperPrivate::removeOpened(ZuPlatform::ThreadResult opened, ZuPlatform::ThreadRef ref)
+bool ZuThreadKeeperState::removeOpened(ZuPlatform::ThreadRef ref)
 {
-    if (opened != ZuPlatform::ThreadOk)
-        return false;
-    QMutexLocker locker(&mutex);
-    const int nPlace = findCurrentLocked(ref);
+    std::uint64_t nIdentity = 0;
+    const ZuPlatform::ThreadResult identified = ZuPlatform::threadIdentity(ref, &nIdentity);
+    std::unique_lock<std::mutex> locker(mutex);
+    // A thread that is not the registered one any more (or has ended) is
+    // dropped by findLocked(), but was not what the caller meant.
+    const quint64 nEntry = identified == ZuPlatform::ThreadOk ? findLocked(ref, nIdentity) : 0;
     ZuPlatform::closeThread(ref);
-    if (nPlace < 0)
+    if (nEntry == 0)
         return false;
-    std::vector<std::size_t> vecPlaces(1, std::size_t(nPlace));
-    dropLocked(vecPlaces);
+    dropLocked(nEntry);
     return true;
 }
 
-void ZuThreadKeeperPrivate::removeQThread(QThread *pQThread)
+bool ZuThreadKeeperState::dropQThreadLocked(QThread *pQThread, bool bForget,
+                                            std::vector<QMetaObject::Connection> *pConnections)
 {
-    QMutexLocker locker(&mutex);
-    std::vector<std::size_t> vecPlaces;
-    for (std::size_t i = 0; i < vecThreads.size(); ++i) {
-        if (vecThreads[i].pQThread == pQThread)
-            vecPlaces.push_back(i);
+    const auto itWatched = mapQThreads.find(pQThread);
+    if (itWatched == mapQThreads.end())
+        return false;
+    const quint64 nEntry = itWatched->second.nEntry;
+    if (nEntry != 0)
+        dropLocked(nEntry);
+    if (bForget) {
+        if (pConnections)
+            pConnections->swap(itWatched->second.vecConnections);
+        mapQThreads.erase(itWatched);
     }
-    dropLocked(vecPlaces);
+    return nEntry != 0;
 }
 
-void ZuThreadKeeperPrivate::report(const QVector<ZuPinResult> &vecFailures)
+void ZuThreadKeeperState::report(const std::shared_ptr<ZuThreadKeeperState> &state,
+                                 const QVector<ZuPinResult> &vecFailures)
 {
-    for (const ZuPinResult &result : vecFailures)
-        emit q->pinFailed(result);
+    for (const ZuPinResult &result : vecFailures) {
+        {
+            std::unique_lock<std::mutex> locker(state->mutex);
+            if (!state->bAlive)
+                return;
+            ++state->nReporting;
+        }
+        const ReportMark mark{ state.get(), t_pReports };
+        t_pReports = &mark;
+        emit state->q->pinFailed(result);
+        t_pReports = mark.pOuter;
+        std::unique_lock<std::mutex> locker(state->mutex);
+        --state->nReporting;
+        state->reportsDone.notify_all();
+    }
 }
 
-ZuThreadKeeper::ZuThreadKeeper(QObject *parent) : QObject(parent), d(new ZuThreadKeeperPrivate(this))
+ZuThreadKeeper::ZuThreadKeeper(QObject *parent) : QObject(parent), d(new ZuThreadKeeperPrivate)
 {
     qRegisterMetaType<ZuPinResult>();
+    d->state = std::make_shared<ZuThreadKeeperState>(this);
     d->timer.setInterval(1000);
     connect(&d->timer, &QTimer::timeout, this, &ZuThreadKeeper::checkThreads);
     d->timer.start();
@@ -192,10 +363,29 @@ ZuThreadKeeper::ZuThreadKeeper(QObject *parent) : QObject(parent), d(new ZuThrea
 
 ZuThreadKeeper::~ZuThreadKeeper()
 {
-    QMutexLocker locker(&d->mutex);
-    for (const KeptThread &thread : d->vecThreads)
-        ZuPlatform::closeThread(thread.ref);
-    d->vecThreads.clear();
+    ZuThreadKeeperState *const pState = d->state.get();
+    std::vector<QMetaObject::Connection> vecConnections;
+    {
+        std::unique_lock<std::mutex> locker(pState->mutex);
+        pState->bAlive = false;
+        for (const auto &entry : pState->mapThreads)
+            ZuPlatform::closeThread(entry.second.ref);
+        pState->mapThreads.clear();
+        pState->mapByKey.clear();
+        for (auto &watched : pState->mapQThreads) {
+            for (const QMetaObject::Connection &connection : watched.second.vecConnections)
+                vecConnections.push_back(connection);
+        }
+        pState->mapQThreads.clear();
+        // A report that another thread emits now still reads this object.
+        const int nOwn = reportsInThisThread(pState);
+        while (pState->nReporting > nOwn)
+            pState->reportsDone.wait(locker);
+    }
+    // The functions that hold the state go with their connections; one
+    // that runs now finds the keeper gone.
+    for (const QMetaObject::Connection &connection : vecConnections)
+        QObject::disconnect(connection);
 }
 
 void ZuThreadKeeper::follow(const ZuProcessorSelection *pSelection)
@@ -205,63 +395,103 @@ void ZuThreadKeeper::follow(const ZuProcessorSelection *pSelection)
 
 ZuProcessorSet ZuThreadKeeper::processors() const
 {
-    QMutexLocker locker(&d->mutex);
-    return d->processors;
+    std::unique_lock<std::mutex> locker(d->state->mutex);
+    return d->state->processors;
 }
 
 int ZuThreadKeeper::threadCount() const
 {
-    QMutexLocker locker(&d->mutex);
-    return int(d->vecThreads.size());
+    std::unique_lock<std::mutex> locker(d->state->mutex);
+    return int(d->state->mapThreads.size());
 }
 
 ZuPinResult ZuThreadKeeper::addCurrentThread()
 {
-    return d->addCurrent(nullptr);
+    const std::shared_ptr<ZuThreadKeeperState> state = d->state;
+    QVector<ZuPinResult> vecFailures;
+    const ZuPinResult result = state->addCurrent(nullptr, false, vecFailures);
+    ZuThreadKeeperState::report(state, vecFailures);
+    return result;
 }
 
 bool ZuThreadKeeper::addThread(QThread *pThread)
 {
     if (!pThread || pThread->isFinished())
         return false;
+    const std::shared_ptr<ZuThreadKeeperState> state = d->state;
     {
-        QMutexLocker locker(&d->mutex);
-        for (const KeptThread &thread : d->vecThreads) {
-            if (thread.pQThread == pThread)
-                return false;
-        }
+        std::unique_lock<std::mutex> locker(state->mutex);
+        if (state->mapQThreads.count(pThread))
+            return false;
+        state->mapQThreads[pThread];
     }
-    ZuThreadKeeperPrivate *const pPrivate = d.get();
+    std::vector<QMetaObject::Connection> vecConnections;
     // Emitted by the thread itself as it ends, while its id still names it.
-    connect(pThread, &QThread::finished, this, [pPrivate, pThread]() { pPrivate->removeQThread(pThread); },
-            Qt::DirectConnection);
-    connect(pThread, &QObject::destroyed, this, [pPrivate, pThread]() { pPrivate->removeQThread(pThread); },
-            Qt::DirectConnection);
+    vecConnections.push_back(connect(
+        pThread, &QThread::finished, pThread,
+        [state, pThread]() {
+            std::unique_lock<std::mutex> locker(state->mutex);
+            if (state->bAlive)
+                state->dropQThreadLocked(pThread, false, nullptr);
+        },
+        Qt::DirectConnection));
+    vecConnections.push_back(connect(
+        pThread, &QObject::destroyed, pThread,
+        [state, pThread]() {
+            std::unique_lock<std::mutex> locker(state->mutex);
+            if (state->bAlive)
+                state->dropQThreadLocked(pThread, true, nullptr);
+        },
+        Qt::DirectConnection));
+    // Emitted in the new thread, before it runs anything of its own; at
+    // each start, so that a QThread that starts again is kept again.
+    vecConnections.push_back(connect(
+        pThread, &QThread::started, pThread,
+        [state, pThread]() {
+            QVector<ZuPinResult> vecFailures;
+            state->addCurrent(pThread, true, vecFailures);
+            ZuThreadKeeperState::report(state, vecFailures);
+        },
+        Qt::DirectConnection));
+    {
+        std::unique_lock<std::mutex> locker(state->mutex);
+        const auto itWatched = state->mapQThreads.find(pThread);
+        if (itWatched != state->mapQThreads.end())
+            itWatched->second.vecConnections = vecConnections;
+    }
     if (pThread == QThread::currentThread()) {
-        d->addCurrent(pThread);
+        QVector<ZuPinResult> vecFailures;
+        state->addCurrent(pThread, true, vecFailures);
+        ZuThreadKeeperState::report(state, vecFailures);
         return true;
     }
     {
-        QMutexLocker locker(&d->mutex);
-        d->vecThreads.push_back(KeptThread{ 0, pThread, d->freeSpreadLocked(), std::vector<int>() });
+        std::unique_lock<std::mutex> locker(state->mutex);
+        const auto itWatched = state->mapQThreads.find(pThread);
+        if (itWatched != state->mapQThreads.end() && itWatched->second.nEntry == 0)
+            itWatched->second.nEntry = state->newEntryLocked(0, 0, pThread);
     }
-    if (!pThread->isRunning()) {
-        // Emitted in the new thread, before it runs anything of its own.
-        connect(pThread, &QThread::started, this, [pPrivate, pThread]() { pPrivate->addCurrent(pThread); },
-                Qt::DirectConnection);
-        // It may have started in the meantime; then its loop does it below.
-        if (!pThread->isRunning())
-            return true;
+    // A thread that finished before its waiting entry was made would keep
+    // it: its finished() found nothing to drop.
+    if (pThread->isFinished()) {
+        std::unique_lock<std::mutex> locker(state->mutex);
+        state->dropQThreadLocked(pThread, false, nullptr);
+        return true;
     }
+    // Not running yet: started() reaches it. It may have started since the
+    // connection was made, or before; then its loop does it below (twice
+    // does no harm: the second finds the entry).
+    if (!pThread->isRunning())
+        return true;
     QObject *pContext = new QObject;
     pContext->moveToThread(pThread);
     connect(pThread, &QThread::finished, pContext, &QObject::deleteLater);
-    QPointer<ZuThreadKeeper> keeper(this);
     QMetaObject::invokeMethod(
         pContext,
-        [keeper, pPrivate, pThread, pContext]() {
-            if (keeper)
-                pPrivate->addCurrent(pThread);
+        [state, pThread, pContext]() {
+            QVector<ZuPinResult> vecFailures;
+            state->addCurrent(pThread, true, vecFailures);
+            ZuThreadKeeperState::report(state, vecFailures);
             delete pContext;
         },
         Qt::QueuedConnection);
@@ -270,57 +500,57 @@ bool ZuThreadKeeper::addThread(QThread *pThread)
 
 ZuPinResult ZuThreadKeeper::addNativeThread(ZuNativeThread hThread)
 {
+    const std::shared_ptr<ZuThreadKeeperState> state = d->state;
     ZuPlatform::ThreadRef ref = 0;
-    const ZuPlatform::ThreadResult opened = ZuPlatform::openThread(std::uintptr_t(hThread), &ref);
+    ZuPlatform::ThreadResult opened = ZuPlatform::openThread(std::uintptr_t(hThread), &ref);
+    // The identity it has now is the one every later pin checks.
+    std::uint64_t nIdentity = 0;
+    if (opened == ZuPlatform::ThreadOk) {
+        opened = ZuPlatform::threadIdentity(ref, &nIdentity);
+        if (opened != ZuPlatform::ThreadOk)
+            ZuPlatform::closeThread(ref);
+    }
     if (opened != ZuPlatform::ThreadOk)
         return ZuThreadAffinityPrivate::openFailure(opened, processors());
     QVector<ZuPinResult> vecFailures;
     ZuPinResult result;
     {
-        QMutexLocker locker(&d->mutex);
-        int nPlace = d->findCurrentLocked(ref);
-        if (nPlace >= 0) {
-            ZuPlatform::closeThread(ref);
-        } else {
-            d->vecThreads.push_back(KeptThread{ ref, nullptr, d->freeSpreadLocked(), std::vector<int>() });
-            nPlace = int(d->vecThreads.size()) - 1;
-        }
-        if (d->processors.isEmpty())
-            return ZuThreadAffinityPrivate::failure(ZuPinResult::EmptySet, d->processors);
-        KeptThread &thread = d->vecThreads[std::size_t(nPlace)];
-        result = ZuThreadAffinityPrivate::pin(thread.ref, d->processors, ZuThreadAffinityPrivate::availableNow(),
-                                              thread.nSpread);
-        if (result.isPinned())
-            thread.vecApplied = ZuThreadAffinityPrivate::toIds(result.applied());
-        else
-            vecFailures.append(result);
+        std::unique_lock<std::mutex> locker(state->mutex);
+        result = state->addOpenedLocked(ref, nIdentity, nullptr, true, vecFailures);
     }
-    d->report(vecFailures);
+    ZuThreadKeeperState::report(state, vecFailures);
     return result;
 }
 
 bool ZuThreadKeeper::removeCurrentThread()
 {
     ZuPlatform::ThreadRef ref = 0;
-    const ZuPlatform::ThreadResult opened = ZuPlatform::openCurrentThread(&ref);
-    return d->removeOpened(opened, ref);
+    if (ZuPlatform::openCurrentThread(&ref) != ZuPlatform::ThreadOk)
+        return false;
+    return d->state->removeOpened(ref);
 }
 
 bool ZuThreadKeeper::removeThread(QThread *pThread)
 {
     if (!pThread)
         return false;
-    disconnect(pThread, nullptr, this, nullptr);
-    const int nBefore = threadCount();
-    d->removeQThread(pThread);
-    return threadCount() < nBefore;
+    std::vector<QMetaObject::Connection> vecConnections;
+    bool bRemoved = false;
+    {
+        std::unique_lock<std::mutex> locker(d->state->mutex);
+        bRemoved = d->state->dropQThreadLocked(pThread, true, &vecConnections);
+    }
+    for (const QMetaObject::Connection &connection : vecConnections)
+        QObject::disconnect(connection);
+    return bRemoved;
 }
 
 bool ZuThreadKeeper::removeNativeThread(ZuNativeThread hThread)
 {
     ZuPlatform::ThreadRef ref = 0;
-    const ZuPlatform::ThreadResult opened = ZuPlatform::openThread(std::uintptr_t(hThread), &ref);
-    return d->removeOpened(opened, ref);
+    if (ZuPlatform::openThread(std::uintptr_t(hThread), &ref) != ZuPlatform::ThreadOk)
+        return false;
+    return d->state->removeOpened(ref);
 }
 
 int ZuThreadKeeper::checkInterval() const
@@ -339,43 +569,57 @@ void ZuThreadKeeper::setCheckInterval(int nMilliseconds)
 
 void ZuThreadKeeper::setProcessors(const ZuProcessorSet &processors)
 {
+    const std::shared_ptr<ZuThreadKeeperState> state = d->state;
     QVector<ZuPinResult> vecFailures;
     {
-        QMutexLocker locker(&d->mutex);
-        d->processors = processors;
+        std::unique_lock<std::mutex> locker(state->mutex);
+        state->processors = processors;
         // While there is no set the threads keep their affinity.
         if (processors.isEmpty())
             return;
         const ZuProcessorSet available = ZuThreadAffinityPrivate::availableNow();
-        std::vector<std::size_t> vecEnded;
-        for (std::size_t i = 0; i < d->vecThreads.size(); ++i) {
-            KeptThread &thread = d->vecThreads[i];
-            if (thread.ref != 0 && !d->pinLocked(thread, available, vecFailures))
-                vecEnded.push_back(i);
+        std::vector<quint64> vecEnded;
+        for (auto &entry : state->mapThreads) {
+            KeptThread &thread = entry.second;
+            if (thread.ref != 0 && state->pinLocked(thread, available, vecFailures) == Ended)
+                vecEnded.push_back(entry.first);
         }
-        d->dropLocked(vecEnded);
+        for (quint64 nEntry : vecEnded)
+            state->dropLocked(nEntry);
     }
-    d->report(vecFailures);
+    ZuThreadKeeperState::report(state, vecFailures);
 }
 
 int ZuThreadKeeper::checkThreads()
 {
+    const std::shared_ptr<ZuThreadKeeperState> state = d->state;
     QVector<ZuPinResult> vecFailures;
     int nRepinned = 0;
     {
-        QMutexLocker locker(&d->mutex);
-        if (d->vecThreads.empty() || d->processors.isEmpty())
+        std::unique_lock<std::mutex> locker(state->mutex);
+        if (state->mapThreads.empty())
             return 0;
-        const ZuProcessorSet available = ZuThreadAffinityPrivate::availableNow();
-        std::vector<std::size_t> vecEnded;
+        const bool bPinning = !state->processors.isEmpty();
+        const ZuProcessorSet available = bPinning ? ZuThreadAffinityPrivate::availableNow() : ZuProcessorSet();
+        std::vector<quint64> vecEnded;
         std::vector<int> vecIds;
-        for (std::size_t i = 0; i < d->vecThreads.size(); ++i) {
-            KeptThread &thread = d->vecThreads[i];
+        for (auto &entry : state->mapThreads) {
+            KeptThread &thread = entry.second;
             if (thread.ref == 0)
+                continue;
+            // Ended, or its id passed to another thread (on Linux): dropped
+            // also while there is no set to keep it on.
+            std::uint64_t nIdentity = 0;
+            if (ZuPlatform::threadIdentity(thread.ref, &nIdentity) != ZuPlatform::ThreadOk
+                || nIdentity != thread.nIdentity) {
+                vecEnded.push_back(entry.first);
+                continue;
+            }
+            if (!bPinning)
                 continue;
             const ZuPlatform::ThreadResult read = ZuPlatform::threadAffinity(thread.ref, &vecIds);
             if (read == ZuPlatform::ThreadFinished) {
-                vecEnded.push_back(i);
+                vecEnded.push_back(entry.first);
                 continue;
             }
             if (read != ZuPlatform::ThreadOk || thread.vecApplied.empty())
@@ -391,15 +635,22 @@ int ZuThreadKeeper::checkThreads()
             }
             if (!bDrifted)
                 continue;
-            // Only a thread that still runs in this process is pinned again:
-            // a Linux thread id may have been given to another thread since.
-            if (!ZuPlatform::threadRunning(thread.ref) || !d->pinLocked(thread, available, vecFailures))
-                vecEnded.push_back(i);
-            else
+            // The pin checks the identity again, right before it sets; a
+            // refusal is signalled and not counted.
+            switch (state->pinLocked(thread, available, vecFailures)) {
+            case Pinned:
                 ++nRepinned;
+                break;
+            case NotPinned:
+                break;
+            case Ended:
+                vecEnded.push_back(entry.first);
+                break;
+            }
         }
-        d->dropLocked(vecEnded);
+        for (quint64 nEntry : vecEnded)
+            state->dropLocked(nEntry);
     }
-    d->report(vecFailures);
+    ZuThreadKeeperState::report(state, vecFailures);
     return nRepinned;
 }

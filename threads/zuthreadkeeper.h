@@ -31,7 +31,13 @@ class ZuThreadKeeperPrivate;
  * Registering and unregistering are safe from any thread; the keeper itself
  * lives in the thread that owns the selection (the user-interface thread).
  * A thread that ends is dropped: a QThread when it finishes, any other at
- * the next check. Which forms work from where:
+ * the next check (also while the set is empty). A thread is only ever
+ * pinned while the keeper's reference still names the thread that
+ * registered: on Linux, where the id of an ended thread passes to new
+ * threads of any process, the id must name a thread of this process with
+ * the start time it had when it registered (checked right before each
+ * pin; one that fails is dropped as ended); on Windows the keeper holds a
+ * handle of the thread object itself. Which forms work from where:
  * - addCurrentThread(): from inside the thread, any kind of thread
  *   (std::thread, QThread, a pool worker);
  * - addThread(QThread *): from any thread; a QThread that has not started
@@ -56,7 +62,12 @@ public:
     //! A keeper with no threads and an empty set (threads that register
     //! before there is a set keep their affinity).
     explicit ZuThreadKeeper(QObject *parent = nullptr);
-    //! Leaves every thread with the affinity it has.
+    //! Leaves every thread with the affinity it has. Safe at any moment
+    //! relative to the registered threads: what the keeper does in them
+    //! (a QThread's start, end or loop) does nothing once it is gone. It
+    //! waits for a pinFailed() that another thread emits right then, so a
+    //! slot connected directly must not wait for the thread that destroys
+    //! the keeper.
     ~ZuThreadKeeper() override;
 
     //! Follows the enabled processors of the selection: takes its enabled
@@ -95,9 +106,10 @@ public:
 public Q_SLOTS:
     //! Sets the processors and re-pins every registered thread to them.
     void setProcessors(const ZuProcessorSet &processors);
-    //! Reads every thread's affinity, drops the threads that ended and
-    //! re-pins those whose affinity differs from the one they were given.
-    //! Returns how many it re-pinned.
+    //! Drops the threads that ended, reads every other thread's affinity
+    //! and re-pins those whose affinity differs from the one they were
+    //! given. Returns how many it re-pinned; one that could not be re-pinned
+    //! is not counted and goes to pinFailed().
     int checkThreads();
 
 Q_SIGNALS:

@@ -4,13 +4,13 @@
 #include "zuselectionfollower.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QRunnable>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -37,7 +37,9 @@ public:
     std::atomic<quint64> nGeneration{ 0 };
     std::atomic<int> nNextSpread{ 0 };
     std::atomic<int> nFailed{ 0 };
-    QMutex mutex;
+    // The system's mutex, whose ordering the race detectors of the
+    // sanitizer builds see (Qt's own is invisible to them).
+    std::mutex mutex;
     ZuProcessorSet processors; // guarded by mutex
     ZuSelectionFollower follower;
 };
@@ -111,13 +113,13 @@ void ZuThreadPoolPinner::follow(const ZuProcessorSelection *pSelection)
 
 ZuProcessorSet ZuThreadPoolPinner::processors() const
 {
-    QMutexLocker locker(&d->mutex);
+    std::lock_guard<std::mutex> locker(d->mutex);
     return d->processors;
 }
 
 void ZuThreadPoolPinner::setProcessors(const ZuProcessorSet &processors)
 {
-    QMutexLocker locker(&d->mutex);
+    std::lock_guard<std::mutex> locker(d->mutex);
     if (processors == d->processors)
         return;
     d->processors = processors;
@@ -126,23 +128,34 @@ void ZuThreadPoolPinner::setProcessors(const ZuProcessorSet &processors)
 
 void ZuThreadPoolPinner::start(QRunnable *pRunnable, int nPriority)
 {
-    if (pRunnable)
-        d->pPool->start(new ZuPinningRunnable(d.data(), pRunnable), nPriority);
+    if (!pRunnable)
+        return;
+    QThreadPool *const pPool = d->pPool.data();
+    if (!pPool) {
+        // The pool is gone: nothing runs it. It is deleted as the pool
+        // would have deleted it, since the host gave it away.
+        if (pRunnable->autoDelete())
+            delete pRunnable;
+        return;
+    }
+    pPool->start(new ZuPinningRunnable(d.data(), pRunnable), nPriority);
 }
 
 void ZuThreadPoolPinner::start(std::function<void()> function, int nPriority)
 {
+    QThreadPool *const pPool = d->pPool.data();
     // One runnable of its own: no second wrapper around the function.
-    if (function)
-        d->pPool->start(new ZuPinningRunnable(d.data(), std::move(function)), nPriority);
+    if (function && pPool)
+        pPool->start(new ZuPinningRunnable(d.data(), std::move(function)), nPriority);
 }
 
 bool ZuThreadPoolPinner::tryStart(QRunnable *pRunnable)
 {
-    if (!pRunnable)
+    QThreadPool *const pPool = d->pPool.data();
+    if (!pRunnable || !pPool)
         return false;
     ZuPinningRunnable *pPinning = new ZuPinningRunnable(d.data(), pRunnable);
-    if (d->pPool->tryStart(pPinning))
+    if (pPool->tryStart(pPinning))
         return true;
     // Not taken: the host keeps its runnable.
     QRunnable *pKept = pRunnable;
@@ -177,7 +190,7 @@ void ZuThreadPoolPinner::pinWorker(ZuThreadPoolPinnerPrivate *pState)
     ZuProcessorSet processors;
     quint64 nGeneration = 0;
     {
-        QMutexLocker locker(&pState->mutex);
+        std::lock_guard<std::mutex> locker(pState->mutex);
         processors = pState->processors;
         nGeneration = pState->nGeneration.load(std::memory_order_relaxed);
     }

@@ -63,6 +63,8 @@ public:
 
     //! Starts the runnable on the pool (QThreadPool::start()), pinned. The
     //! pool deletes it when it has run if its autoDelete() is set, as always.
+    //! Once the pool has been destroyed nothing is started (a runnable with
+    //! autoDelete() set is deleted), here and in the other forms.
     void start(QRunnable *pRunnable, int nPriority = 0);
     //! Starts the function on the pool, pinned.
     void start(std::function<void()> function, int nPriority = 0);

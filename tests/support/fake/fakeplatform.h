@@ -109,6 +109,16 @@ std::vector<int> threadAffinityOf(std::uintptr_t nRef);
 void setAffinityRefused(bool bRefused); // every following setThreadAffinity() is refused
 int setAffinityCalls();
 int readAffinityCalls();
+// The thread has ended and its ref, as a Linux thread id may be, is given
+// to a new thread: of this process, or of another when bOtherProcess. The
+// newcomer has every processor of the fake machine and an identity of its
+// own (threadIdentity()); one of another process is not found by
+// threadIdentity(), threadRunning() or openThread(), as /proc/self and
+// tgkill do not find it, but the affinity calls reach it, as
+// sched_setaffinity does.
+void reuseThreadRef(std::uintptr_t nRef, bool bOtherProcess);
+// Every thread function the fake's table answered since the last reset.
+int threadCalls();
 
 } // namespace FakePlatform
 

@@ -381,6 +381,10 @@ struct FakeThread
 {
     std::vector<int> vecAffinity;
     bool bFinished;
+    // What threadIdentity() reads: a new one when the ref is given again.
+    std::uint64_t nIdentity = 0;
+    // The ref names a thread of another process now.
+    bool bForeign = false;
 };
 
 struct ThreadTable
@@ -393,6 +397,8 @@ struct ThreadTable
     bool bRefused = false;
     int nSetCalls = 0;
     int nReadCalls = 0;
+    int nCalls = 0;
+    std::uint64_t nNextIdentity = 1;
 };
 
 ThreadTable &threadTable()
@@ -401,9 +407,12 @@ ThreadTable &threadTable()
     return table;
 }
 
+// Whether the fake's own table answers; counts the call when it does.
 bool simulated()
 {
     std::lock_guard<std::mutex> lock(threadTable().mutex);
+    if (threadTable().bSimulated)
+        ++threadTable().nCalls;
     return threadTable().bSimulated;
 }
 
@@ -429,6 +438,7 @@ void resetThreadTable()
     table.bRefused = false;
     table.nSetCalls = 0;
     table.nReadCalls = 0;
+    table.nCalls = 0;
 }
 
 void setThreadsSimulated(bool bSimulated)
@@ -487,6 +497,24 @@ int readAffinityCalls()
     return threadTable().nReadCalls;
 }
 
+void reuseThreadRef(std::uintptr_t nRef, bool bOtherProcess)
+{
+    const std::vector<int> vecIds = allFakeIds();
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    FakeThread &thread = table.mapThreads[nRef];
+    thread.vecAffinity = vecIds;
+    thread.bFinished = false;
+    thread.nIdentity = table.nNextIdentity++;
+    thread.bForeign = bOtherProcess;
+}
+
+int threadCalls()
+{
+    std::lock_guard<std::mutex> lock(threadTable().mutex);
+    return threadTable().nCalls;
+}
+
 } // namespace FakePlatform
 
 namespace ZuPlatform {
@@ -501,7 +529,9 @@ ThreadResult openCurrentThread(ThreadRef *pRef)
         const std::vector<int> vecIds = allFakeIds();
         std::lock_guard<std::mutex> lock(table.mutex);
         nOwnRef = table.nNext++;
-        table.mapThreads[nOwnRef] = FakeThread{ vecIds, false };
+        FakeThread &thread = table.mapThreads[nOwnRef];
+        thread = FakeThread{ vecIds, false };
+        thread.nIdentity = table.nNextIdentity++;
     }
     *pRef = nOwnRef;
     return ThreadOk;
@@ -516,7 +546,7 @@ ThreadResult openThread(std::uintptr_t nNativeHandle, ThreadRef *pRef)
     const auto it = table.mapThreads.find(nNativeHandle);
     if (it == table.mapThreads.end())
         return ThreadForeign;
-    if (it->second.bFinished)
+    if (it->second.bFinished || it->second.bForeign)
         return ThreadFinished;
     *pRef = nNativeHandle;
     return ThreadOk;
@@ -530,7 +560,7 @@ ThreadResult openProcessThreads(std::vector<ThreadRef> *pRefs)
     std::lock_guard<std::mutex> lock(table.mutex);
     pRefs->clear();
     for (const auto &entry : table.mapThreads) {
-        if (!entry.second.bFinished)
+        if (!entry.second.bFinished && !entry.second.bForeign)
             pRefs->push_back(entry.first);
     }
     return ThreadOk;
@@ -549,7 +579,7 @@ bool threadRunning(ThreadRef ref)
     ThreadTable &table = threadTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     const auto it = table.mapThreads.find(ref);
-    return it != table.mapThreads.end() && !it->second.bFinished;
+    return it != table.mapThreads.end() && !it->second.bFinished && !it->second.bForeign;
 }
 
 bool sameThread(ThreadRef a, ThreadRef b)
@@ -557,6 +587,26 @@ bool sameThread(ThreadRef a, ThreadRef b)
     if (!simulated())
         return ZuThreadCalls::sameThread(a, b);
     return a == b;
+}
+
+std::uintptr_t threadKey(ThreadRef ref)
+{
+    if (!simulated())
+        return ZuThreadCalls::threadKey(ref);
+    return ref;
+}
+
+ThreadResult threadIdentity(ThreadRef ref, std::uint64_t *pIdentity)
+{
+    if (!simulated())
+        return ZuThreadCalls::threadIdentity(ref, pIdentity);
+    ThreadTable &table = threadTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.mapThreads.find(ref);
+    if (it == table.mapThreads.end() || it->second.bFinished || it->second.bForeign)
+        return ThreadFinished;
+    *pIdentity = it->second.nIdentity;
+    return ThreadOk;
 }
 
 int affinityMaskBits()

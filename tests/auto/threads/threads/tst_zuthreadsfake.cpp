@@ -209,6 +209,178 @@ private slots:
         QCOMPARE(keeper.checkThreads(), 0);
     }
 
+    // A registered thread ends and its id passes to a stranger, of another
+    // process or of this one: whatever the keeper does next, it drops the
+    // entry and leaves the stranger's affinity alone.
+    void keeperNeverPinsAStranger_data()
+    {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::addColumn<QString>("action");
+        for (bool bOther : { true, false }) {
+            const char *pszWho = bOther ? "another process" : "this process";
+            for (const char *pszAction : { "set", "check", "check without a set", "register again" }) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(pszWho), QLatin1String(pszAction))))
+                    << bOther << QString::fromLatin1(pszAction);
+            }
+        }
+    }
+    void keeperNeverPinsAStranger()
+    {
+        QFETCH(bool, otherProcess);
+        QFETCH(QString, action);
+        ZuThreadKeeper keeper;
+        keeper.setCheckInterval(0);
+        keeper.setProcessors(set("1"));
+        std::uintptr_t nRef = 0;
+        inThread([&]() { nRef = FakePlatform::currentThreadRef(); });
+        QVERIFY(keeper.addNativeThread(ZuNativeThread(nRef)).isPinned());
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(nRef)), set("1"));
+        QSignalSpy failures(&keeper, &ZuThreadKeeper::pinFailed);
+
+        FakePlatform::reuseThreadRef(nRef, otherProcess);
+        const ZuProcessorSet stranger = setOf(FakePlatform::threadAffinityOf(nRef));
+        const int nSetsBefore = FakePlatform::setAffinityCalls();
+        if (action == QLatin1String("set")) {
+            keeper.setProcessors(set("2-3"));
+        } else if (action == QLatin1String("check")) {
+            QCOMPARE(keeper.checkThreads(), 0);
+        } else if (action == QLatin1String("check without a set")) {
+            keeper.setProcessors(ZuProcessorSet());
+            QCOMPARE(keeper.checkThreads(), 0);
+        } else {
+            // The newcomer of this process registers by the same ref: it is a
+            // new thread, and the old entry is gone.
+            if (!otherProcess) {
+                QVERIFY(keeper.addNativeThread(ZuNativeThread(nRef)).isPinned());
+                QCOMPARE(keeper.threadCount(), 1);
+                QVERIFY(keeper.removeNativeThread(ZuNativeThread(nRef)));
+                QCOMPARE(keeper.threadCount(), 0);
+                return;
+            }
+            // The stranger cannot be opened; the old entry goes at the
+            // next check.
+            QCOMPARE(keeper.addNativeThread(ZuNativeThread(nRef)).error(), ZuPinResult::ThreadFinished);
+            QCOMPARE(keeper.checkThreads(), 0);
+        }
+        QCOMPARE(keeper.threadCount(), 0);
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(nRef)), stranger);
+        QCOMPARE(FakePlatform::setAffinityCalls(), nSetsBefore);
+        QCOMPARE(failures.count(), 0);
+        // Nothing is left to pin later either.
+        keeper.setProcessors(set("0"));
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(nRef)), stranger);
+    }
+
+    // What a check counts and drops, with and without a set to keep the
+    // threads on.
+    void keeperCheckOutcomes_data()
+    {
+        QTest::addColumn<QString>("processors");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("repinned");
+        QTest::addColumn<int>("threadsAfter");
+        QTest::addColumn<int>("failures");
+        QTest::newRow("ended, with a set") << "1" << "end" << 0 << 1 << 0;
+        QTest::newRow("ended, while the set is empty") << "" << "end" << 0 << 1 << 0;
+        QTest::newRow("drifted, re-pinned") << "1" << "drift" << 1 << 2 << 0;
+        QTest::newRow("drifted, the re-pin refused") << "1" << "drift refused" << 0 << 2 << 1;
+        QTest::newRow("drifted, while the set is empty") << "" << "drift" << 0 << 2 << 0;
+    }
+    void keeperCheckOutcomes()
+    {
+        QFETCH(QString, processors);
+        QFETCH(QString, change);
+        QFETCH(int, repinned);
+        QFETCH(int, threadsAfter);
+        QFETCH(int, failures);
+        ZuThreadKeeper keeper;
+        keeper.setCheckInterval(0);
+        keeper.setProcessors(set("1"));
+        std::vector<std::uintptr_t> vecRefs(2);
+        for (std::uintptr_t &nRef : vecRefs) {
+            inThread([&]() { nRef = FakePlatform::currentThreadRef(); });
+            QVERIFY(keeper.addNativeThread(ZuNativeThread(nRef)).isPinned());
+        }
+        keeper.setProcessors(set(qPrintable(processors)));
+        QSignalSpy failed(&keeper, &ZuThreadKeeper::pinFailed);
+        if (change == QLatin1String("end")) {
+            FakePlatform::setThreadFinished(vecRefs[0]);
+        } else {
+            FakePlatform::setThreadAffinityOf(vecRefs[0], { 0, 1 });
+            FakePlatform::setAffinityRefused(change == QLatin1String("drift refused"));
+        }
+        QCOMPARE(keeper.checkThreads(), repinned);
+        QCOMPARE(keeper.threadCount(), threadsAfter);
+        QCOMPARE(failed.count(), failures);
+        if (failures > 0)
+            QCOMPARE(failed.first().first().value<ZuPinResult>().error(), ZuPinResult::SystemRefused);
+        if (change != QLatin1String("end"))
+            QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[0])), set(repinned ? "1" : "0-1"));
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[1])), set("1"));
+    }
+
+    // A registration costs as many system calls with thousands of threads
+    // registered as with a few, in each form; so does taking the lowest
+    // free place of the spread.
+    void keeperRegistrationCost_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("by native handle") << "native";
+        QTest::newRow("from inside the thread") << "current";
+    }
+    void keeperRegistrationCost()
+    {
+        QFETCH(QString, form);
+        ZuThreadKeeper keeper;
+        keeper.setCheckInterval(0);
+        keeper.setProcessors(set("0-1,64-65"));
+        // Threads of the fake's table, made without a real thread each.
+        std::uintptr_t nNextRef = 0x40000000 + (form == QLatin1String("native") ? 0 : 0x100000);
+        const auto addFakeThreads = [&](int nCount) {
+            for (int i = 0; i < nCount; ++i) {
+                FakePlatform::setThreadAffinityOf(nNextRef, { 0 });
+                QVERIFY(keeper.addNativeThread(ZuNativeThread(nNextRef++)).isPinned());
+            }
+        };
+        const auto oneRegistration = [&]() {
+            std::uintptr_t nRef = 0;
+            if (form == QLatin1String("native")) {
+                inThread([&]() { nRef = FakePlatform::currentThreadRef(); });
+                const int nOpened = FakePlatform::threadCalls();
+                keeper.addNativeThread(ZuNativeThread(nRef));
+                return FakePlatform::threadCalls() - nOpened;
+            }
+            int nCalls = 0;
+            inThread([&]() {
+                nRef = FakePlatform::currentThreadRef();
+                const int nOpened = FakePlatform::threadCalls();
+                keeper.addCurrentThread();
+                nCalls = FakePlatform::threadCalls() - nOpened;
+            });
+            return nCalls;
+        };
+        addFakeThreads(8);
+        const int nFew = oneRegistration();
+        addFakeThreads(8000);
+        QCOMPARE(keeper.threadCount(), 8009);
+        const int nMany = oneRegistration();
+        QVERIFY(nFew > 0);
+        QCOMPARE(nMany, nFew);
+        // Places 0 to 8009 are taken; the place freed low down (1, an odd
+        // one: group 1) is taken before the top (8010: group 0).
+        const std::uintptr_t nFirstFake = 0x40000000 + (form == QLatin1String("native") ? 0 : 0x100000);
+        QVERIFY(keeper.removeNativeThread(ZuNativeThread(nFirstFake + 1)));
+        std::vector<std::uintptr_t> vecLast(2);
+        for (std::uintptr_t &nRef : vecLast) {
+            inThread([&]() {
+                nRef = FakePlatform::currentThreadRef();
+                keeper.addCurrentThread();
+            });
+        }
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecLast[0])), set("64-65"));
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecLast[1])), set("0-1"));
+    }
+
     // What the panel restores from the exact choice in the store.
     void storedChoice_data()
     {
