@@ -4,6 +4,7 @@
 #include "threadcalls.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -170,7 +171,9 @@ struct State
     std::vector<int> vecAllowedIds;
     bool bAllowedList;
     unsigned long nAvailabilityError;
-    int nAvailabilityCalls;
+    // Counted from every thread that reads the availability (pool workers pin
+    // themselves); the rest of the state is set by the test's own thread.
+    std::atomic<int> nAvailabilityCalls;
     bool bQueryAvailable;
     int32_t nQueryStatus;
     std::function<int32_t(int)> statusFunction;
