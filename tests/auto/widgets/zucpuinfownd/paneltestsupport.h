@@ -6,17 +6,38 @@
 
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
+#include "zuprocessorset.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>
 #include <QtCore/QTimer>
+#include <QtCore/QVector>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLayout>
 #include <QtTest/QTest>
 
+#include <vector>
+
 namespace PanelTest {
+
+// The set a list text names ("0-3,8"); a bad list in a test is the test's fault.
+inline ZuProcessorSet setOf(const QString &strList)
+{
+    bool bOk = false;
+    const ZuProcessorSet set = ZuProcessorSet::fromListText(strList, &bOk);
+    if (!bOk)
+        qFatal("bad processor list in a test: %s", qPrintable(strList));
+    return set;
+}
+
+// The ids a list text names, in increasing order.
+inline std::vector<int> idsOf(const QString &strList)
+{
+    const QVector<int> vecIds = setOf(strList).toVector();
+    return std::vector<int>(vecIds.begin(), vecIds.end());
+}
 
 // Meters in the order of the panel's layout, which is processor order.
 inline QList<ZuCpuInfoWidget *> metersOf(const ZuCpuInfoWnd &panel)

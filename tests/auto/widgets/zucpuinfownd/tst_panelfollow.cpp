@@ -35,16 +35,10 @@ using namespace PanelTest;
 
 namespace {
 
-const char s_szChoiceKey[] = "ExactChoice";
+using PanelTest::idsOf;
+using PanelTest::setOf;
 
-ZuProcessorSet setOf(const QString &strList)
-{
-    bool bOk = false;
-    const ZuProcessorSet set = ZuProcessorSet::fromListText(strList, &bOk);
-    if (!bOk)
-        qFatal("bad processor list in a test: %s", qPrintable(strList));
-    return set;
-}
+const char s_szChoiceKey[] = "ExactChoice";
 
 ZuProcessorSet setOf(const std::vector<int> &vecIds)
 {
@@ -52,12 +46,6 @@ ZuProcessorSet setOf(const std::vector<int> &vecIds)
     for (int nId : vecIds)
         set.insert(nId);
     return set;
-}
-
-std::vector<int> idsOf(const QString &strList)
-{
-    const QVector<int> vecIds = setOf(strList).toVector();
-    return std::vector<int>(vecIds.begin(), vecIds.end());
 }
 
 // A thread of the fake's table that has come and gone; the table keeps it

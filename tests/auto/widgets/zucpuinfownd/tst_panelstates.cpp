@@ -33,6 +33,9 @@ using namespace PanelTest;
 
 namespace {
 
+using PanelTest::idsOf;
+using PanelTest::setOf;
+
 const char s_szKey[] = "SettingCpuCoreCount";
 const int s_nNoWrite = -99;
 
@@ -45,21 +48,6 @@ int cpuCount()
 bool sparseIds()
 {
     return !qEnvironmentVariableIsEmpty("ZU_FAKE_CPU_IDS");
-}
-
-ZuProcessorSet setOf(const QString &strList)
-{
-    bool bOk = false;
-    const ZuProcessorSet set = ZuProcessorSet::fromListText(strList, &bOk);
-    if (!bOk)
-        qFatal("bad processor list in a test: %s", qPrintable(strList));
-    return set;
-}
-
-std::vector<int> idsOf(const QString &strList)
-{
-    const QVector<int> vecIds = setOf(strList).toVector();
-    return std::vector<int>(vecIds.begin(), vecIds.end());
 }
 
 // Entry i: the id of meter i's processor.
