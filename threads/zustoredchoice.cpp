@@ -1,5 +1,7 @@
 #include "zustoredchoice.h"
 
+#include "messagequote.h"
+
 #include <QtCore/QStringList>
 
 namespace {
@@ -22,13 +24,9 @@ QString parseErrorText(ZuProcessorSet::ParseError error)
     return QString();
 }
 
-// The stored text as the log quotes it: long ones cut short.
-QString quoted(const QString &strText)
-{
-    const int nMax = 64;
-    return QLatin1Char('"') + (strText.size() > nMax ? strText.left(nMax) + QStringLiteral("...") : strText)
-           + QLatin1Char('"');
-}
+// The stored text as the log quotes it: cut shorter than elsewhere, since
+// the line goes into the small diagnostic log.
+const int StoredTextQuoteLength = 64;
 
 } // namespace
 
@@ -57,7 +55,7 @@ ZuStoredChoice::Restore ZuStoredChoice::restore(const QVariant &stored, const Zu
     if (!bOk) {
         restore.outcome = Unreadable;
         restore.strLog = QStringLiteral("the stored processor list %1 cannot be read (%2 at offset %3); the count holds")
-                             .arg(quoted(strText), parseErrorText(error))
+                             .arg(ZuMessage::quoted(strText, StoredTextQuoteLength), parseErrorText(error))
                              .arg(nPosition);
         return restore;
     }
@@ -67,7 +65,7 @@ ZuStoredChoice::Restore ZuStoredChoice::restore(const QVariant &stored, const Zu
     if (restore.enabled.isEmpty()) {
         restore.outcome = NoneAvailable;
         restore.strLog = QStringLiteral("no processor of the stored list %1 is available (%2 are); the count holds")
-                             .arg(quoted(strText), available.toListText());
+                             .arg(ZuMessage::quoted(strText, StoredTextQuoteLength), available.toListText());
         return restore;
     }
     if (missing.isEmpty()) {
@@ -76,7 +74,7 @@ ZuStoredChoice::Restore ZuStoredChoice::restore(const QVariant &stored, const Zu
     }
     restore.outcome = RestoredInPart;
     restore.strLog = QStringLiteral("processors %1 of the stored list are not available now and stay chosen")
-                         .arg(quoted(missing.toListText()));
+                         .arg(ZuMessage::quoted(missing.toListText(), StoredTextQuoteLength));
     return restore;
 }
 

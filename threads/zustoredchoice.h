@@ -38,7 +38,9 @@ public:
         // The user's choice as stored (empty when the value gave none).
         ZuProcessorSet choice;
         // Why the value was not used in full; empty when it was, or when
-        // nothing was stored.
+        // nothing was stored. The stored text stands in it as messages
+        // quote outside input (ZuMessage::quoted): cut short, and with no
+        // character that could act on a terminal or break the log's line.
         QString strLog;
     };
 

@@ -88,23 +88,6 @@ ZuPref *hostPref()
     return pApplication ? pApplication->pref() : 0;
 }
 
-// A text that quotes a stored value, with every control character written
-// as \xNN: it goes into the log and to the host's messages, where such a
-// character could act on a terminal.
-QString withoutControls(const QString &strText)
-{
-    QString strResult;
-    strResult.reserve(strText.size());
-    for (const QChar c : strText) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            strResult += QString::asprintf(u > 0xff ? "\\u%04x" : "\\x%02x", unsigned(u));
-        else
-            strResult += c;
-    }
-    return strResult;
-}
-
 } // namespace
 
 ZuCpuInfoWnd::Private::Private(ZuCpuInfoWnd *pPanel)
@@ -293,7 +276,7 @@ void ZuCpuInfoWnd::Private::restoreExactChoice()
     const ZuStoredChoice::Restore restore =
         ZuStoredChoice::restore(pPref->value(strExactChoiceKey), pSelection->availableProcessors());
     if (!restore.strLog.isEmpty())
-        LOG_FAILURE(withoutControls(QStringLiteral("%1: %2").arg(strExactChoiceKey, restore.strLog)));
+        LOG_FAILURE(QStringLiteral("%1: %2").arg(strExactChoiceKey, restore.strLog));
     switch (restore.outcome) {
     case ZuStoredChoice::Restored:
     case ZuStoredChoice::RestoredInPart:
@@ -307,7 +290,7 @@ void ZuCpuInfoWnd::Private::restoreExactChoice()
     case ZuStoredChoice::Unreadable:
     case ZuStoredChoice::EmptyList:
     case ZuStoredChoice::NoneAvailable:
-        strExactChoiceProblem = withoutControls(restore.strLog);
+        strExactChoiceProblem = restore.strLog;
         return;
     case ZuStoredChoice::NothingStored:
         return;

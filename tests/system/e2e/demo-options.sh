@@ -244,7 +244,7 @@ printf '[General]\nDemoEnabledProcessors="\033[2J\a%s"\nSettingCpuCoreCount="%s"
     "$(head -c 100000 /dev/zero | tr '\0' 9)" "$(printf '\033]0;x\a')" >"$WORK/prefs.ini"
 run --prefs "$WORK/prefs.ini" --quit-after 1.5
 check "hostile stored values still run" ready_is 0xf 4 0-3
-check "hostile stored values are reported escaped" err_has 'DemoEnabledProcessors: the stored processor list "\\x1b\[2J\\x079*\.\.\."'
+check "hostile stored values are reported escaped" err_has "DemoEnabledProcessors: the stored processor list '\\\\x1b\\[2J\\\\x079*\\.\\.\\.'"
 check "no control byte in the messages" eval '! LC_ALL=C grep -q "[[:cntrl:]]" <(tr -d "\n" <"$WORK/err")'
 check "no message line longer than 400 bytes" eval '[ "$(awk "{ if (length > m) m = length } END { print m + 0 }" "$WORK/err")" -le 400 ]'
 

@@ -716,11 +716,11 @@ void tst_PanelStates::exactChoiceRestored_data()
     QTest::newRow("every processor") << QByteArray("0-39") << QString() << QString()
                                      << "0-39" << QString() << false;
     QTest::newRow("an offline processor among them")
-        << QByteArray("\"5-7\"") << QString() << "6" << "5,7" << "processors \"6\" of the stored list" << false;
+        << QByteArray("\"5-7\"") << QString() << "6" << "5,7" << "processors '6' of the stored list" << false;
     QTest::newRow("processors not allowed among them")
-        << QByteArray("\"2-5\"") << "0-3" << QString() << "2-3" << "\"4-5\"" << false;
+        << QByteArray("\"2-5\"") << "0-3" << QString() << "2-3" << "'4-5'" << false;
     QTest::newRow("processors the machine lacks") << QByteArray("\"3,40-63\"") << QString() << QString()
-                                                  << "3" << "\"40-63\"" << false;
+                                                  << "3" << "'40-63'" << false;
     QTest::newRow("unreadable") << QByteArray("\"1,,2\"") << QString() << QString()
                                 << "0-1" << "cannot be read (an empty element at offset 2)" << true;
     QTest::newRow("not a list") << QByteArray("\"0x3\"") << QString() << QString()
@@ -730,20 +730,20 @@ void tst_PanelStates::exactChoiceRestored_data()
     QTest::newRow("only processors not allowed") << QByteArray("\"5-9\"") << "0-3" << QString()
                                                  << "0-1" << "is available (0-3 are)" << true;
     QTest::newRow("only offline processors") << QByteArray("\"2\"") << QString() << "2" << "0-1"
-                                             << "no processor of the stored list \"2\"" << true;
+                                             << "no processor of the stored list '2'" << true;
     QTest::newRow("empty") << QByteArray("\"\"") << QString() << QString() << "0-1" << "is empty" << true;
     QTest::newRow("a huge number") << QByteArray("\"99999999999\"") << QString() << QString()
                                    << "0-1" << "a processor number too large" << true;
     QTest::newRow("a huge text") << ("\"" + QByteArray(100000, '9') + "\"") << QString() << QString()
                                  << "0-1" << "a processor number too large" << true;
     QTest::newRow("control characters") << QByteArray("\"\x1b[2J\x07\"") << QString() << QString()
-                                        << "0-1" << "\"\\x1b[2J\\x07\" cannot be read" << true;
+                                        << "0-1" << "'\\x1b[2J\\x07' cannot be read" << true;
     QByteArray baLong;
     for (int nId = 0; nId < 20000; nId += 2)
         baLong += QByteArray::number(nId) + ',';
     baLong.chop(1);
     QTest::newRow("a long list") << ("\"" + baLong + "\"") << QString() << QString()
-                                 << "0-38:2" << "\"40,42,44," << false;
+                                 << "0-38:2" << "'40,42,44," << false;
 }
 
 void tst_PanelStates::exactChoiceRestored()

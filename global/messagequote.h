@@ -3,7 +3,7 @@
 
 // Outside input (a stored value, a command-line argument, a file name) as
 // a message quotes it: in single quotes, cut after MessageQuoteLength
-// characters with "..." after the cut, and with every character that could
+// characters (or fewer where asked) with "..." after the cut, and with every character that could
 // act on a terminal or break the line written as an escape: \n, \r, \t,
 // \' and \xNN (\uNNNN above 0xff) for the other control characters (C0,
 // DEL, C1) and the Unicode line and paragraph separators. A backslash
@@ -16,10 +16,12 @@ namespace ZuMessage {
 
 const int MessageQuoteLength = 200;
 
-inline QString quoted(const QString &strText)
+// nMaxLength: where to cut, for a message that must stay shorter (a line
+// of the diagnostic log).
+inline QString quoted(const QString &strText, int nMaxLength = MessageQuoteLength)
 {
     QString strResult(QLatin1Char('\''));
-    const int nLength = strText.size() < MessageQuoteLength ? strText.size() : MessageQuoteLength;
+    const int nLength = strText.size() < nMaxLength ? strText.size() : nMaxLength;
     for (int i = 0; i < nLength; ++i) {
         const ushort c = strText.at(i).unicode();
         switch (c) {
