@@ -8,8 +8,9 @@
 #   unsigned long long on 64-bit Windows and unsigned int on 32-bit;
 # - moc's qt_static_metacall is exported on Windows only (Qt's Windows
 #   export of QObject classes);
-# - what ELF exports as vague linkage (standard library templates, type
-#   name strings, function-local statics, linker symbols) Windows does not.
+# - what ELF exports as vague linkage (standard library templates and their
+#   type information, such as std::shared_ptr's counter base, type name
+#   strings, function-local statics, linker symbols) Windows does not.
 set -euo pipefail
 
 [ $# -eq 2 ] || { echo "usage: $0 <libzucpuinfo.so> <zucpuinfo.dll>" >&2; exit 2; }
@@ -27,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 normalise() { c++filt | sed -e 's/unsigned long long/size_t/g' -e 's/unsigned long/size_t/g' -e 's/unsigned int/size_t/g' | sort -u; }
 
 nm -D --defined-only "$SO" | awk '{print $3}' | normalise \
-    | grep -v -e '^std::' -e '^void std::' -e '^__gnu_cxx::' -e '^typeinfo name for ' -e '::unknown$' \
+    | grep -v -e '^std::' -e '^void std::' -e '^__gnu_cxx::' -e '^typeinfo name for ' -e '^typeinfo for std::' -e '::unknown$' \
               -e '::__digits$' -e '^_edata$' -e '^_end$' -e '^__bss_start$' -e '^_init$' -e '^_fini$' \
               -e ' std::_Rb_tree' -e '^std::_Rb_tree' > "$work/linux" || true
 "$OBJDUMP" -p "$DLL" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
