@@ -117,10 +117,13 @@ window_resize() {
 
 # wtype's keyboard is a new device, whose keys can come before the client
 # has taken its key map: it waits before typing, and Ctrl+Q goes again
-# while the demo has not quit after a while.
+# while the demo has not quit after a while. The keys go to the window
+# sway has focused: the demo's window is focused before each try, as the
+# X11 runs do, since a popup of the demo's (its tooltip) may have had it.
 demo_quit() {
     local tries
     for tries in 1 2 3 4 5; do
+        sway_say "[pid=$DEMO_PID] focus"
         wtype -s 700 -M ctrl q -m ctrl 2>>"$WORK/wtype.log"
         gone() { ! kill -0 "$DEMO_PID" 2>/dev/null; }
         poll_until 3 gone && return 0
