@@ -179,6 +179,23 @@ bool resultAsNobody(const std::function<QByteArray()> &work, QByteArray &baResul
     return true;
 }
 
+// Whether the user nobody can reach the folder: every folder above it
+// lets others through. A checkout in a private folder (0700) does not,
+// and a write as nobody there fails for that reason alone.
+bool nobodyReaches(const QString &strFolder)
+{
+    QString strPath = QDir(strFolder).absolutePath();
+    for (;;) {
+        const QString strParent = QFileInfo(strPath).path();
+        if (strParent == strPath)
+            return true;
+        struct stat info;
+        if (::stat(QFile::encodeName(strParent).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        strPath = strParent;
+    }
+}
+
 // WriteOutcome::of() as the user nobody (see resultAsNobody()).
 bool outcomeAsNobody(const QString &strPath, int nValue, WriteOutcome &outcome, QString &strWhyNot)
 {
@@ -760,6 +777,10 @@ void tst_ZuFc0::writeOfFileContents()
         const QByteArray baPath = QFile::encodeName(strPath);
         QCOMPARE(::chmod(baPath.constData(), strKind == QLatin1String("unreadable") ? 0 : 0444), 0);
         QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        if (::geteuid() == 0 && !nobodyReaches(m_dir.path())) {
+            ::chmod(baPath.constData(), 0644);
+            QSKIP("the test's folder lies in a folder the user nobody cannot enter");
+        }
         QString strWhyNot;
         const bool bRan = outcomeAsNobody(strPath, 5, outcome, strWhyNot);
         ::chmod(baPath.constData(), 0644);
@@ -882,6 +903,8 @@ void tst_ZuFc0::failedWriteLeavesFileAsItWas()
         QCOMPARE(file.write(baContent), qint64(baContent.size()));
     }
     if (::geteuid() == 0) {
+        if (!nobodyReaches(m_dir.path()))
+            QSKIP("the test's folder lies in a folder the user nobody cannot enter");
         QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
         QCOMPARE(::chown(QFile::encodeName(strFolder).constData(), NobodyId, NobodyId), 0);
         QCOMPARE(::chown(baPath.constData(), NobodyId, NobodyId), 0);
