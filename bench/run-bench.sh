@@ -181,5 +181,5 @@ fi
 
 if [ "$IDLE" -eq 1 ]; then
     echo
-    "$HERE/idle-cost.sh" "$BUILD/demo/zucpuinfo-demo"
+    "$HERE/idle-cost.sh" "$BUILD/examples/demo/zucpuinfo-demo"
 fi

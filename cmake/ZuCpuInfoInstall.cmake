@@ -8,7 +8,7 @@
 #               gives ZuCpuInfo::zucpuinfo (and ZuCpuInfo::zufc0)
 #   lib/pkgconfig/zucpuinfo-qt5.pc
 #   share/zucpuinfo-qt5/translations/  the compiled translations
-#               (installed by translations/translations.cmake)
+#               (installed by src/translations/translations.cmake)
 #   lib/qt5/plugins/designer/  the Qt Designer plugin, if built
 #   bin/zucpuload-qt5
 # On Windows the DLLs and programs keep their plain names (zucpuinfo.dll).
@@ -28,7 +28,7 @@ set(zu_zufc0_includedir "${CMAKE_INSTALL_INCLUDEDIR}/zufc0${ZUCPUINFO_QT_SUFFIX}
 
 # An exported target may name source folders only for the build tree.
 set_property(TARGET zufc0 PROPERTY INTERFACE_INCLUDE_DIRECTORIES
-    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/zufc0>"
+    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src/zufc0>"
     "$<INSTALL_INTERFACE:${zu_zufc0_includedir}>")
 
 # The installed zucpuinfo finds zufc0 beside itself, wherever the prefix
@@ -44,9 +44,9 @@ install(TARGETS zucpuinfo zufc0 EXPORT ZuCpuInfoTargets
 get_property(zu_public_headers GLOBAL PROPERTY ZUCPUINFO_PUBLIC_HEADERS)
 install(FILES ${zu_public_headers} DESTINATION ${ZUCPUINFO_INSTALL_INCLUDEDIR})
 install(FILES
-    ${PROJECT_SOURCE_DIR}/zufc0/zufc0global.h
-    ${PROJECT_SOURCE_DIR}/zufc0/zupref.h
-    ${PROJECT_SOURCE_DIR}/zufc0/zuapplication.h
+    ${PROJECT_SOURCE_DIR}/src/zufc0/zufc0global.h
+    ${PROJECT_SOURCE_DIR}/src/zufc0/zupref.h
+    ${PROJECT_SOURCE_DIR}/src/zufc0/zuapplication.h
     DESTINATION ${zu_zufc0_includedir})
 
 if(TARGET zucpuload)

@@ -14,7 +14,7 @@
 find_package(Qt${ZUCPUINFO_QT_MAJOR} REQUIRED COMPONENTS LinguistTools)
 
 set(ZUCPUINFO_LANGUAGES de fr ja zh_CN)
-set(zu_ts_dir ${PROJECT_SOURCE_DIR}/translations)
+set(zu_ts_dir ${PROJECT_SOURCE_DIR}/src/translations)
 set(zu_qm_dir ${PROJECT_BINARY_DIR}/translations)
 file(MAKE_DIRECTORY ${zu_qm_dir})
 
@@ -56,15 +56,15 @@ add_custom_command(OUTPUT ${zu_qrc_cpp}
 set_source_files_properties(${zu_qrc_cpp} PROPERTIES SKIP_AUTOGEN ON)
 
 target_sources(zucpuinfo_widgets PRIVATE
-    ${PROJECT_SOURCE_DIR}/widgets/zucpuinfotranslation.h
-    ${PROJECT_SOURCE_DIR}/widgets/zucpuinfotranslation.cpp
+    ${PROJECT_SOURCE_DIR}/src/widgets/zucpuinfotranslation.h
+    ${PROJECT_SOURCE_DIR}/src/widgets/zucpuinfotranslation.cpp
     ${zu_qrc_cpp})
-zu_add_public_header(${PROJECT_SOURCE_DIR}/widgets/zucpuinfotranslation.h)
+zu_add_public_header(${PROJECT_SOURCE_DIR}/src/widgets/zucpuinfotranslation.h)
 install(FILES ${ZUCPUINFO_QM_FILES} DESTINATION ${ZUCPUINFO_INSTALL_TRANSLATIONSDIR})
 
 add_custom_target(zucpuinfo_lupdate
     COMMAND Qt${ZUCPUINFO_QT_MAJOR}::lupdate -silent -locations none -no-obsolete -source-language en
-            ${PROJECT_SOURCE_DIR}/widgets ${PROJECT_SOURCE_DIR}/processors
+            ${PROJECT_SOURCE_DIR}/src/widgets ${PROJECT_SOURCE_DIR}/src/processors
             -ts ${ZUCPUINFO_TS_FILES}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Refreshing the .ts files from the sources"

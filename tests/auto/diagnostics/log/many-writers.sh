@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tests/auto/diagnostics/diagnostics/many-writers.sh <build-dir> [RUNS] [REPORTS]
+# tests/auto/diagnostics/log/many-writers.sh <build-dir> [RUNS] [REPORTS]
 # Runs the diagnostic log's many-writer case RUNS times (10), with REPORTS
 # reports per writer (2000), the whole test pinned to two processors with
 # taskset where there is one, each run in a temporary folder of its own,
@@ -9,7 +9,7 @@
 set -euo pipefail
 
 [ $# -ge 1 ] && [ $# -le 3 ] || { echo "usage: $0 <build-dir> [RUNS] [REPORTS]" >&2; exit 2; }
-TEST="$1/tests/auto/diagnostics/diagnostics/tst_diagnostics"
+TEST="$1/tests/auto/diagnostics/log/tst_diagnostics"
 RUNS=${2:-10}
 REPORTS=${3:-2000}
 [ -x "$TEST" ] || { echo "$0: no $TEST; build the tests first" >&2; exit 2; }

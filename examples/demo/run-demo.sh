@@ -11,7 +11,7 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 BUILD=$1; shift
-DEMO=$BUILD/demo/zucpuinfo-demo
+DEMO=$BUILD/examples/demo/zucpuinfo-demo
 if [ ! -x "$DEMO" ]; then
     echo "run-demo: $DEMO is missing; build first (./run demo, or cmake --build $BUILD)" >&2
     exit 1
