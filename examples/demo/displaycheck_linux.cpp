@@ -247,12 +247,6 @@ bool isWayland(const QByteArray &baName)
     return baName == "wayland" || baName.startsWith("wayland-");
 }
 
-// An environment variable's value as a message quotes outside input.
-QString quoted(const QByteArray &baValue)
-{
-    return ZuMessage::quoted(QString::fromLocal8Bit(baValue));
-}
-
 } // namespace
 
 QString missingDisplay()
@@ -275,7 +269,7 @@ QString missingDisplay()
                 return QStringLiteral("QT_QPA_PLATFORM is wayland, but no compositor answers "
                                       "(WAYLAND_DISPLAY is not set)");
             return QStringLiteral("QT_QPA_PLATFORM is wayland, but no compositor answers at WAYLAND_DISPLAY %1%2")
-                .arg(quoted(baWayland), strWhy);
+                .arg(ZuMessage::quoted(baWayland), strWhy);
         }
         if (!onlyNamed(baPlatform, isX11))
             return QString();
@@ -283,7 +277,7 @@ QString missingDisplay()
             return QStringLiteral("QT_QPA_PLATFORM is xcb, but DISPLAY is not set");
         QString strWhy;
         if (!xServerAnswers(&strWhy))
-            return QStringLiteral("the X server at DISPLAY %1 does not answer%2").arg(quoted(baDisplay), strWhy);
+            return QStringLiteral("the X server at DISPLAY %1 does not answer%2").arg(ZuMessage::quoted(baDisplay), strWhy);
         return QString();
     }
 
@@ -296,10 +290,10 @@ QString missingDisplay()
     if (!baWayland.isEmpty() && !bX11Session) {
         QString strWhy;
         if (!compositorAnswers(&strWhy)) {
-            strWayland = QStringLiteral("no compositor answers at WAYLAND_DISPLAY %1%2").arg(quoted(baWayland), strWhy);
+            strWayland = QStringLiteral("no compositor answers at WAYLAND_DISPLAY %1%2").arg(ZuMessage::quoted(baWayland), strWhy);
         } else if (!waylandPluginInstalled()) {
             strWayland = QStringLiteral("Qt's wayland platform plugin is not installed for WAYLAND_DISPLAY %1")
-                             .arg(quoted(baWayland));
+                             .arg(ZuMessage::quoted(baWayland));
         } else {
             qputenv("QT_QPA_PLATFORM", "wayland");
             return QString();
@@ -315,7 +309,7 @@ QString missingDisplay()
     }
     QString strWhy;
     if (!xServerAnswers(&strWhy))
-        return strAnd + QStringLiteral("the X server at DISPLAY %1 does not answer%2").arg(quoted(baDisplay), strWhy);
+        return strAnd + QStringLiteral("the X server at DISPLAY %1 does not answer%2").arg(ZuMessage::quoted(baDisplay), strWhy);
     // X11 it is: said outright, so that a Qt that would try Wayland first
     // does not stop at a compositor that is not there.
     if (!baWayland.isEmpty() && !bX11Session)

@@ -10,6 +10,7 @@
 // stands as it is, so that a Windows path reads as one. A 1 MB value stays
 // one short line, and "ESC[2J" cannot clear the user's screen.
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 namespace ZuMessage {
@@ -41,6 +42,13 @@ inline QString quoted(const QString &strText, int nMaxLength = MessageQuoteLengt
     if (strText.size() > nLength)
         strResult += QLatin1String("...");
     return strResult + QLatin1Char('\'');
+}
+
+// The same for bytes in the local encoding (an environment variable, a
+// name the system handed over).
+inline QString quoted(const QByteArray &baLocal8Bit, int nMaxLength = MessageQuoteLength)
+{
+    return quoted(QString::fromLocal8Bit(baLocal8Bit), nMaxLength);
 }
 
 } // namespace ZuMessage
