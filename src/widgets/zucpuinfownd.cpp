@@ -17,9 +17,6 @@
 #include <QtCore/QVariant>
 #include <QtGui/QResizeEvent>
 
-#include <algorithm>
-#include <numeric>
-#include <tuple>
 
 namespace {
 
@@ -37,22 +34,6 @@ void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopo
         return;
     for (int i = 0; i < lstMeters.size(); ++i)
         lstMeters.at(i)->setPlaceText(topology.placeText(CZuCpuInfoEx::GetProcessorId(i)));
-}
-
-// The meters' indices in the order of package, node, core and thread;
-// processors of which a part is unknown come first within the others
-// (unknown is -1), in id order.
-QVector<int> topologyOrder(const QVector<int> &vecIds, const ZuProcessorTopology &topology)
-{
-    QVector<int> vecOrder(vecIds.size());
-    std::iota(vecOrder.begin(), vecOrder.end(), 0);
-    auto key = [&](int i) {
-        const int nId = vecIds.at(i);
-        return std::make_tuple(topology.package(nId), topology.node(nId), topology.core(nId),
-                               topology.thread(nId), nId);
-    };
-    std::stable_sort(vecOrder.begin(), vecOrder.end(), [&](int a, int b) { return key(a) < key(b); });
-    return vecOrder;
 }
 
 // The host's store, looked up anew each time: the host may replace it.
@@ -275,7 +256,7 @@ void ZuCpuInfoWnd::resizeEvent(QResizeEvent *e)
 {
     // The wrapped rows give their meters their widths themselves.
     if (d->nMinMeterWidth <= 0)
-        d->fitRowWidths(e->size().width());
+        d->pLayout->fitRowWidths(e->size().width());
 }
 
 void ZuCpuInfoWnd::setMinimumMeterWidth(int nWidth)
@@ -363,38 +344,8 @@ void ZuCpuInfoWnd::Private::finishUserChange(MeterParts parts)
 
 void ZuCpuInfoWnd::Private::arrangeMeters()
 {
-    const QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
-    const QVector<int> &vecIds = choice().vecIds;
-    QVector<int> vecOrder(lstMeters.size());
-    std::iota(vecOrder.begin(), vecOrder.end(), 0);
-    const bool bWrapped = nMinMeterWidth > 0;
-    if (bWrapped && bTopologyOrder)
-        vecOrder = topologyOrder(vecIds, topology);
-    // Tab goes from meter to meter in the order they are shown; each
-    // package and node begins a block of its own.
-    QList<QWidget *> lstShown;
-    QVector<bool> vecNewBlock;
-    for (int k = 0; k < vecOrder.size(); ++k) {
-        lstShown.append(lstMeters.at(vecOrder.at(k)));
-        if (k > 0)
-            QWidget::setTabOrder(lstShown.at(k - 1), lstShown.at(k));
-        const int nId = vecIds.at(vecOrder.at(k));
-        const int nPrevious = k > 0 ? vecIds.at(vecOrder.at(k - 1)) : -1;
-        vecNewBlock.append(bTopologyOrder && k > 0
-                           && (topology.package(nId) != topology.package(nPrevious)
-                               || topology.node(nId) != topology.node(nPrevious)));
-    }
-    pLayout->setMeters(lstShown, nMinMeterWidth, vecNewBlock);
-    if (!bWrapped)
-        fitRowWidths(q->width());
+    pLayout->arrangeMeters(q->m_lstCpuWidget, choice().vecIds, topology, nMinMeterWidth, bTopologyOrder);
+    if (nMinMeterWidth <= 0)
+        pLayout->fitRowWidths(q->width());
     q->updateGeometry();
-}
-
-void ZuCpuInfoWnd::Private::fitRowWidths(int nPanelWidth)
-{
-    // Never negative: QWidget would turn a negative fixed width into 0
-    // anyway, but warn about it once per meter and resize.
-    const int nWidth = ZuMeterFlowLayout::meterWidth(q->m_lstCpuWidget.size(), nPanelWidth);
-    for (ZuCpuInfoWidget *pMeter : q->m_lstCpuWidget)
-        pMeter->setFixedWidth(nWidth);
 }

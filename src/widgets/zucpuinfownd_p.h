@@ -41,8 +41,6 @@ public:
     void finishUserChange(MeterParts parts);
     /// Lays the meters out anew: the single row or the wrapped rows.
     void arrangeMeters();
-    /// Gives the single row's meters their width at \a nPanelWidth.
-    void fitRowWidths(int nPanelWidth);
 
     ZuCpuInfoWnd *const q;
     ZuProcessorTopology topology;

@@ -1,6 +1,13 @@
 #include "zumeterflowlayout.h"
 
+#include "zucpuinfowidget.h"
+#include "zuprocessortopology.h"
+
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -9,6 +16,22 @@ int shareOf(int nColumns, int nPanelWidth)
 {
     const int nContent = nPanelWidth - 2 * ZuMeterFlowLayout::s_nMargin;
     return (nContent - ZuMeterFlowLayout::s_nSpacing * (nColumns - 1)) / nColumns;
+}
+
+// The meters' indices in the order of package, node, core and thread;
+// processors of which a part is unknown come first within the others
+// (unknown is -1), in id order.
+QVector<int> topologyOrder(const QVector<int> &vecIds, const ZuProcessorTopology &topology)
+{
+    QVector<int> vecOrder(vecIds.size());
+    std::iota(vecOrder.begin(), vecOrder.end(), 0);
+    auto key = [&](int i) {
+        const int nId = vecIds.at(i);
+        return std::make_tuple(topology.package(nId), topology.node(nId), topology.core(nId),
+                               topology.thread(nId), nId);
+    };
+    std::stable_sort(vecOrder.begin(), vecOrder.end(), [&](int a, int b) { return key(a) < key(b); });
+    return vecOrder;
 }
 
 } // namespace
@@ -57,6 +80,42 @@ void ZuMeterFlowLayout::setMeters(const QList<QWidget *> &lstMeters, int nMinWid
     if (!isWrapped() && !lstMeters.isEmpty())
         addStretch(0);
     invalidate();
+}
+
+void ZuMeterFlowLayout::arrangeMeters(const QList<ZuCpuInfoWidget *> &lstMeters, const QVector<int> &vecIds,
+                                      const ZuProcessorTopology &topology, int nMinWidth, bool bTopologyOrder)
+{
+    QVector<int> vecOrder(lstMeters.size());
+    std::iota(vecOrder.begin(), vecOrder.end(), 0);
+    if (nMinWidth > 0 && bTopologyOrder)
+        vecOrder = topologyOrder(vecIds, topology);
+    QList<QWidget *> lstShown;
+    QVector<bool> vecNewBlock;
+    for (int k = 0; k < vecOrder.size(); ++k) {
+        lstShown.append(lstMeters.at(vecOrder.at(k)));
+        if (k > 0)
+            QWidget::setTabOrder(lstShown.at(k - 1), lstShown.at(k));
+        const int nId = vecIds.at(vecOrder.at(k));
+        const int nPrevious = k > 0 ? vecIds.at(vecOrder.at(k - 1)) : -1;
+        vecNewBlock.append(bTopologyOrder && k > 0
+                           && (topology.package(nId) != topology.package(nPrevious)
+                               || topology.node(nId) != topology.node(nPrevious)));
+    }
+    setMeters(lstShown, nMinWidth, vecNewBlock);
+}
+
+void ZuMeterFlowLayout::fitRowWidths(int nPanelWidth)
+{
+    // Never negative: QWidget would turn a negative fixed width into 0
+    // anyway, but warn about it once per meter and resize.
+    QList<ZuCpuInfoWidget *> lstMeters;
+    for (int i = 0; i < count(); ++i) {
+        if (ZuCpuInfoWidget *pMeter = qobject_cast<ZuCpuInfoWidget *>(itemAt(i)->widget()))
+            lstMeters.append(pMeter);
+    }
+    const int nWidth = meterWidth(lstMeters.size(), nPanelWidth);
+    for (ZuCpuInfoWidget *pMeter : lstMeters)
+        pMeter->setFixedWidth(nWidth);
 }
 
 template <typename Place>

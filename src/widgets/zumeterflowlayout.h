@@ -6,6 +6,8 @@
 #include <QtWidgets/QBoxLayout>
 
 class QWidget;
+class ZuCpuInfoWidget;
+class ZuProcessorTopology;
 
 /// The panel's layout of its meters, in one of two modes:
 /// - the single row: the meters side by side from the left, followed by a
@@ -57,6 +59,16 @@ public:
     /// wide otherwise, where \a vecNewBlock[k] begins a new block with
     /// meter k (missing entries begin none).
     void setMeters(const QList<QWidget *> &lstMeters, int nMinWidth, const QVector<bool> &vecNewBlock);
+    /// Lays out the panel's meters \a lstMeters, of the processors with ids
+    /// \a vecIds, anew (setMeters()): in processor order, or for the
+    /// wrapped rows with \a bTopologyOrder in the order of package, node,
+    /// core and thread, each package and node a block of its own. Tab goes
+    /// from meter to meter in the order they are shown.
+    void arrangeMeters(const QList<ZuCpuInfoWidget *> &lstMeters, const QVector<int> &vecIds,
+                       const ZuProcessorTopology &topology, int nMinWidth, bool bTopologyOrder);
+    /// Gives every meter of the single row its width at \a nPanelWidth
+    /// (meterWidth()).
+    void fitRowWidths(int nPanelWidth);
     /// Whether the meters wrap into rows.
     bool isWrapped() const { return m_nMinWidth > 0; }
 
