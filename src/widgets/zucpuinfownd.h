@@ -71,10 +71,10 @@ public:
     //! Qt Designer forms calls.
     explicit ZuCpuInfoWnd(QWidget *parent);
     //! Stops the refreshes; the meters and the selection go with the panel.
-    virtual ~ZuCpuInfoWnd();
+    ~ZuCpuInfoWnd() override;
 
     //! The height that the meters need, and no width (see above).
-    virtual QSize minimumSizeHint() const;
+    QSize minimumSizeHint() const override;
 
     //! Gives every meter this colour scheme; they repaint at once.
     void setColorScheme(ZuCpuInfoWidget::ColorScheme colorScheme);
@@ -82,7 +82,7 @@ public:
     //! meter's apart).
     ZuCpuInfoWidget::ColorScheme colorScheme() const;
 
-signals:
+Q_SIGNALS:
     //! The mean load of every refresh, as "CPU:%5.2f%" (a full stop as
     //! decimal separator whatever the locale), after every meter has its value.
     void totleCpuUsage(const QString &strTotleCpuUsage);
@@ -90,7 +90,7 @@ signals:
     //! onCpuEnableStatusChanged()), emitted before the preference is written.
     void cpuAffinityChanged(int mask);
 
-public slots:
+public Q_SLOTS:
     //! Takes a new sample and hands it to the meters (the timer calls it
     //! every second; a host call is an extra refresh).
     void showCpuUsage();
@@ -113,8 +113,11 @@ public slots:
     void setCpuAffinity(int mask);
 
 public:
-    //! The companion object with the set signals; never null, a child of the
-    //! panel, alive as long as it is.
+    //! The choice the panel shows and changes: the enable states, the
+    //! availability and the set signals; never null, a child of the panel,
+    //! alive as long as it is. A change made through it (its
+    //! setEnabledProcessors(), refreshAvailability()) shows on the meters
+    //! at once.
     ZuProcessorSelection *processorSelection() const;
     //! The ids of the enabled processors, never an unavailable one; the same
     //! as processorSelection()->enabledProcessors().
@@ -204,15 +207,17 @@ public:
 
 protected:
     //! Opens the group menu on a meter's context menu request while group selection is on.
-    virtual bool eventFilter(QObject *pWatched, QEvent *e);
+    bool eventFilter(QObject *pWatched, QEvent *e) override;
     //! Names the meters' places anew when the language changes.
-    virtual void changeEvent(QEvent *e);
+    void changeEvent(QEvent *e) override;
     //! Gives the single row's meters their width at the new panel width.
-    virtual void resizeEvent(QResizeEvent *e);
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     QTimer *m_pTimer;
     QList<ZuCpuInfoWidget *> m_lstCpuWidget;
+    //! Empty: the enable states are the selection's (processorSelection()).
+    //! Kept for the binary layout of the class.
     std::unique_ptr<ZuEnableStates> m_pEnableStates;
     QQueue<float> m_queCpuUsage;
     CZuCpuInfoEx m_cpuInfo;

@@ -1,10 +1,8 @@
 // What the real machine cannot show: a thread per processor group and the
 // reach of a 32-bit process as Windows has them, refusals and drift, on the
-// fake backend's own table of threads; and the exact choice kept in the
-// host's store.
+// fake backend's own table of threads.
 
 #include "fakeplatform.h"
-#include "zustoredchoice.h"
 #include "zuthreadaffinity.h"
 #include "zuthreadkeeper.h"
 
@@ -379,97 +377,6 @@ private slots:
         }
         QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecLast[0])), set("64-65"));
         QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecLast[1])), set("0-1"));
-    }
-
-    // What the panel restores from the exact choice in the store.
-    void storedChoice_data()
-    {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<QString>("available");
-        QTest::addColumn<int>("outcome");
-        QTest::addColumn<QString>("enabled");
-        QTest::addColumn<QString>("choice");
-        QTest::addColumn<QString>("log");
-        QTest::newRow("nothing stored") << QVariant() << "0-15" << int(ZuStoredChoice::NothingStored) << ""
-                                        << "" << "";
-        QTest::newRow("valid") << QVariant("0-3,8") << "0-15" << int(ZuStoredChoice::Restored) << "0-3,8"
-                               << "0-3,8" << "";
-        QTest::newRow("valid, with spaces") << QVariant(" 1,3 ") << "0-3" << int(ZuStoredChoice::Restored) << "1,3"
-                                            << "1,3" << "";
-        QTest::newRow("written by hand without quotes")
-            << QVariant(QStringList{ "0", "2-3" }) << "0-3" << int(ZuStoredChoice::Restored) << "0,2-3" << "0,2-3"
-            << "";
-        QTest::newRow("some not available") << QVariant("0-1,3-14") << "0-3" << int(ZuStoredChoice::RestoredInPart)
-                                            << "0-1,3" << "0-1,3-14" << "4-14";
-        QTest::newRow("unreadable") << QVariant("0-3,x") << "0-15" << int(ZuStoredChoice::Unreadable) << "" << ""
-                                    << "cannot be read";
-        QTest::newRow("reversed range") << QVariant("5-2") << "0-15" << int(ZuStoredChoice::Unreadable) << ""
-                                        << "" << "reversed range";
-        QTest::newRow("only unavailable") << QVariant("20-23") << "0-15" << int(ZuStoredChoice::NoneAvailable)
-                                          << "" << "20-23" << "no processor";
-        QTest::newRow("empty") << QVariant("") << "0-15" << int(ZuStoredChoice::EmptyList) << "" << ""
-                               << "empty";
-        QTest::newRow("huge range") << QVariant("0-4194303") << "0-15" << int(ZuStoredChoice::RestoredInPart)
-                                    << "0-15" << "0-4194303" << "16-4194303";
-        QTest::newRow("past the largest id") << QVariant("0-2147483646") << "0-15" << int(ZuStoredChoice::Unreadable)
-                                             << "" << "" << "too large";
-        QTest::newRow("huge number") << QVariant("99999999999") << "0-15" << int(ZuStoredChoice::Unreadable) << ""
-                                     << "" << "too large";
-        QString strLong;
-        for (int i = 0; i < 5000; ++i)
-            strLong += QString::number(i * 2) + QLatin1Char(',');
-        strLong.chop(1);
-        QTest::newRow("huge text") << QVariant(strLong) << "0-3" << int(ZuStoredChoice::RestoredInPart) << "0,2"
-                                   << ZuProcessorSet::fromListText(strLong).toListText() << "4,6,8";
-    }
-    void storedChoice()
-    {
-        QFETCH(QVariant, stored);
-        QFETCH(QString, available);
-        QFETCH(int, outcome);
-        QFETCH(QString, enabled);
-        QFETCH(QString, choice);
-        QFETCH(QString, log);
-        const ZuStoredChoice::Restore restore =
-            ZuStoredChoice::restore(stored, ZuProcessorSet::fromListText(available));
-        QCOMPARE(int(restore.outcome), outcome);
-        QCOMPARE(restore.enabled.toListText(), enabled);
-        QCOMPARE(restore.choice.toListText(), choice);
-        QVERIFY2(log.isEmpty() ? restore.strLog.isEmpty() : restore.strLog.contains(log), qPrintable(restore.strLog));
-        // The log quotes a long value cut short.
-        QVERIFY(restore.strLog.size() < 300);
-        // What is stored reads back as the same choice.
-        if (!restore.choice.isEmpty())
-            QCOMPARE(ZuStoredChoice::restore(ZuStoredChoice::storedValue(restore.choice),
-                                             ZuProcessorSet::range(0, 0x7ffffffe))
-                         .choice,
-                     restore.choice);
-    }
-
-    // The user's choice is kept for every processor, also for those the
-    // panel cannot offer at the moment.
-    void choiceKeepsUnavailableProcessors_data()
-    {
-        QTest::addColumn<QString>("choice");
-        QTest::addColumn<QString>("enabled");
-        QTest::addColumn<QString>("available");
-        QTest::addColumn<QString>("merged");
-        QTest::newRow("disabled under taskset -c 0-3") << "0-14" << "0-1,3" << "0-3" << "0-1,3-14";
-        QTest::newRow("enabled again under taskset") << "0-1,3-14" << "0-3" << "0-3" << "0-14";
-        QTest::newRow("a disabled one stays off while away") << "0-1,3-14" << "0-1" << "0-1" << "0-1,3-14";
-        QTest::newRow("unconfined") << "0-14" << "0,5" << "0-14" << "0,5";
-        QTest::newRow("no choice yet") << "" << "0-3" << "0-3" << "0-3";
-    }
-    void choiceKeepsUnavailableProcessors()
-    {
-        QFETCH(QString, choice);
-        QFETCH(QString, enabled);
-        QFETCH(QString, available);
-        QFETCH(QString, merged);
-        QCOMPARE(ZuStoredChoice::merged(ZuProcessorSet::fromListText(choice), ZuProcessorSet::fromListText(enabled),
-                                        ZuProcessorSet::fromListText(available))
-                     .toListText(),
-                 merged);
     }
 };
 

@@ -160,6 +160,7 @@ private slots:
     void availabilitySignalsAlone();
     void hostDeletesThePanelOnTheText();
     void selectionOfAPanelBeingDeleted();
+    void changesThroughTheSelectionShow();
     void queuedConnections();
     void unavailableTexts_data();
     void unavailableTexts();
@@ -563,6 +564,41 @@ void tst_PanelStates::selectionOfAPanelBeingDeleted()
     delete pPanel;
     QVERIFY(!pSelection);
     QCOMPARE(lstSeen, QStringList() << QString() << QString());
+}
+
+void tst_PanelStates::changesThroughTheSelectionShow()
+{
+    // The panel shows its selection: a host that sets the enabled set or
+    // refreshes the availability through the selection itself sees the
+    // meters follow before the set's signal, as after the panel's calls.
+    ZuCpuInfoWnd panel;
+    timerOf(panel)->stop();
+    widenMeters(panel);
+    for (ZuCpuInfoWidget *pMeter : metersOf(panel))
+        pMeter->addCpuInfo(0);
+    PanelInvariants invariants(cpuCount());
+    ZuProcessorSelection *pSelection = panel.processorSelection();
+    QStringList lstSeen;
+    connect(pSelection, &ZuProcessorSelection::enabledSetChanged, this,
+            [&](const ZuProcessorSet &set) { lstSeen << set.toListText() + QLatin1Char(' ') + lookString(panel, true); });
+    connect(&panel, &ZuCpuInfoWnd::cpuAffinityChanged, this, [&]() { lstSeen << QStringLiteral("mask"); });
+
+    const int nFirst = CZuCpuInfoEx::GetProcessorId(0);
+    const QString strOnlyFirst = QLatin1Char('1') + QString(cpuCount() - 1, QLatin1Char('0'));
+    pSelection->setEnabledProcessors(ZuProcessorSet::range(nFirst, nFirst));
+    invariants.hostSetAll();
+    QString strButtons;
+    QCOMPARE(checkedLooks(panel, invariants, &strButtons), strOnlyFirst);
+
+    // The first processor goes away: its meter shows it, and the enabled set
+    // is empty.
+    FakePlatform::setOfflineIds(std::vector<int>(1, nFirst));
+    QVERIFY(pSelection->refreshAvailability());
+    invariants.availabilityChanged(0);
+    const QString strFirstGone = QLatin1Char('x') + QString(cpuCount() - 1, QLatin1Char('0'));
+    QCOMPARE(checkedLooks(panel, invariants, &strButtons), strFirstGone);
+    QCOMPARE(lstSeen, QStringList() << QString::number(nFirst) + QLatin1Char(' ') + strOnlyFirst
+                                    << QLatin1Char(' ') + strFirstGone);
 }
 
 void tst_PanelStates::queuedConnections()
