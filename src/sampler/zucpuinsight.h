@@ -38,7 +38,9 @@ public:
 
     //! A split that measured nothing (isValid() false, every fraction 0).
     ZuCpuTimeSplit();
+    //! Copies (shares) other's figures.
     ZuCpuTimeSplit(const ZuCpuTimeSplit &other);
+    //! Copies (shares) other's figures.
     ZuCpuTimeSplit &operator=(const ZuCpuTimeSplit &other);
     ~ZuCpuTimeSplit();
 
@@ -76,6 +78,7 @@ private:
 class ZUCPUINFO_EXPORT CZuCpuBreakdown
 {
 public:
+    //! Takes the first reading.
     CZuCpuBreakdown();
     ~CZuCpuBreakdown();
 
@@ -112,7 +115,9 @@ public:
 
     //! A clock that is not available, with no reason.
     ZuCpuClock();
+    //! Copies (shares) other's figures.
     ZuCpuClock(const ZuCpuClock &other);
+    //! Copies (shares) other's figures.
     ZuCpuClock &operator=(const ZuCpuClock &other);
     ~ZuCpuClock();
 
@@ -122,6 +127,7 @@ public:
     qint64 kiloHertz() const;
     //! The clock in MHz; 0.0 when not available.
     double megaHertz() const;
+    //! Where the clock was read; NotAvailable when it was not.
     Source source() const;
     //! Why the clock is not available; empty when it is.
     QString reason() const;
@@ -150,6 +156,7 @@ private:
 class ZUCPUINFO_EXPORT CZuOwnShare
 {
 public:
+    //! Opens the counters; see isAvailable().
     CZuOwnShare();
     ~CZuOwnShare();
 

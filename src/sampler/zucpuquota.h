@@ -36,11 +36,15 @@ public:
 
     //! A quota that is not available, with no reason.
     ZuCpuQuota();
+    //! Copies (shares) other's figures.
     ZuCpuQuota(const ZuCpuQuota &other);
+    //! Copies (shares) other's figures.
     ZuCpuQuota &operator=(const ZuCpuQuota &other);
     ~ZuCpuQuota();
 
+    //! What was found.
     State state() const;
+    //! Where it was read; NoSource when nothing was.
     Source source() const;
     //! Limited: the processors' worth of time the limit allows (1.5: one
     //! and a half processors kept busy); 0.0 otherwise.
@@ -48,6 +52,7 @@ public:
     //! Limited: the limit as the system states it, quota() per period()
     //! (Linux: microseconds; Windows: the rate per 10000 of all processors).
     qint64 quota() const;
+    //! Limited: the period quota() is per; 0 otherwise.
     qint64 period() const;
     //! Where the limit was read: the cgroup folder ("/sys/fs/cgroup/cpu/box"),
     //! or "job object"; for Unlimited, the process's own cgroup.
@@ -60,7 +65,9 @@ public:
     //! /sys/fs/cgroup/box)", "no limit (...)", "not available: ...".
     QString text() const;
 
+    //! Whether both tell the same: state, source, limit, where and reason.
     bool operator==(const ZuCpuQuota &other) const;
+    //! Whether the two differ in anything operator==() compares.
     bool operator!=(const ZuCpuQuota &other) const { return !(*this == other); }
 
     //! The quota of this process, read now.
@@ -82,6 +89,7 @@ class ZUCPUINFO_EXPORT ZuCpuQuotaWatch : public QObject
 {
     Q_OBJECT
 public:
+    //! Reads the quota and starts the one-second tick.
     explicit ZuCpuQuotaWatch(QObject *pParent = nullptr);
     ~ZuCpuQuotaWatch() override;
 
@@ -90,6 +98,7 @@ public:
 
     //! The time between readings in milliseconds; 0 reads on refresh() only.
     int interval() const;
+    //! Sets the time between readings; 0 or less stops the tick.
     void setInterval(int nMilliseconds);
 
 public slots:
