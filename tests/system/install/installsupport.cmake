@@ -53,7 +53,7 @@ function(zu_check_installed prefix major designer)
     set(headers zucpuinfoglobal.h zucpuinfo_export.h zucpuinfoex.h zucpuinfowidget.h
                 zucpuinfownd.h zucpuinfotranslation.h zuprocessorset.h
                 zuprocessoravailability.h zuprocessortopology.h zuprocessorselection.h
-                zuthreadaffinity.h zuthreadkeeper.h zuthreadpoolpinner.h)
+                zuthreadaffinity.h zuthreadkeeper.h zuthreadpoolpinner.h zucpuinsight.h zucpuquota.h)
     set(expected)
     foreach(header IN LISTS headers)
         list(APPEND expected include/zucpuinfo-qt${major}/${header})
