@@ -1,6 +1,8 @@
 #include "zucpuinfoaccessible.h"
+#include "zucpuinfoex.h"
 #include "zucpuinfowidget.h"
 #include "zucpuinfownd.h"
+#include "zuprocessortopology.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QObject>
@@ -183,6 +185,14 @@ void initPanel(QWidget *pPanel)
 {
     installFactory();
     new PanelNameKeeper(pPanel);
+}
+
+void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopology &topology)
+{
+    if (!topology.hasStructure())
+        return;
+    for (int i = 0; i < lstMeters.size(); ++i)
+        lstMeters.at(i)->setPlaceText(topology.placeText(CZuCpuInfoEx::GetProcessorId(i)));
 }
 
 int loadPercent(const QQueue<float> &queCpuInfo)

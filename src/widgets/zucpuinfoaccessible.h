@@ -17,9 +17,12 @@
 // announces at most once a second, and a load that stays within the same
 // percent is not announced at all.
 
+#include <QtCore/QList>
 #include <QtCore/QQueue>
 
 class QWidget;
+class ZuCpuInfoWidget;
+class ZuProcessorTopology;
 
 namespace ZuCpuInfoAccessible {
 
@@ -30,6 +33,12 @@ void installFactory();
 // Gives the panel its accessible name, and renews it when the application
 // changes its language, unless the host has named the panel itself.
 void initPanel(QWidget *pPanel);
+
+/// Names each meter of \a lstMeters (meter i shows processor i) its
+/// processor's place in \a topology in its accessible description, in the
+/// current language. Where the topology tells no more than that every
+/// processor is one of its own, the descriptions are left as they are.
+void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopology &topology);
 
 // The newest sample as a whole percentage, bounded as its bar is (0 to
 // 100); -1 while there is no sample, or when it is not a number and so

@@ -5,18 +5,14 @@
 #include "zucpuinfowidget.h"
 #include "zulog.h"
 #include "zumeterflowlayout.h"
-
-#include "zuapplication.h"
 #include "zupref.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
 #include <QtGui/QResizeEvent>
-
 
 namespace {
 
@@ -25,54 +21,7 @@ namespace {
 // format is reached through a pointer rather than as a literal.
 const char *s_pszUsageFormat = "CPU:%5.2f%";
 
-// Names each meter's processor's place in its accessible description, in
-// the current language. Where the topology tells no more than that every
-// processor is one of its own, the descriptions are left as they are.
-void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopology &topology)
-{
-    if (!topology.hasStructure())
-        return;
-    for (int i = 0; i < lstMeters.size(); ++i)
-        lstMeters.at(i)->setPlaceText(topology.placeText(CZuCpuInfoEx::GetProcessorId(i)));
-}
-
-// The host's store, looked up anew each time: the host may replace it.
-ZuPref *hostPref()
-{
-    ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
-    return pApplication ? pApplication->pref() : nullptr;
-}
-
 } // namespace
-
-ZuCpuInfoWnd::Private::Private(ZuCpuInfoWnd *pPanel)
-    : q(pPanel)
-{
-    QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
-    const int nCpuNumber = CZuCpuInfoEx::GetCpuNumber();
-    for (int i = 0; i < nCpuNumber; ++i) {
-        ZuCpuInfoWidget *pMeter = new ZuCpuInfoWidget(q);
-        lstMeters.append(pMeter);
-        pMeter->setQueueIndex(i);
-    }
-    pLayout = new ZuMeterFlowLayout(QList<QWidget *>(lstMeters.begin(), lstMeters.end()));
-    topology = ZuProcessorTopology::system();
-    showPlaces(lstMeters, topology);
-    // Every processor starts enabled; those the application cannot use are
-    // known from the start, before the first sample.
-    pSelection = new ZuProcessorSelection(q);
-    choice().showChange = [this](ZuProcessorSelection::Private::Change change) {
-        if (change == ZuProcessorSelection::Private::StatesSet)
-            showStates(LooksAndButtons);
-        else
-            showAvailability();
-    };
-    showAvailability();
-    pMenu.reset(new ZuEnableOnlyMenu(q, lstMeters, choice(), topology, [this](const std::vector<bool> &vecStates) {
-        choice().states.setEnabledWhere(vecStates);
-        finishUserChange(LooksAndButtons);
-    }));
-}
 
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(nullptr)
@@ -83,7 +32,7 @@ ZuCpuInfoWnd::ZuCpuInfoWnd()
         connect(pMeter, &ZuCpuInfoWidget::enableState, this, &ZuCpuInfoWnd::onCpuEnableStatusChanged);
     // A lone processor offers no button: the user must not be able to
     // switch off the only processor there is.
-    d->showStates(Private::ButtonsOnly);
+    d->pView->showStates(ZuMeterStateView::ButtonsOnly);
 
     setLayout(d->pLayout);
     // For screen readers, a group named "Processors" of the meters.
@@ -116,7 +65,7 @@ void ZuCpuInfoWnd::showCpuUsage()
     // a new look before they are handed their values.
     const bool bAvailabilityChanged = d->choice().readAvailability();
     if (bAvailabilityChanged)
-        d->showAvailability();
+        d->pView->showAvailability();
 
     // QString formats %f with a full stop whatever the locale.
     const QString strTotleCpuUsage = QString::asprintf(s_pszUsageFormat, double(fTotleCpuUsage));
@@ -143,7 +92,7 @@ void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)
 {
     if (!d->choice().states.setState(nIndex, nEnableState))
         return;
-    d->finishUserChange(Private::ButtonsOnly);
+    d->pView->finishUserChange(ZuMeterStateView::ButtonsOnly);
 }
 
 void ZuCpuInfoWnd::setCpuEnableNumber(int cpuNumber)
@@ -209,7 +158,7 @@ bool ZuCpuInfoWnd::eventFilter(QObject *pWatched, QEvent *e)
 
 void ZuCpuInfoWnd::setExactChoiceKey(const QString &strKey)
 {
-    const ZuPref *pPref = strKey.isEmpty() ? nullptr : hostPref();
+    const ZuPref *pPref = strKey.isEmpty() ? nullptr : ZuMeterStateView::hostPref();
     d->choice().restoreExactChoice(strKey, pPref ? pPref->value(strKey) : QVariant());
 }
 
@@ -248,7 +197,7 @@ void ZuCpuInfoWnd::changeEvent(QEvent *e)
     // The meters' own texts follow the language by themselves; the places
     // are made here.
     if (e->type() == QEvent::LanguageChange)
-        showPlaces(m_lstCpuWidget, d->topology);
+        ZuCpuInfoAccessible::showPlaces(m_lstCpuWidget, d->topology);
     QWidget::changeEvent(e);
 }
 
@@ -285,67 +234,4 @@ void ZuCpuInfoWnd::setTopologyOrder(bool bOn)
 bool ZuCpuInfoWnd::isTopologyOrder() const
 {
     return d->bTopologyOrder;
-}
-
-void ZuCpuInfoWnd::Private::showStates(MeterParts parts)
-{
-    const ZuEnableStates &states = choice().states;
-    for (int i = 0; i < q->m_lstCpuWidget.size(); ++i) {
-        ZuCpuInfoWidget *pMeter = q->m_lstCpuWidget.at(i);
-        if (parts == LooksAndButtons)
-            pMeter->setEnabled(states.isEnabled(i));
-        pMeter->setEnableShowBt(states.offersButton(i));
-    }
-}
-
-void ZuCpuInfoWnd::Private::showAvailability()
-{
-    const ZuEnableStates &states = choice().states;
-    const ZuProcessorAvailability &availability = choice().availability;
-    const int nMeters = q->m_lstCpuWidget.size();
-    // Meters the availability does not know of stay available.
-    const int nKnown = qMin(nMeters, availability.count());
-    for (int i = 0; i < nMeters; ++i) {
-        ZuCpuInfoWidget *pMeter = q->m_lstCpuWidget.at(i);
-        const ZuProcessorAvailability::State state =
-            i < nKnown ? availability.state(i) : ZuProcessorAvailability::Available;
-        // A processor that comes back shows the state it had before it
-        // went (or that the host gave it meanwhile).
-        if (pMeter->availability() != state) {
-            pMeter->setEnabled(states.isEnabled(i));
-            pMeter->setAvailability(state);
-        }
-        pMeter->setEnableShowBt(states.offersButton(i));
-    }
-}
-
-void ZuCpuInfoWnd::Private::finishUserChange(MeterParts parts)
-{
-    showStates(parts);
-
-    // A host that deletes the panel in a slot takes the selection with it;
-    // nothing more is sent then, and only the count is written.
-    const QPointer<ZuProcessorSelection> pGuard(pSelection);
-    ZuProcessorSelection::Private &selection = choice();
-    const int nCount = selection.states.enabledCount();
-    Q_EMIT q->cpuAffinityChanged(int(selection.states.mask()));
-    if (!pGuard)
-        return;
-    selection.reportUserChange();
-
-    ZuPref *pPref = hostPref();
-    if (!pPref)
-        return;
-    pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(nCount), false);
-    // A host's slot on a failed write may have deleted the panel.
-    if (pGuard && !selection.strExactChoiceKey.isEmpty())
-        pPref->setValue(selection.strExactChoiceKey, selection.exactChoiceToStore(), false);
-}
-
-void ZuCpuInfoWnd::Private::arrangeMeters()
-{
-    pLayout->arrangeMeters(q->m_lstCpuWidget, choice().vecIds, topology, nMinMeterWidth, bTopologyOrder);
-    if (nMinMeterWidth <= 0)
-        pLayout->fitRowWidths(q->width());
-    q->updateGeometry();
 }

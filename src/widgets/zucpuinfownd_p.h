@@ -6,6 +6,7 @@
 
 #include "zucpuinfownd.h"
 #include "zuenableonlymenu.h"
+#include "zumeterstateview.h"
 #include "zuprocessorselection_p.h"
 #include "zuprocessortopology.h"
 
@@ -13,32 +14,18 @@
 
 class ZuMeterFlowLayout;
 
-/// The panel's state beyond the members its header names: the view's side
-/// of the selection it shows (which holds the choice itself), its layout
-/// and its menu.
+/// The panel's state beyond the members its header names: the selection
+/// it shows (which holds the choice itself), the meters' view of it, its
+/// layout and its menu.
 class Q_DECL_HIDDEN ZuCpuInfoWnd::Private
 {
 public:
-    /// Which parts of the meters showStates() renews.
-    enum MeterParts { ButtonsOnly, LooksAndButtons };
-
     /// Makes the meters, the selection they show, the layout and the menu.
     explicit Private(ZuCpuInfoWnd *pPanel);
 
     /// The selection's own side: its states, availability and exact choice.
     ZuProcessorSelection::Private &choice() const { return *ZuProcessorSelection::Private::get(pSelection); }
 
-    /// Shows the states on the meters: which of them offer their button
-    /// and, for LooksAndButtons, which show the enabled look. A toggle
-    /// leaves the looks alone: the clicked meter has switched its own.
-    void showStates(MeterParts parts);
-    /// Shows the availability on the meters: a meter whose processor came
-    /// or went takes its new look, every meter its button.
-    void showAvailability();
-    /// What follows every change by the user, a toggle or a menu choice:
-    /// the meters show the states (\a parts of them), the signals go out,
-    /// the preference is written.
-    void finishUserChange(MeterParts parts);
     /// Lays the meters out anew: the single row or the wrapped rows.
     void arrangeMeters();
 
@@ -46,6 +33,8 @@ public:
     ZuProcessorTopology topology;
     /// A child of the panel.
     ZuProcessorSelection *pSelection = nullptr;
+    /// The meters' view of the selection, made with it.
+    std::unique_ptr<ZuMeterStateView> pView;
     /// The panel's layout, made at construction and kept.
     ZuMeterFlowLayout *pLayout = nullptr;
     std::unique_ptr<ZuEnableOnlyMenu> pMenu;
