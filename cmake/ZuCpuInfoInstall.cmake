@@ -43,11 +43,12 @@ install(TARGETS zucpuinfo zufc0 EXPORT ZuCpuInfoTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 get_property(zu_public_headers GLOBAL PROPERTY ZUCPUINFO_PUBLIC_HEADERS)
 install(FILES ${zu_public_headers} DESTINATION ${ZUCPUINFO_INSTALL_INCLUDEDIR})
-install(FILES
+# zufc0's public headers (the docs target documents them too).
+set(ZUCPUINFO_ZUFC0_PUBLIC_HEADERS
     ${PROJECT_SOURCE_DIR}/src/zufc0/zufc0global.h
     ${PROJECT_SOURCE_DIR}/src/zufc0/zupref.h
-    ${PROJECT_SOURCE_DIR}/src/zufc0/zuapplication.h
-    DESTINATION ${zu_zufc0_includedir})
+    ${PROJECT_SOURCE_DIR}/src/zufc0/zuapplication.h)
+install(FILES ${ZUCPUINFO_ZUFC0_PUBLIC_HEADERS} DESTINATION ${zu_zufc0_includedir})
 
 if(TARGET zucpuload)
     file(RELATIVE_PATH zu_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")

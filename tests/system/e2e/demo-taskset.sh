@@ -11,10 +11,11 @@
 set -uo pipefail
 
 DEMO=${1:?usage: demo-taskset.sh <demo executable>}
+ZU_TEST=demo-taskset
 DEADLINE=${ZU_E2E_DEADLINE:-30}   # seconds for any one condition
 LOAD=3
-# shellcheck source=common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=../common.sh
+. "$(dirname "$0")/../common.sh"
 
 command -v taskset >/dev/null 2>&1 || { echo "demo-taskset: taskset is missing; skipping"; exit 77; }
 ALLOWED=" $(expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/$$/status)")"
@@ -36,20 +37,16 @@ RUNS=0
 OUT=""
 ERR=""
 
-fail() {
-    echo "demo-taskset: FAIL: $*" >&2
+# What fail prints before it exits (common.sh).
+fail_details() {
     for f in "$OUT" "$ERR"; do
         [ -n "$f" ] && [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 20 "$WORK/$f" >&2; }
     done
     [ -n "$DEMO_PID" ] && [ -d "/proc/$DEMO_PID/task" ] && { echo "---- load threads" >&2; worker_sets >&2; }
-    echo "demo-taskset: files kept in $WORK" >&2
-    exit 1
 }
 
 stop_demo() {
-    [ -n "$DEMO_PID" ] || return 0
-    kill "$DEMO_PID" 2>/dev/null
-    wait "$DEMO_PID" 2>/dev/null
+    stop_process "$DEMO_PID"
     DEMO_PID=""
 }
 cleanup() {
@@ -57,20 +54,6 @@ cleanup() {
     [ "$FAILED" -eq 0 ] && rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-wait_until() {   # wait_until <description> <command...>
-    local what=$1; shift
-    local limit=$(( SECONDS + DEADLINE ))
-    until "$@"; do
-        # Looked at after the poll: a demo that ended meanwhile gets one more.
-        if ! kill -0 "$DEMO_PID" 2>/dev/null; then
-            "$@" && return 0
-            fail "the demo died while waiting for $what"
-        fi
-        [ "$SECONDS" -lt "$limit" ] || fail "no $what within ${DEADLINE}s"
-        sleep 0.1
-    done
-}
 
 ready() { grep -aq '^ready ' "$WORK/$OUT"; }
 

@@ -61,9 +61,10 @@ fi
 DEMO=${1:?$USAGE}
 LOAD=${2:-2}
 TOGGLE=${3:-1}
+ZU_TEST=e2e
 DEADLINE=${ZU_E2E_DEADLINE:-30}   # seconds for any one condition
-# shellcheck source=common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=../common.sh
+. "$(dirname "$0")/../common.sh"
 if [ -n "$PROBE" ]; then
     on_windows() { true; }
 else
@@ -94,8 +95,8 @@ note() {
     awk -v s="$START" -v n="$EPOCHREALTIME" -v m="$*" 'BEGIN { printf "e2e: [%6.2fs] %s\n", n - s, m }'
 }
 
-fail() {
-    echo "e2e: FAIL: $*" >&2
+# What fail prints before it exits (common.sh).
+fail_details() {
     for f in demo.out demo.err $DISPLAY_LOGS; do
         [ -s "$WORK/$f" ] && { echo "---- $f" >&2; tail -n 40 "$WORK/$f" >&2; }
     done
@@ -107,21 +108,6 @@ fail() {
             echo "---- the demo's threads as Windows reports them" >&2; "${LAUNCHER[@]}" "$PROBE" "$HWND" >&2
         fi
     fi
-    echo "e2e: files kept in $WORK" >&2
-    exit 1
-}
-
-# Ends a process we started: politely, then for good once a deadline passes.
-stop_process() {
-    local pid=$1 i
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
 }
 
 cleanup() {
@@ -134,32 +120,6 @@ trap cleanup EXIT
 
 demo_running() {
     [ -n "$DEMO_PID" ] && [ -z "$DEMO_STATUS" ] && kill -0 "$DEMO_PID" 2>/dev/null
-}
-
-# wait_until <description> <command...>: polls the command until it succeeds;
-# fails when the deadline passes or the demo or the X server dies meanwhile.
-# A process found gone may have ended between the poll and the look (the
-# demo's own end is what some waits wait for): the command is polled once
-# more after the look, and only a failure then counts as a death.
-wait_until() {
-    local what=$1; shift
-    local limit
-    limit=$(awk -v n="$EPOCHREALTIME" -v d="$DEADLINE" 'BEGIN { printf "%.3f", n + d }')
-    while :; do
-        "$@" && return 0
-        if [ -n "$XVFB_PID" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
-            "$@" && return 0
-            fail "the X server died while waiting for $what"
-        fi
-        if [ -n "$DEMO_PID" ] && [ -z "$DEMO_STATUS" ] && ! kill -0 "$DEMO_PID" 2>/dev/null; then
-            "$@" && return 0
-            fail "the demo died while waiting for $what"
-        fi
-        if awk -v n="$EPOCHREALTIME" -v l="$limit" 'BEGIN { exit !(n > l) }'; then
-            fail "no $what within ${DEADLINE}s"
-        fi
-        sleep 0.1
-    done
 }
 
 # The processor behind each meter, by the component's own definition: with
