@@ -4,6 +4,7 @@
 #include "zucpuinfoglobal.h"
 #include "zuprocessorset.h"
 
+#include <QtCore/QMetaType>
 #include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 
@@ -46,8 +47,9 @@ public:
     ZuPinResult(const ZuPinResult &other);
     //! Makes this result a copy of other.
     ZuPinResult &operator=(const ZuPinResult &other);
-    //! Destroys the result.
     ~ZuPinResult();
+    //! Exchanges this result with \a other; never fails.
+    void swap(ZuPinResult &other) noexcept { d.swap(other.d); }
 
     //! True when the thread was pinned (to applied(), which is not empty).
     bool isPinned() const;
@@ -90,6 +92,9 @@ private:
 
     QSharedDataPointer<ZuPinResultData> d;
 };
+
+Q_DECLARE_SHARED(ZuPinResult)
+Q_DECLARE_METATYPE(ZuPinResult)
 
 /**
  * Pins threads to processor sets, named by processor ids as

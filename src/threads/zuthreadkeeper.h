@@ -7,8 +7,6 @@
 
 #include <QtCore/QObject>
 
-#include <memory>
-
 class QThread;
 class ZuProcessorSelection;
 class ZuThreadKeeperPrivate;
@@ -118,9 +116,7 @@ Q_SIGNALS:
     void pinFailed(const ZuPinResult &result);
 
 private:
-    std::unique_ptr<ZuThreadKeeperPrivate> const d;
+    ZuThreadKeeperPrivate *const d;
 };
-
-Q_DECLARE_METATYPE(ZuPinResult)
 
 #endif // ZUTHREADKEEPER_H

@@ -3,6 +3,7 @@
 
 #include "zucpuinfoglobal.h"
 #include "zuprocessorset.h"
+#include "zuthreadaffinity.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSharedPointer>
@@ -92,12 +93,24 @@ public:
     void pinCurrentWorker() const;
 
     //! How many times a worker pinned and the system refused, or no processor
-    //! of the set could be given (the worker then kept its affinity).
+    //! of the set could be given (the worker then kept its affinity): the
+    //! pins reported by pinFailed().
     int failedPins() const;
 
 public Q_SLOTS:
     //! Sets the processors; each worker pins to them before its next runnable.
     void setProcessors(const ZuProcessorSet &processors);
+
+Q_SIGNALS:
+    //! A worker could not be pinned to the pinner's set, with what was and
+    //! was not done (\a result); the worker keeps its affinity and runs its
+    //! work. Emitted in the worker, before its work runs, once failedPins()
+    //! counts the failure; the worker tries again only after the set
+    //! changes. The destructor waits for a pinFailed() that a worker emits
+    //! right then, so a slot connected directly must not wait for the
+    //! thread that destroys the pinner.
+    //! \sa ZuThreadKeeper::pinFailed()
+    void pinFailed(const ZuPinResult &result);
 
 private:
     static void pinWorker(ZuThreadPoolPinnerPrivate *pState);
