@@ -52,6 +52,8 @@ public:
     ZuProcessorTopology(const ZuProcessorTopology &other);
     //! Makes this topology share other's data.
     ZuProcessorTopology &operator=(const ZuProcessorTopology &other);
+    //! Exchanges this topology and \a other; never fails.
+    void swap(ZuProcessorTopology &other) noexcept { d.swap(other.d); }
 
     //! The machine's topology, read from the system at every call: a few
     //! small files (Linux) or one system call (Windows) per processor.
@@ -113,9 +115,14 @@ private:
     class Data;
     explicit ZuProcessorTopology(const QSharedPointer<const Data> &pData);
 
+    // Shared, never changed once made: a copy is a second reference. The
+    // value classes' form is QSharedDataPointer; this one keeps the shared
+    // pointer for its layout (two pointers wide), which hosts built against
+    // earlier releases rely on.
     QSharedPointer<const Data> d;
 };
 
+Q_DECLARE_SHARED(ZuProcessorTopology)
 Q_DECLARE_METATYPE(ZuProcessorTopology)
 
 #endif // ZUPROCESSORTOPOLOGY_H

@@ -14,6 +14,7 @@ class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
+class ZuCpuInfoWidgetPrivate;
 
 //! The load meter of one processor: a 20 pixel high bar graph of the most
 //! recent load fractions, one column per sample with the newest at the
@@ -169,10 +170,9 @@ private:
     bool m_bEnabled;
     bool m_bTipPending;
     int m_nQueueIndex;
-    //! The rest of the meter's state; what a later release adds goes there,
-    //! so the size of the class stays as it is.
-    class Private;
-    Private *const d;
+    // The rest of the meter's state; what a later release adds goes there,
+    // so the size of the class stays as it is.
+    ZuCpuInfoWidgetPrivate *const d;
 };
 
 #endif // ZUCPUINFOWIDGET_H

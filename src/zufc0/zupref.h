@@ -91,7 +91,7 @@ signals:
 private:
     Q_DISABLE_COPY(ZuPref)
 
-    ZuPrefPrivate *m_pData;
+    ZuPrefPrivate *const d;
 };
 
 #endif // ZUPREF_H
