@@ -29,7 +29,7 @@ ZuPlatform::ThreadResult checkOwned(HANDLE hThread)
 
 ZuPlatform::ThreadResult duplicate(HANDLE hThread, ZuPlatform::ThreadRef *pRef)
 {
-    HANDLE hOwn = 0;
+    HANDLE hOwn = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), hThread, GetCurrentProcess(), &hOwn, ThreadRights, FALSE, 0))
         return ZuPlatform::ThreadRefused;
     const ZuPlatform::ThreadResult result = checkOwned(hOwn);

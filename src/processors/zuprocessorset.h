@@ -116,13 +116,11 @@ public:
     //! The ids first to last, both included, of those from 0 to MaxId; empty
     //! when last < first.
     static ZuProcessorSet range(int first, int last);
-    /**
-     * The ids vecIds.at(i) for which holds(i) is true, i from 0 to
-     * vecIds.size() - 1: for example the ids of the enabled processors,
-     * vecIds holding each processor index's id. Ids that follow one
-     * another in vecIds and in value go in as one range, so ids in
-     * increasing order cost one insertion per run.
-     */
+    //! The ids vecIds.at(i) for which holds(i) is true, i from 0 to
+    //! vecIds.size() - 1: for example the ids of the enabled processors,
+    //! vecIds holding each processor index's id. Ids that follow one
+    //! another in vecIds and in value go in as one range, so ids in
+    //! increasing order cost one insertion per run.
     template <typename Holds>
     static ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
     {

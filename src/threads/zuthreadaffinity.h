@@ -19,13 +19,11 @@ typedef quintptr ZuNativeThread;
 
 class ZuPinResultData;
 
-/**
- * What pinning a thread (or the threads of the process) did: the
- * processors the thread was given, the ones of the request it was not
- * given and why, or why nothing was done. A thread is never left with an
- * empty affinity: when no processor of the request can be given, the
- * thread keeps the processors it had.
- */
+//! What pinning a thread (or the threads of the process) did: the
+//! processors the thread was given, the ones of the request it was not
+//! given and why, or why nothing was done. A thread is never left with an
+//! empty affinity: when no processor of the request can be given, the
+//! thread keeps the processors it had.
 class ZUCPUINFO_EXPORT ZuPinResult
 {
 public:
@@ -96,23 +94,21 @@ private:
 Q_DECLARE_SHARED(ZuPinResult)
 Q_DECLARE_METATYPE(ZuPinResult)
 
-/**
- * Pins threads to processor sets, named by processor ids as
- * ZuProcessorSet holds them (CZuCpuInfoEx::GetProcessorId()): the sets a
- * ZuProcessorSelection reports.
- *
- * - Linux: a thread is given every available processor of the set, in a
- *   CPU_ALLOC set sized for the highest id.
- * - Windows: a thread runs in one processor group, so it is given the
- *   available processors of the set in one group; nSpread picks which: of
- *   the k groups that hold such processors, the (nSpread mod k)-th, so that
- *   threads numbered 0, 1, 2, ... spread over every group. A 32-bit process
- *   reaches processors 0 to 31 of each group only (beyondReach()).
- *
- * Every function reads which processors are available at the call; the
- * processors that are not are left out and reported. Safe to call from any
- * thread.
- */
+//! Pins threads to processor sets, named by processor ids as
+//! ZuProcessorSet holds them (CZuCpuInfoEx::GetProcessorId()): the sets a
+//! ZuProcessorSelection reports.
+//!
+//! - Linux: a thread is given every available processor of the set, in a
+//!   CPU_ALLOC set sized for the highest id.
+//! - Windows: a thread runs in one processor group, so it is given the
+//!   available processors of the set in one group; nSpread picks which: of
+//!   the k groups that hold such processors, the (nSpread mod k)-th, so that
+//!   threads numbered 0, 1, 2, ... spread over every group. A 32-bit process
+//!   reaches processors 0 to 31 of each group only (beyondReach()).
+//!
+//! Every function reads which processors are available at the call; the
+//! processors that are not are left out and reported. Safe to call from any
+//! thread.
 class ZUCPUINFO_EXPORT ZuThreadAffinity
 {
 public:

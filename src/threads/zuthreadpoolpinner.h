@@ -16,31 +16,29 @@ class QThreadPool;
 class ZuProcessorSelection;
 class ZuThreadPoolPinnerPrivate;
 
-/**
- * Keeps the work that a QThreadPool runs on a processor set as it changes.
- * The pinner starts runnables and functions on the pool and pins the
- * worker that runs one before it runs, but only when the set has changed
- * since that worker last pinned: when nothing changed, the check is one
- * atomic load. A worker keeps its pin between runnables.
- *
- * For QtConcurrent, wrap() the function:
- * `QtConcurrent::run(pinner.pool(), pinner.wrap(work))` (Qt 5.15 and Qt 6
- * take the pool as the first argument), since QtConcurrent hands its tasks
- * to the pool itself. Runnables that reach the pool without the pinner run
- * on whatever affinity their worker has.
- *
- * The set is the enabled set of a ZuProcessorSelection that the pinner
- * follows, or any set the host gives to setProcessors(); while it is empty
- * workers keep their affinity. On Windows the workers spread across the
- * processor groups of the set, in the order in which they first pin.
- * Work that runs on the application's main thread (QFuture::waitForFinished()
- * runs a task that has not started yet in the thread that waits) is not
- * pinned: the main thread's affinity is what the system reports as the
- * processors the process may use (Linux), and so what the panel offers.
- * The pinner's state lives as long as its pool, so the pinner may go before
- * the work it started has run; a wrapped function is for the pinner's own
- * pool().
- */
+//! Keeps the work that a QThreadPool runs on a processor set as it changes.
+//! The pinner starts runnables and functions on the pool and pins the
+//! worker that runs one before it runs, but only when the set has changed
+//! since that worker last pinned: when nothing changed, the check is one
+//! atomic load. A worker keeps its pin between runnables.
+//!
+//! For QtConcurrent, wrap() the function:
+//! `QtConcurrent::run(pinner.pool(), pinner.wrap(work))` (Qt 5.15 and Qt 6
+//! take the pool as the first argument), since QtConcurrent hands its tasks
+//! to the pool itself. Runnables that reach the pool without the pinner run
+//! on whatever affinity their worker has.
+//!
+//! The set is the enabled set of a ZuProcessorSelection that the pinner
+//! follows, or any set the host gives to setProcessors(); while it is empty
+//! workers keep their affinity. On Windows the workers spread across the
+//! processor groups of the set, in the order in which they first pin.
+//! Work that runs on the application's main thread (QFuture::waitForFinished()
+//! runs a task that has not started yet in the thread that waits) is not
+//! pinned: the main thread's affinity is what the system reports as the
+//! processors the process may use (Linux), and so what the panel offers.
+//! The pinner's state lives as long as its pool, so the pinner may go before
+//! the work it started has run; a wrapped function is for the pinner's own
+//! pool().
 class ZUCPUINFO_EXPORT ZuThreadPoolPinner : public QObject
 {
     Q_OBJECT

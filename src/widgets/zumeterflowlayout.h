@@ -41,7 +41,7 @@ public:
     static constexpr int s_nMeterHeight = 20;
 
     explicit ZuMeterFlowLayout(int nMinWidth);
-    virtual ~ZuMeterFlowLayout();
+    ~ZuMeterFlowLayout() override;
 
     // Appends a meter; bNewBlock begins a new block with it.
     void addMeter(QWidget *pMeter, bool bNewBlock);
@@ -49,16 +49,16 @@ public:
     // The number of rows at a panel width.
     int rowsFor(int nPanelWidth) const;
 
-    virtual void addItem(QLayoutItem *pItem);
-    virtual QLayoutItem *itemAt(int nIndex) const;
-    virtual QLayoutItem *takeAt(int nIndex);
-    virtual int count() const;
-    virtual QSize sizeHint() const;
-    virtual QSize minimumSize() const;
-    virtual bool hasHeightForWidth() const;
-    virtual int heightForWidth(int nWidth) const;
-    virtual Qt::Orientations expandingDirections() const;
-    virtual void setGeometry(const QRect &rect);
+    void addItem(QLayoutItem *pItem) override;
+    QLayoutItem *itemAt(int nIndex) const override;
+    QLayoutItem *takeAt(int nIndex) override;
+    int count() const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int nWidth) const override;
+    Qt::Orientations expandingDirections() const override;
+    void setGeometry(const QRect &rect) override;
 
 private:
     // Calls place(index, column, row) for every meter, returns the rows.

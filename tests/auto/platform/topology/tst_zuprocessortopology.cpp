@@ -22,7 +22,7 @@ using namespace TopologySamples;
 class TopologySender : public QObject
 {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void topologyRead(const ZuProcessorTopology &topology);
 };
 
@@ -107,7 +107,7 @@ class tst_ZuProcessorTopology : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -89,7 +89,7 @@ class TestZuProcessorAvailability : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void everyProcessorAvailableAtFirst();

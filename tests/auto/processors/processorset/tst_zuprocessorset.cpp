@@ -20,7 +20,7 @@ namespace {
 class SetSender : public QObject
 {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void setChanged(const ZuProcessorSet &set);
 };
 
@@ -60,7 +60,7 @@ class TestZuProcessorSet : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void parsesGoodTexts_data();
     void parsesGoodTexts();
     void refusesBadTexts_data();

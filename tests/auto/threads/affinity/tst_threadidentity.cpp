@@ -29,7 +29,7 @@ class TestThreadIdentity : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void identities_data()
     {
         QTest::addColumn<QString>("whose");

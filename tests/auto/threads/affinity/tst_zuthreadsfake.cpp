@@ -41,7 +41,7 @@ class TestZuThreadsFake : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         FakePlatform::reset();
