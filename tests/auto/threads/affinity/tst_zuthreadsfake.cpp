@@ -45,7 +45,6 @@ private Q_SLOTS:
     void init()
     {
         FakePlatform::reset();
-        FakePlatform::setThreadsSimulated(true);
         // Two processor groups of four.
         FakePlatform::setProcessorCount(8);
         FakePlatform::setProcessorIds({ 0, 1, 2, 3, 64, 65, 66, 67 });

@@ -61,7 +61,6 @@ private Q_SLOTS:
     void init()
     {
         FakePlatform::reset();
-        FakePlatform::setThreadsSimulated(true);
         FakePlatform::setProcessorCount(4);
         FakePlatform::setProcessorIds({ 0, 1, 2, 3 });
     }
