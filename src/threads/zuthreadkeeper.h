@@ -110,7 +110,9 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     //! A thread could not be pinned to the keeper's set (at its registration,
-    //! at a change or at a check), with what was and was not done.
+    //! at a change or at a check), with what was and was not done
+    //! (\a result). Emitted in the thread that tried the pin.
+    //! \sa ZuThreadPoolPinner::pinFailed()
     void pinFailed(const ZuPinResult &result);
 
 private:

@@ -114,6 +114,10 @@ private:
     static void pinWorker(ZuThreadPoolPinnerPrivate *pState);
     friend class ZuPinningRunnable;
 
+    // Shared with the pool, which may run the pinner's work after it is
+    // gone. The QObjects' form is a const pointer to the private class; this
+    // one keeps the shared pointer for its layout (two pointers wide),
+    // which the inline wrap() of hosts built against earlier releases reads.
     QSharedPointer<ZuThreadPoolPinnerPrivate> const d;
 };
 
