@@ -147,6 +147,34 @@ private Q_SLOTS:
         pool.waitForDone();
     }
 
+    // The pinner is destroyed while a worker is inside a slot connected
+    // directly to pinFailed(): the destructor returns only once the report
+    // has ended, so the slot never runs on a destroyed pinner.
+    void destructorWaitsForAReport()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore entered;
+        std::atomic<bool> bSlotDone(false);
+        ZuThreadPoolPinner *pPinner = new ZuThreadPoolPinner(&pool);
+        connect(pPinner, &ZuThreadPoolPinner::pinFailed, pPinner,
+                [&]() {
+                    entered.release();
+                    // Long enough that a destructor that did not wait
+                    // would have returned first.
+                    QThread::msleep(200);
+                    bSlotDone = true;
+                },
+                Qt::DirectConnection);
+        FakePlatform::setAffinityRefused(true);
+        pPinner->setProcessors(ZuProcessorSet::fromListText(QStringLiteral("1")));
+        pPinner->start([]() {});
+        QVERIFY(entered.tryAcquire(1, 60000));
+        delete pPinner;
+        QVERIFY(bSlotDone.load());
+        pool.waitForDone();
+    }
+
     // Work that the pinner started runs after the pinner is gone: its
     // failed pin reaches no pinner (the pinner's state outlives it, its
     // signal does not).
