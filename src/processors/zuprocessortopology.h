@@ -111,6 +111,11 @@ public:
     //! The opposite of operator==().
     bool operator!=(const ZuProcessorTopology &other) const { return !(*this == other); }
 
+    //! The hash of what \a topology knows, with \a seed, for QHash and
+    //! QSet: equal topologies (operator==()) hash alike.
+    friend ZUCPUINFO_EXPORT decltype(qHash(0)) qHash(const ZuProcessorTopology &topology,
+                                                     decltype(qHash(0)) seed) noexcept;
+
 private:
     class Data;
     explicit ZuProcessorTopology(const QSharedPointer<const Data> &pData);
@@ -124,5 +129,7 @@ private:
 
 Q_DECLARE_SHARED(ZuProcessorTopology)
 Q_DECLARE_METATYPE(ZuProcessorTopology)
+
+ZUCPUINFO_EXPORT decltype(qHash(0)) qHash(const ZuProcessorTopology &topology, decltype(qHash(0)) seed = 0) noexcept;
 
 #endif // ZUPROCESSORTOPOLOGY_H
