@@ -77,6 +77,6 @@ private:
     QSharedDataPointer<Data> d;
 };
 
-Q_DECLARE_SHARED(ZuProcessorAvailability)
+ZUCPUINFO_DECLARE_SHARED(ZuProcessorAvailability)
 
 #endif // ZUPROCESSORAVAILABILITY_H

@@ -233,7 +233,7 @@ private:
 
 Q_DECLARE_TYPEINFO(ZuProcessorSet::Range, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ZuProcessorGroupAffinity, Q_PRIMITIVE_TYPE);
-Q_DECLARE_SHARED(ZuProcessorSet)
+ZUCPUINFO_DECLARE_SHARED(ZuProcessorSet)
 Q_DECLARE_METATYPE(ZuProcessorSet)
 
 //! The hash of the ids of \a set with \a seed, for QHash and QSet: equal

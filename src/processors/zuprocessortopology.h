@@ -127,7 +127,7 @@ private:
     QSharedPointer<const Data> d;
 };
 
-Q_DECLARE_SHARED(ZuProcessorTopology)
+ZUCPUINFO_DECLARE_SHARED(ZuProcessorTopology)
 Q_DECLARE_METATYPE(ZuProcessorTopology)
 
 ZUCPUINFO_EXPORT decltype(qHash(0)) qHash(const ZuProcessorTopology &topology, decltype(qHash(0)) seed = 0) noexcept;

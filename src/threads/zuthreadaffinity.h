@@ -91,7 +91,7 @@ private:
     QSharedDataPointer<ZuPinResultData> d;
 };
 
-Q_DECLARE_SHARED(ZuPinResult)
+ZUCPUINFO_DECLARE_SHARED(ZuPinResult)
 Q_DECLARE_METATYPE(ZuPinResult)
 
 //! Pins threads to processor sets, named by processor ids as

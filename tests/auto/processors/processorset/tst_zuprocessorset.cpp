@@ -535,6 +535,13 @@ void TestZuProcessorSet::hashesAndSwapsAsAValue()
     swap(first, second);
     QCOMPARE(first, parsed);
     QCOMPARE(second.toListText(), QStringLiteral("9"));
+
+    // Cheap to move in Qt's containers; a Qt 5 QList keeps the layout it
+    // had for the set before it was declared shared.
+    QVERIFY(QTypeInfo<ZuProcessorSet>::isRelocatable);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QVERIFY(QTypeInfo<ZuProcessorSet>::isStatic);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestZuProcessorSet)
