@@ -6,8 +6,9 @@
 #                                      the Linux backend)
 #                zucpuinfo_processorgroups  Windows processor groups (a
 #                                      helper of the Windows backend)
-#                zucpuinfo_threadcalls the system's thread calls (a helper
-#                                      of both backends)
+#                zucpuinfo_threadcalls the thread functions by the system's
+#                                      calls (a helper of the real backend
+#                                      and of zucpuinfo_fakeos)
 #                zucpuinfo_backend     the real backend (an object library)
 #   diagnostics  zucpuinfo_diagnostics the failure log
 #   sampler      zucpuinfo_sampler     CZuCpuInfoEx
@@ -17,6 +18,7 @@
 #                                      keeping threads and pools on them
 #   widgets      zucpuinfo_widgets     ZuCpuInfoWidget, ZuCpuInfoWnd, translations
 #   tests/support/fake   zucpuinfo_fakeplatform the fake backend (an object library)
+#                zucpuinfo_fakethreads  its table of threads (an object library)
 #
 # A layer sees the headers of its own folder and of the layers it names as
 # dependencies, nothing else: an include that reaches past them fails to

@@ -140,17 +140,17 @@ DemoWindow::DemoWindow(LoadWorkers *pLoad, QWidget *parent)
 
     QAction *pQuit = new QAction(tr("Quit"), this);
     pQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(pQuit, SIGNAL(triggered()), this, SLOT(close()));
+    connect(pQuit, &QAction::triggered, this, &QWidget::close);
     addAction(pQuit);
 
-    connect(m_pPanel, SIGNAL(totleCpuUsage(QString)), this, SLOT(onTotleCpuUsage(QString)));
-    connect(m_pPanel, SIGNAL(cpuAffinityChanged(int)), this, SLOT(onCpuAffinityChanged(int)));
+    connect(m_pPanel, &ZuCpuInfoWnd::totleCpuUsage, this, &DemoWindow::onTotleCpuUsage);
+    connect(m_pPanel, &ZuCpuInfoWnd::cpuAffinityChanged, this, &DemoWindow::onCpuAffinityChanged);
     const ZuProcessorSelection *pSelection = m_pPanel->processorSelection();
     connect(pSelection, &ZuProcessorSelection::enabledProcessorsChanged, this,
             &DemoWindow::onEnabledProcessorsChanged);
     connect(pSelection, &ZuProcessorSelection::availableProcessorsChanged, this,
             &DemoWindow::onAvailableProcessorsChanged);
-    connect(m_pLoadSpin, SIGNAL(valueChanged(int)), this, SLOT(onLoadChanged(int)));
+    connect(m_pLoadSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &DemoWindow::onLoadChanged);
 
     // Wide enough for every meter at its full 50 pixels and for the
     // controls. Not the panel's size hint: before its first resize that

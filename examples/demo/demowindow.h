@@ -31,8 +31,8 @@ class DemoWindow : public QMainWindow
 public:
     enum { MaxLoadThreads = 256 };
 
-    explicit DemoWindow(LoadWorkers *pLoad, QWidget *parent = 0);
-    virtual ~DemoWindow();
+    explicit DemoWindow(LoadWorkers *pLoad, QWidget *parent = nullptr);
+    ~DemoWindow() override;
 
     ZuCpuInfoWnd *panel() const;
     int processorCount() const;
@@ -64,10 +64,10 @@ public:
     void setWrapped(int nMinWidth, bool bTopologyOrder);
 
 protected:
-    virtual void closeEvent(QCloseEvent *e);
-    virtual bool eventFilter(QObject *pWatched, QEvent *e);
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *pWatched, QEvent *e) override;
 
-private slots:
+private Q_SLOTS:
     void onTotleCpuUsage(const QString &strUsage);
     void onCpuAffinityChanged(int mask);
     void onEnabledProcessorsChanged(const ZuProcessorSet &enabled);

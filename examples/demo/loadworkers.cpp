@@ -15,7 +15,7 @@ public:
     void requestStop() { m_bStop.store(true); }
 
 protected:
-    virtual void run();
+    void run() override;
 
 private:
     LoadWorkers *m_pOwner;

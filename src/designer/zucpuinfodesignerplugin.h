@@ -59,7 +59,7 @@ class ZuCpuInfoDesignerPlugin : public QObject, public QDesignerCustomWidgetColl
     Q_INTERFACES(QDesignerCustomWidgetCollectionInterface)
 
 public:
-    explicit ZuCpuInfoDesignerPlugin(QObject *parent = 0);
+    explicit ZuCpuInfoDesignerPlugin(QObject *parent = nullptr);
 
     QList<QDesignerCustomWidgetInterface *> customWidgets() const override;
 

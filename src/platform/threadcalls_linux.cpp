@@ -1,6 +1,7 @@
-// The Linux side of the thread calls: a ThreadRef is the kernel's thread id.
+// The thread functions of zuplatform.h on Linux, by the system's own calls:
+// a ThreadRef is the kernel's thread id.
 
-#include "threadcalls.h"
+#include "zuplatform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -76,9 +77,7 @@ bool readStartTime(long nTid, std::uint64_t *pStart)
 
 } // namespace
 
-namespace ZuThreadCalls {
-
-using namespace ZuPlatform;
+namespace ZuPlatform {
 
 ThreadResult openCurrentThread(ThreadRef *pRef)
 {
@@ -228,4 +227,4 @@ ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds)
     return ThreadRefused;
 }
 
-} // namespace ZuThreadCalls
+} // namespace ZuPlatform

@@ -1,7 +1,8 @@
-// The Windows side of the thread calls: a ThreadRef is a thread HANDLE of
+// The thread functions of zuplatform.h on Windows, by the system's own
+// calls: a ThreadRef is a thread HANDLE of
 // this process's own.
 
-#include "threadcalls.h"
+#include "zuplatform.h"
 #include "threadgroups_win32.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -29,7 +30,7 @@ ZuPlatform::ThreadResult checkOwned(HANDLE hThread)
 
 ZuPlatform::ThreadResult duplicate(HANDLE hThread, ZuPlatform::ThreadRef *pRef)
 {
-    HANDLE hOwn = 0;
+    HANDLE hOwn = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), hThread, GetCurrentProcess(), &hOwn, ThreadRights, FALSE, 0))
         return ZuPlatform::ThreadRefused;
     const ZuPlatform::ThreadResult result = checkOwned(hOwn);
@@ -45,9 +46,7 @@ ZuPlatform::ThreadResult duplicate(HANDLE hThread, ZuPlatform::ThreadRef *pRef)
 
 } // namespace
 
-namespace ZuThreadCalls {
-
-using namespace ZuPlatform;
+namespace ZuPlatform {
 
 ThreadResult openCurrentThread(ThreadRef *pRef)
 {
@@ -175,4 +174,4 @@ ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds)
     return ThreadOk;
 }
 
-} // namespace ZuThreadCalls
+} // namespace ZuPlatform

@@ -137,7 +137,7 @@ struct AvailabilityState
 {
     AvailabilityState()
         : reader("/sys/devices/system/cpu/online", 256)
-        , pAffinity(0)
+        , pAffinity(nullptr)
         , nAffinityCount(0)
     {
     }

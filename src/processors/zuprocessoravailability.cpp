@@ -65,6 +65,11 @@ ZuProcessorAvailability::State ZuProcessorAvailability::state(int nIndex) const
     return d->state(nIndex);
 }
 
+ZuProcessorSet ZuProcessorAvailability::availableProcessors() const
+{
+    return d->setAvailable;
+}
+
 ZuProcessorSet ZuProcessorAvailability::availableSet() const
 {
     return d->setAvailable;

@@ -30,14 +30,16 @@ public:
     //! A processor's state (see above).
     enum State { Available, Offline, NotAllowed };
 
-    /** Every one of CZuCpuInfoEx::GetCpuNumber() processors available. */
+    //! Every one of CZuCpuInfoEx::GetCpuNumber() processors available.
     ZuProcessorAvailability();
-    /** A snapshot: it shares the states until either of the two refreshes. */
+    //! A snapshot of \a other: it shares the states until either of the two
+    //! refreshes.
     ZuProcessorAvailability(const ZuProcessorAvailability &other);
-    /** Takes other's states, as a snapshot. */
+    //! Takes the states of \a other, as a snapshot.
     ZuProcessorAvailability &operator=(const ZuProcessorAvailability &other);
-    //! Destroys this snapshot.
     ~ZuProcessorAvailability();
+    //! Exchanges the states of this snapshot and \a other; never fails.
+    void swap(ZuProcessorAvailability &other) noexcept { d.swap(other.d); }
 
     //! Reads the system's answer again: one pread of /sys/devices/system/cpu/
     //! online and one sched_getaffinity on Linux, two calls without I/O on
@@ -59,15 +61,22 @@ public:
     //! The ids (CZuCpuInfoEx::GetProcessorId) of the processors in each
     //! state; together they hold every processor's id once. Made when a
     //! state changes, so reading them is a cheap copy.
-    ZuProcessorSet availableSet() const;
+    //! \sa ZuProcessorSelection::availableProcessors(), ZuCpuInfoWnd::availableProcessors()
+    ZuProcessorSet availableProcessors() const;
     //! The ids of the Offline processors.
     ZuProcessorSet offlineSet() const;
     //! The ids of the NotAllowed processors.
     ZuProcessorSet notAllowedSet() const;
+    //! The same set as availableProcessors().
+    //! \deprecated Use availableProcessors(), the name that
+    //! ZuProcessorSelection and ZuCpuInfoWnd give the same set.
+    ZuProcessorSet availableSet() const;
 
 private:
     class Data;
     QSharedDataPointer<Data> d;
 };
+
+ZUCPUINFO_DECLARE_SHARED(ZuProcessorAvailability)
 
 #endif // ZUPROCESSORAVAILABILITY_H

@@ -6,6 +6,7 @@
 
 #include "zucpuinfoglobal.h"
 
+#include <QtCore/QHashFunctions>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <QtCore/QVector>
@@ -115,13 +116,11 @@ public:
     //! The ids first to last, both included, of those from 0 to MaxId; empty
     //! when last < first.
     static ZuProcessorSet range(int first, int last);
-    /**
-     * The ids vecIds.at(i) for which holds(i) is true, i from 0 to
-     * vecIds.size() - 1: for example the ids of the enabled processors,
-     * vecIds holding each processor index's id. Ids that follow one
-     * another in vecIds and in value go in as one range, so ids in
-     * increasing order cost one insertion per run.
-     */
+    //! The ids vecIds.at(i) for which holds(i) is true, i from 0 to
+    //! vecIds.size() - 1: for example the ids of the enabled processors,
+    //! vecIds holding each processor index's id. Ids that follow one
+    //! another in vecIds and in value go in as one range, so ids in
+    //! increasing order cost one insertion per run.
     template <typename Holds>
     static ZuProcessorSet idsWhere(const QVector<int> &vecIds, Holds holds)
     {
@@ -185,6 +184,9 @@ public:
     //! The ids, in increasing order.
     QVector<int> toVector() const;
 
+    //! Exchanges the ids of this set and \a other; never fails.
+    void swap(ZuProcessorSet &other) noexcept { m_vecRanges.swap(other.m_vecRanges); }
+
     //! True when both sets hold the same ids.
     bool operator==(const ZuProcessorSet &other) const;
     //! True when the sets differ in an id.
@@ -231,7 +233,16 @@ private:
 
 Q_DECLARE_TYPEINFO(ZuProcessorSet::Range, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ZuProcessorGroupAffinity, Q_PRIMITIVE_TYPE);
+ZUCPUINFO_DECLARE_SHARED(ZuProcessorSet)
 Q_DECLARE_METATYPE(ZuProcessorSet)
+
+//! The hash of the ids of \a set with \a seed, for QHash and QSet: equal
+//! sets hash alike, since their ranges are the same.
+inline decltype(qHash(0)) qHash(const ZuProcessorSet &set, decltype(qHash(0)) seed = 0) noexcept
+{
+    const QVector<ZuProcessorSet::Range> &vecRanges = set.ranges();
+    return qHashBits(vecRanges.constData(), std::size_t(vecRanges.size()) * sizeof(ZuProcessorSet::Range), seed);
+}
 
 //! Writes the set to a debug stream: "ZuProcessorSet(0-3,8)".
 ZUCPUINFO_EXPORT QDebug operator<<(QDebug debug, const ZuProcessorSet &set);

@@ -243,3 +243,17 @@ bool ZuProcessorTopology::operator==(const ZuProcessorTopology &other) const
         return false;
     return std::equal(d->m_places.begin(), d->m_places.end(), other.d->m_places.begin(), samePlace);
 }
+
+decltype(qHash(0)) qHash(const ZuProcessorTopology &topology, decltype(qHash(0)) seed) noexcept
+{
+    decltype(qHash(0)) nHash = seed;
+    if (!topology.d)
+        return nHash;
+    // Every field that operator==() compares, place by place.
+    for (const ZuTopology::Place &place : topology.d->m_places) {
+        const int anFields[] = { place.id,   place.package, place.core,     place.thread,
+                                 place.threadsInCore, place.node, int(place.kind) };
+        nHash = qHashBits(anFields, sizeof(anFields), nHash);
+    }
+    return nHash;
+}

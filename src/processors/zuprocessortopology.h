@@ -52,6 +52,8 @@ public:
     ZuProcessorTopology(const ZuProcessorTopology &other);
     //! Makes this topology share other's data.
     ZuProcessorTopology &operator=(const ZuProcessorTopology &other);
+    //! Exchanges this topology and \a other; never fails.
+    void swap(ZuProcessorTopology &other) noexcept { d.swap(other.d); }
 
     //! The machine's topology, read from the system at every call: a few
     //! small files (Linux) or one system call (Windows) per processor.
@@ -109,13 +111,25 @@ public:
     //! The opposite of operator==().
     bool operator!=(const ZuProcessorTopology &other) const { return !(*this == other); }
 
+    //! The hash of what \a topology knows, with \a seed, for QHash and
+    //! QSet: equal topologies (operator==()) hash alike.
+    friend ZUCPUINFO_EXPORT decltype(qHash(0)) qHash(const ZuProcessorTopology &topology,
+                                                     decltype(qHash(0)) seed) noexcept;
+
 private:
     class Data;
     explicit ZuProcessorTopology(const QSharedPointer<const Data> &pData);
 
+    // Shared, never changed once made: a copy is a second reference. The
+    // value classes' form is QSharedDataPointer; this one keeps the shared
+    // pointer for its layout (two pointers wide), which hosts built against
+    // earlier releases rely on.
     QSharedPointer<const Data> d;
 };
 
+ZUCPUINFO_DECLARE_SHARED(ZuProcessorTopology)
 Q_DECLARE_METATYPE(ZuProcessorTopology)
+
+ZUCPUINFO_EXPORT decltype(qHash(0)) qHash(const ZuProcessorTopology &topology, decltype(qHash(0)) seed = 0) noexcept;
 
 #endif // ZUPROCESSORTOPOLOGY_H

@@ -79,7 +79,7 @@ int CZuCpuInfoEx::m_nCpuNumber = 0;
 CZuCpuInfoEx::CZuCpuInfoEx()
 {
     GetCpuNumber();
-    m_pData = 0;
+    m_pData = nullptr;
     InitData();
 }
 
@@ -199,7 +199,7 @@ void CZuCpuInfoEx::ReleaseData()
     delete[] m_pData->pbStalled;
     delete[] m_pData->pdLastTimes;
     delete m_pData;
-    m_pData = 0;
+    m_pData = nullptr;
 }
 
 int CZuCpuInfoEx::GetProcessorId(int nIndex)

@@ -95,7 +95,7 @@ ZuProcessorSet ZuThreadAffinityPrivate::availableNow()
 {
     ZuProcessorAvailability availability;
     availability.refresh();
-    return availability.availableSet();
+    return availability.availableProcessors();
 }
 
 ZuProcessorSet ZuThreadAffinityPrivate::toSet(const std::vector<int> &vecIds)

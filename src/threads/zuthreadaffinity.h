@@ -4,6 +4,7 @@
 #include "zucpuinfoglobal.h"
 #include "zuprocessorset.h"
 
+#include <QtCore/QMetaType>
 #include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 
@@ -18,13 +19,11 @@ typedef quintptr ZuNativeThread;
 
 class ZuPinResultData;
 
-/**
- * What pinning a thread (or the threads of the process) did: the
- * processors the thread was given, the ones of the request it was not
- * given and why, or why nothing was done. A thread is never left with an
- * empty affinity: when no processor of the request can be given, the
- * thread keeps the processors it had.
- */
+//! What pinning a thread (or the threads of the process) did: the
+//! processors the thread was given, the ones of the request it was not
+//! given and why, or why nothing was done. A thread is never left with an
+//! empty affinity: when no processor of the request can be given, the
+//! thread keeps the processors it had.
 class ZUCPUINFO_EXPORT ZuPinResult
 {
 public:
@@ -46,8 +45,9 @@ public:
     ZuPinResult(const ZuPinResult &other);
     //! Makes this result a copy of other.
     ZuPinResult &operator=(const ZuPinResult &other);
-    //! Destroys the result.
     ~ZuPinResult();
+    //! Exchanges this result with \a other; never fails.
+    void swap(ZuPinResult &other) noexcept { d.swap(other.d); }
 
     //! True when the thread was pinned (to applied(), which is not empty).
     bool isPinned() const;
@@ -91,23 +91,24 @@ private:
     QSharedDataPointer<ZuPinResultData> d;
 };
 
-/**
- * Pins threads to processor sets, named by processor ids as
- * ZuProcessorSet holds them (CZuCpuInfoEx::GetProcessorId()): the sets a
- * ZuProcessorSelection reports.
- *
- * - Linux: a thread is given every available processor of the set, in a
- *   CPU_ALLOC set sized for the highest id.
- * - Windows: a thread runs in one processor group, so it is given the
- *   available processors of the set in one group; nSpread picks which: of
- *   the k groups that hold such processors, the (nSpread mod k)-th, so that
- *   threads numbered 0, 1, 2, ... spread over every group. A 32-bit process
- *   reaches processors 0 to 31 of each group only (beyondReach()).
- *
- * Every function reads which processors are available at the call; the
- * processors that are not are left out and reported. Safe to call from any
- * thread.
- */
+ZUCPUINFO_DECLARE_SHARED(ZuPinResult)
+Q_DECLARE_METATYPE(ZuPinResult)
+
+//! Pins threads to processor sets, named by processor ids as
+//! ZuProcessorSet holds them (CZuCpuInfoEx::GetProcessorId()): the sets a
+//! ZuProcessorSelection reports.
+//!
+//! - Linux: a thread is given every available processor of the set, in a
+//!   CPU_ALLOC set sized for the highest id.
+//! - Windows: a thread runs in one processor group, so it is given the
+//!   available processors of the set in one group; nSpread picks which: of
+//!   the k groups that hold such processors, the (nSpread mod k)-th, so that
+//!   threads numbered 0, 1, 2, ... spread over every group. A 32-bit process
+//!   reaches processors 0 to 31 of each group only (beyondReach()).
+//!
+//! Every function reads which processors are available at the call; the
+//! processors that are not are left out and reported. Safe to call from any
+//! thread.
 class ZUCPUINFO_EXPORT ZuThreadAffinity
 {
 public:

@@ -24,7 +24,7 @@ struct KeptThread
     std::uint64_t nIdentity;      // ZuPlatform::threadIdentity() at registration
     QThread *pQThread;            // the QThread it registered as, or null
     int nSpread;                  // its place in the spread over processor groups
-    std::vector<int> vecApplied;  // what it was given last; empty before its first pin
+    ZuProcessorSet applied;       // what it was given last; empty before its first pin
 };
 
 // A QThread given to addThread(): its connections, and its entry while it
@@ -38,20 +38,6 @@ struct WatchedQThread
 
 // How a pin of a registered thread went.
 enum PinOutcome { Pinned, NotPinned, Ended };
-
-// Whether the increasing ids hold nId.
-bool holds(const std::vector<int> &vecIds, int nId)
-{
-    std::size_t nLow = 0, nHigh = vecIds.size();
-    while (nLow < nHigh) {
-        const std::size_t nMiddle = nLow + (nHigh - nLow) / 2;
-        if (vecIds[nMiddle] < nId)
-            nLow = nMiddle + 1;
-        else
-            nHigh = nMiddle;
-    }
-    return nLow < vecIds.size() && vecIds[nLow] == nId;
-}
 
 } // namespace
 
@@ -177,7 +163,7 @@ PinOutcome ZuThreadKeeperState::pinLocked(KeptThread &thread, const ZuProcessorS
         vecFailures.append(result);
         return NotPinned;
     }
-    thread.vecApplied = ZuThreadAffinityPrivate::toIds(result.applied());
+    thread.applied = result.applied();
     return Pinned;
 }
 
@@ -191,7 +177,7 @@ quint64 ZuThreadKeeperState::newEntryLocked(ZuPlatform::ThreadRef ref, std::uint
         ++nNextSpread;
     }
     const quint64 nEntry = nNextEntry++;
-    mapThreads.emplace(nEntry, KeptThread{ ref, nIdentity, pQThread, nSpread, std::vector<int>() });
+    mapThreads.emplace(nEntry, KeptThread{ ref, nIdentity, pQThread, nSpread, ZuProcessorSet() });
     if (ref != 0)
         mapByKey[ZuPlatform::threadKey(ref)] = nEntry;
     return nEntry;
@@ -292,7 +278,7 @@ ZuPinResult ZuThreadKeeperState::addOpenedLocked(ZuPlatform::ThreadRef ref, std:
                                                             ZuThreadAffinityPrivate::availableNow(), thread.nSpread,
                                                             bOtherThread ? &thread.nIdentity : nullptr);
     if (result.isPinned())
-        thread.vecApplied = ZuThreadAffinityPrivate::toIds(result.applied());
+        thread.applied = result.applied();
     else if (result.error() == ZuPinResult::ThreadFinished)
         dropLocked(nEntry);
     else
@@ -386,6 +372,7 @@ ZuThreadKeeper::~ZuThreadKeeper()
     // that runs now finds the keeper gone.
     for (const QMetaObject::Connection &connection : vecConnections)
         QObject::disconnect(connection);
+    delete d;
 }
 
 void ZuThreadKeeper::follow(const ZuProcessorSelection *pSelection)
@@ -622,17 +609,13 @@ int ZuThreadKeeper::checkThreads()
                 vecEnded.push_back(entry.first);
                 continue;
             }
-            if (read != ZuPlatform::ThreadOk || thread.vecApplied.empty())
+            if (read != ZuPlatform::ThreadOk || thread.applied.isEmpty())
                 continue;
             // Moved onto a processor it was not given, or off one it was
             // given that can be used now.
-            bool bDrifted = false;
-            for (int nId : vecIds)
-                bDrifted = bDrifted || !holds(thread.vecApplied, nId);
-            for (int nId : thread.vecApplied) {
-                bDrifted = bDrifted
-                           || (available.contains(nId) && !holds(vecIds, nId));
-            }
+            const ZuProcessorSet actual = ZuThreadAffinityPrivate::toSet(vecIds);
+            const bool bDrifted = !actual.subtracted(thread.applied).isEmpty()
+                                  || !thread.applied.intersected(available).subtracted(actual).isEmpty();
             if (!bDrifted)
                 continue;
             // The pin checks the identity again, right before it sets; a

@@ -7,50 +7,46 @@
 
 #include <QtCore/QObject>
 
-#include <memory>
-
 class QThread;
 class ZuProcessorSelection;
 class ZuThreadKeeperPrivate;
 
-/**
- * Keeps threads on a processor set as it changes: every registered thread
- * is pinned when it registers and re-pinned whenever the set changes. The
- * set is the enabled set of a ZuProcessorSelection that the keeper
- * follows (it re-pins at each ZuProcessorSelection::enabledSetChanged():
- * every change of the set, by the user, by the host's calls of the panel,
- * by a restore of the exact choice, or with the available processors in
- * the refresh that sees them change), or any set the host gives to
- * setProcessors().
- *
- * Every checkInterval() milliseconds, and at each call of checkThreads(),
- * the keeper reads the real affinity of each thread (one system call a
- * thread) and re-pins one that was moved from outside (by `taskset -p`,
- * say) onto a processor it should not use or off one it should.
- *
- * Registering and unregistering are safe from any thread; the keeper itself
- * lives in the thread that owns the selection (the user-interface thread).
- * A thread that ends is dropped: a QThread when it finishes, any other at
- * the next check (also while the set is empty). A thread is only ever
- * pinned while the keeper's reference still names the thread that
- * registered: on Linux, where the id of an ended thread passes to new
- * threads of any process, the id must name a thread of this process with
- * the start time it had when it registered (checked right before each
- * pin; one that fails is dropped as ended); on Windows the keeper holds a
- * handle of the thread object itself. Which forms work from where:
- * - addCurrentThread(): from inside the thread, any kind of thread
- *   (std::thread, QThread, a pool worker);
- * - addThread(QThread *): from any thread; a QThread that has not started
- *   yet is pinned as it starts, a running one from inside its event loop
- *   (Qt gives no native handle of another thread), so a running QThread
- *   without an event loop registers itself with addCurrentThread();
- * - addNativeThread(): from any thread, by the handle of a thread that has
- *   not been joined (a pthread_t on Linux) or closed (a HANDLE on Windows).
- *
- * On Windows, where a thread runs in one processor group, the threads
- * spread across the groups that hold enabled processors, in the order in
- * which they registered (see ZuThreadAffinity).
- */
+//! Keeps threads on a processor set as it changes: every registered thread
+//! is pinned when it registers and re-pinned whenever the set changes. The
+//! set is the enabled set of a ZuProcessorSelection that the keeper
+//! follows (it re-pins at each ZuProcessorSelection::enabledSetChanged():
+//! every change of the set, by the user, by the host's calls of the panel,
+//! by a restore of the exact choice, or with the available processors in
+//! the refresh that sees them change), or any set the host gives to
+//! setProcessors().
+//!
+//! Every checkInterval() milliseconds, and at each call of checkThreads(),
+//! the keeper reads the real affinity of each thread (one system call a
+//! thread) and re-pins one that was moved from outside (by `taskset -p`,
+//! say) onto a processor it should not use or off one it should.
+//!
+//! Registering and unregistering are safe from any thread; the keeper itself
+//! lives in the thread that owns the selection (the user-interface thread).
+//! A thread that ends is dropped: a QThread when it finishes, any other at
+//! the next check (also while the set is empty). A thread is only ever
+//! pinned while the keeper's reference still names the thread that
+//! registered: on Linux, where the id of an ended thread passes to new
+//! threads of any process, the id must name a thread of this process with
+//! the start time it had when it registered (checked right before each
+//! pin; one that fails is dropped as ended); on Windows the keeper holds a
+//! handle of the thread object itself. Which forms work from where:
+//! - addCurrentThread(): from inside the thread, any kind of thread
+//!   (std::thread, QThread, a pool worker);
+//! - addThread(QThread *): from any thread; a QThread that has not started
+//!   yet is pinned as it starts, a running one from inside its event loop
+//!   (Qt gives no native handle of another thread), so a running QThread
+//!   without an event loop registers itself with addCurrentThread();
+//! - addNativeThread(): from any thread, by the handle of a thread that has
+//!   not been joined (a pthread_t on Linux) or closed (a HANDLE on Windows).
+//!
+//! On Windows, where a thread runs in one processor group, the threads
+//! spread across the groups that hold enabled processors, in the order in
+//! which they registered (see ZuThreadAffinity).
 class ZUCPUINFO_EXPORT ZuThreadKeeper : public QObject
 {
     Q_OBJECT
@@ -114,13 +110,13 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     //! A thread could not be pinned to the keeper's set (at its registration,
-    //! at a change or at a check), with what was and was not done.
+    //! at a change or at a check), with what was and was not done
+    //! (\a result). Emitted in the thread that tried the pin.
+    //! \sa ZuThreadPoolPinner::pinFailed()
     void pinFailed(const ZuPinResult &result);
 
 private:
-    std::unique_ptr<ZuThreadKeeperPrivate> const d;
+    ZuThreadKeeperPrivate *const d;
 };
-
-Q_DECLARE_METATYPE(ZuPinResult)
 
 #endif // ZUTHREADKEEPER_H

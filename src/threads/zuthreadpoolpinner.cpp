@@ -10,6 +10,7 @@
 #include <QtCore/QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -28,6 +29,23 @@ struct WorkerPin
 
 thread_local WorkerPin t_pin;
 
+// The failures this thread reports now, innermost first: a pinner destroyed
+// from within a slot of its own pinFailed() does not wait for that report.
+struct ReportMark
+{
+    const void *pState;
+    const ReportMark *pOuter;
+};
+thread_local const ReportMark *t_pReports = nullptr;
+
+int reportsInThisThread(const void *pState)
+{
+    int nCount = 0;
+    for (const ReportMark *pMark = t_pReports; pMark; pMark = pMark->pOuter)
+        nCount += pMark->pState == pState ? 1 : 0;
+    return nCount;
+}
+
 } // namespace
 
 class ZuThreadPoolPinnerPrivate
@@ -42,7 +60,38 @@ public:
     std::mutex mutex;
     ZuProcessorSet processors; // guarded by mutex
     ZuSelectionFollower follower;
+
+    // The pinner while it lives, for pinFailed(): the state outlives it
+    // (work may still run on the pool), so a worker emits only while q is
+    // set, counted in nReporting, and the destructor clears q and waits
+    // until no worker is left emitting. Guarded by reportMutex.
+    std::mutex reportMutex;
+    std::condition_variable reportsDone;
+    ZuThreadPoolPinner *q = nullptr;
+    int nReporting = 0;
+
+    // Emits pinFailed() in the calling worker, as long as the pinner lives.
+    void report(const ZuPinResult &result);
 };
+
+void ZuThreadPoolPinnerPrivate::report(const ZuPinResult &result)
+{
+    ZuThreadPoolPinner *pPinner = nullptr;
+    {
+        std::lock_guard<std::mutex> locker(reportMutex);
+        if (!q)
+            return;
+        pPinner = q;
+        ++nReporting;
+    }
+    const ReportMark mark{ this, t_pReports };
+    t_pReports = &mark;
+    emit pPinner->pinFailed(result);
+    t_pReports = mark.pOuter;
+    std::lock_guard<std::mutex> locker(reportMutex);
+    --nReporting;
+    reportsDone.notify_all();
+}
 
 // A runnable of the host's, run by a worker that pins first. It holds the
 // pinner's state by a plain pointer: a shared count, touched by the thread
@@ -86,12 +135,22 @@ private:
 ZuThreadPoolPinner::ZuThreadPoolPinner(QThreadPool *pPool, QObject *parent)
     : QObject(parent), d(new ZuThreadPoolPinnerPrivate)
 {
+    qRegisterMetaType<ZuPinResult>();
     d->pPool = pPool ? pPool : QThreadPool::globalInstance();
     d->nGeneration.store(++s_nGenerations);
+    d->q = this;
 }
 
 ZuThreadPoolPinner::~ZuThreadPoolPinner()
 {
+    {
+        // A worker that reports now still reads this object.
+        std::unique_lock<std::mutex> locker(d->reportMutex);
+        d->q = nullptr;
+        const int nOwn = reportsInThisThread(d.data());
+        while (d->nReporting > nOwn)
+            d->reportsDone.wait(locker);
+    }
     // The pool waits for its work before it is destroyed; its destroyed()
     // comes after that, and the connection, which holds the state, goes
     // with it.
@@ -196,8 +255,10 @@ void ZuThreadPoolPinner::pinWorker(ZuThreadPoolPinnerPrivate *pState)
     }
     if (!processors.isEmpty()) {
         const ZuPinResult result = ZuThreadAffinity::pinCurrentThread(processors, pState->nNextSpread++);
-        if (!result.isPinned())
+        if (!result.isPinned()) {
             ++pState->nFailed;
+            pState->report(result);
+        }
     }
     pin.pState = pState;
     pin.nGeneration = nGeneration;

@@ -3,6 +3,7 @@
 
 #include "zucpuinfoglobal.h"
 #include "zuprocessorset.h"
+#include "zuthreadaffinity.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSharedPointer>
@@ -15,31 +16,29 @@ class QThreadPool;
 class ZuProcessorSelection;
 class ZuThreadPoolPinnerPrivate;
 
-/**
- * Keeps the work that a QThreadPool runs on a processor set as it changes.
- * The pinner starts runnables and functions on the pool and pins the
- * worker that runs one before it runs, but only when the set has changed
- * since that worker last pinned: when nothing changed, the check is one
- * atomic load. A worker keeps its pin between runnables.
- *
- * For QtConcurrent, wrap() the function:
- * `QtConcurrent::run(pinner.pool(), pinner.wrap(work))` (Qt 5.15 and Qt 6
- * take the pool as the first argument), since QtConcurrent hands its tasks
- * to the pool itself. Runnables that reach the pool without the pinner run
- * on whatever affinity their worker has.
- *
- * The set is the enabled set of a ZuProcessorSelection that the pinner
- * follows, or any set the host gives to setProcessors(); while it is empty
- * workers keep their affinity. On Windows the workers spread across the
- * processor groups of the set, in the order in which they first pin.
- * Work that runs on the application's main thread (QFuture::waitForFinished()
- * runs a task that has not started yet in the thread that waits) is not
- * pinned: the main thread's affinity is what the system reports as the
- * processors the process may use (Linux), and so what the panel offers.
- * The pinner's state lives as long as its pool, so the pinner may go before
- * the work it started has run; a wrapped function is for the pinner's own
- * pool().
- */
+//! Keeps the work that a QThreadPool runs on a processor set as it changes.
+//! The pinner starts runnables and functions on the pool and pins the
+//! worker that runs one before it runs, but only when the set has changed
+//! since that worker last pinned: when nothing changed, the check is one
+//! atomic load. A worker keeps its pin between runnables.
+//!
+//! For QtConcurrent, wrap() the function:
+//! `QtConcurrent::run(pinner.pool(), pinner.wrap(work))` (Qt 5.15 and Qt 6
+//! take the pool as the first argument), since QtConcurrent hands its tasks
+//! to the pool itself. Runnables that reach the pool without the pinner run
+//! on whatever affinity their worker has.
+//!
+//! The set is the enabled set of a ZuProcessorSelection that the pinner
+//! follows, or any set the host gives to setProcessors(); while it is empty
+//! workers keep their affinity. On Windows the workers spread across the
+//! processor groups of the set, in the order in which they first pin.
+//! Work that runs on the application's main thread (QFuture::waitForFinished()
+//! runs a task that has not started yet in the thread that waits) is not
+//! pinned: the main thread's affinity is what the system reports as the
+//! processors the process may use (Linux), and so what the panel offers.
+//! The pinner's state lives as long as its pool, so the pinner may go before
+//! the work it started has run; a wrapped function is for the pinner's own
+//! pool().
 class ZUCPUINFO_EXPORT ZuThreadPoolPinner : public QObject
 {
     Q_OBJECT
@@ -92,17 +91,33 @@ public:
     void pinCurrentWorker() const;
 
     //! How many times a worker pinned and the system refused, or no processor
-    //! of the set could be given (the worker then kept its affinity).
+    //! of the set could be given (the worker then kept its affinity): the
+    //! pins reported by pinFailed().
     int failedPins() const;
 
 public Q_SLOTS:
     //! Sets the processors; each worker pins to them before its next runnable.
     void setProcessors(const ZuProcessorSet &processors);
 
+Q_SIGNALS:
+    //! A worker could not be pinned to the pinner's set, with what was and
+    //! was not done (\a result); the worker keeps its affinity and runs its
+    //! work. Emitted in the worker, before its work runs, once failedPins()
+    //! counts the failure; the worker tries again only after the set
+    //! changes. The destructor waits for a pinFailed() that a worker emits
+    //! right then, so a slot connected directly must not wait for the
+    //! thread that destroys the pinner.
+    //! \sa ZuThreadKeeper::pinFailed()
+    void pinFailed(const ZuPinResult &result);
+
 private:
     static void pinWorker(ZuThreadPoolPinnerPrivate *pState);
     friend class ZuPinningRunnable;
 
+    // Shared with the pool, which may run the pinner's work after it is
+    // gone. The QObjects' form is a const pointer to the private class; this
+    // one keeps the shared pointer for its layout (two pointers wide),
+    // which the inline wrap() of hosts built against earlier releases reads.
     QSharedPointer<ZuThreadPoolPinnerPrivate> const d;
 };
 

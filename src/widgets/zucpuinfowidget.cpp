@@ -131,11 +131,11 @@ ZuMeterColors schemeColors(ZuCpuInfoWidget::ColorScheme colorScheme, const QPale
 
 } // namespace
 
-class Q_DECL_HIDDEN ZuCpuInfoWidget::Private
+class ZuCpuInfoWidgetPrivate
 {
 public:
     QString strPlace;
-    ColorScheme colorScheme = ClassicColors;
+    ZuCpuInfoWidget::ColorScheme colorScheme = ZuCpuInfoWidget::ClassicColors;
     ZuProcessorAvailability::State eAvailability = ZuProcessorAvailability::Available;
 };
 
@@ -149,7 +149,7 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     , m_bEnabled(true)
     , m_bTipPending(false)
     , m_nQueueIndex(0)
-    , d(new Private)
+    , d(new ZuCpuInfoWidgetPrivate)
 {
     ZuCpuInfoAccessible::installFactory();
     setAttribute(Qt::WA_MouseTracking, true);

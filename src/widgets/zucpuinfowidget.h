@@ -14,6 +14,7 @@ class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
+class ZuCpuInfoWidgetPrivate;
 
 //! The load meter of one processor: a 20 pixel high bar graph of the most
 //! recent load fractions, one column per sample with the newest at the
@@ -82,9 +83,8 @@ public:
 
     //! Builds an empty meter, 20 pixels high, enabled, offering its button,
     //! with processor index 0, mouse tracking and Tab focus.
-    explicit ZuCpuInfoWidget(QWidget *parent = 0);
-    //! Destroys the meter.
-    virtual ~ZuCpuInfoWidget();
+    explicit ZuCpuInfoWidget(QWidget *parent = nullptr);
+    ~ZuCpuInfoWidget() override;
 
     // The setters store their value only; the change shows at the next
     // paint. Of the accessible texts, setQueueIndex renews the name and
@@ -98,7 +98,7 @@ public:
     //! meter itself stays enabled, so that its button keeps working.
     void setEnabled(bool bEnabled);
     //! 80 x 40; the panel sets the meters' widths itself.
-    virtual QSize sizeHint() const;
+    QSize sizeHint() const override;
     //! The processor's place in the machine ("core 3, thread 1, node 0"),
     //! added to the accessible description, which it renews at once; empty
     //! (the default) adds nothing. The panel sets it from the processor
@@ -121,37 +121,37 @@ public:
     //! Whether the processor can be used, as set by setAvailability().
     ZuProcessorAvailability::State availability() const;
 
-signals:
+Q_SIGNALS:
     //! Emitted on a press in the button, or on the space bar while the meter
     //! has the focus: 1 if the meter is now enabled, else 0.
     void enableState(int nEnableState, int nIndex);
 
-public slots:
+public Q_SLOTS:
     //! Appends a load fraction; the history keeps one sample more than the
     //! meter is wide.
     void addCpuInfo(float cupInfo = 0);
 
 protected:
     //! Shows the button's tooltip, or why the processor cannot be used.
-    virtual bool event(QEvent *e);
+    bool event(QEvent *e) override;
     //! The space bar toggles while the button is offered.
-    virtual void keyPressEvent(QKeyEvent *e);
+    void keyPressEvent(QKeyEvent *e) override;
     //! Shows the focus frame when the keyboard brought the focus.
-    virtual void focusInEvent(QFocusEvent *e);
+    void focusInEvent(QFocusEvent *e) override;
     //! Hides the focus frame.
-    virtual void focusOutEvent(QFocusEvent *e);
+    void focusOutEvent(QFocusEvent *e) override;
     //! Renews the accessible texts on a language change.
-    virtual void changeEvent(QEvent *e);
+    void changeEvent(QEvent *e) override;
     //! A press in the button square toggles while the button is offered.
-    virtual void mousePressEvent(QMouseEvent *e);
+    void mousePressEvent(QMouseEvent *e) override;
     //! A release in the button square asks for the tooltip again after the next paint.
-    virtual void mouseReleaseEvent(QMouseEvent *e);
+    void mouseReleaseEvent(QMouseEvent *e) override;
     //! Tracks whether the pointer is over the button square.
-    virtual void mouseMoveEvent(QMouseEvent *e);
+    void mouseMoveEvent(QMouseEvent *e) override;
     //! The pointer has left: the button's glyph goes.
-    virtual void leaveEvent(QEvent *e);
+    void leaveEvent(QEvent *e) override;
     //! Paints the graph, or the unavailable look, and the glyph while the pointer is over the button.
-    virtual void paintEvent(QPaintEvent *e);
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     //! The toggle of a press in the button square, of the space bar and of
@@ -169,10 +169,9 @@ private:
     bool m_bEnabled;
     bool m_bTipPending;
     int m_nQueueIndex;
-    //! The rest of the meter's state; what a later release adds goes there,
-    //! so the size of the class stays as it is.
-    class Private;
-    Private *const d;
+    // The rest of the meter's state; what a later release adds goes there,
+    // so the size of the class stays as it is.
+    ZuCpuInfoWidgetPrivate *const d;
 };
 
 #endif // ZUCPUINFOWIDGET_H

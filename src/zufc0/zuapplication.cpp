@@ -6,8 +6,8 @@
 
 ZuApplication::ZuApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-    , m_pPref(0)
-    , m_pOwnPref(0)
+    , m_pPref(nullptr)
+    , m_pOwnPref(nullptr)
 {
     const QString strFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!strFolder.isEmpty()) {

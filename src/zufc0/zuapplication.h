@@ -17,7 +17,7 @@ class ZUFC0_EXPORT ZuApplication : public QApplication
 public:
     //! Takes the command line as QApplication does.
     ZuApplication(int &argc, char **argv);
-    virtual ~ZuApplication();
+    ~ZuApplication() override;
 
     //! The application's preference store: the one given to setPref(), or
     //! the default one (none when the user has no configuration folder).

@@ -434,63 +434,63 @@ bool ZuPrefPrivate::write(bool bFlush)
 
 ZuPref::ZuPref(const QString &strFilePath, QObject *pParent)
     : QObject(pParent)
-    , m_pData(new ZuPrefPrivate)
+    , d(new ZuPrefPrivate)
 {
-    m_pData->strPath = strFilePath;
-    if (m_pData->checkFile()) {
-        m_pData->pSettings = new QSettings(strFilePath, QSettings::IniFormat);
-        useUtf8(*m_pData->pSettings);
+    d->strPath = strFilePath;
+    if (d->checkFile()) {
+        d->pSettings = new QSettings(strFilePath, QSettings::IniFormat);
+        useUtf8(*d->pSettings);
     }
 }
 
 ZuPref::~ZuPref()
 {
-    delete m_pData->pSettings;
-    delete m_pData;
+    delete d->pSettings;
+    delete d;
 }
 
 bool ZuPref::setValue(const QString &strKey, const QVariant &value, bool bSync)
 {
-    m_pData->mapSession.insert(strKey, value);
-    m_pData->setUnwritten.insert(strKey);
+    d->mapSession.insert(strKey, value);
+    d->setUnwritten.insert(strKey);
     bool bWritten = false;
     // A file refused at the start stays refused; one that has turned into
     // something else since is refused from now on, before QSettings reads
     // it again.
-    if (m_pData->pSettings && m_pData->checkFile())
-        bWritten = m_pData->write(bSync);
+    if (d->pSettings && d->checkFile())
+        bWritten = d->write(bSync);
     if (!bWritten)
-        emit writeFailed(strKey, m_pData->strError);
+        emit writeFailed(strKey, d->strError);
     return bWritten;
 }
 
 QVariant ZuPref::value(const QString &strKey, const QVariant &defaultValue) const
 {
-    const QMap<QString, QVariant>::const_iterator it = m_pData->mapSession.constFind(strKey);
-    if (it != m_pData->mapSession.constEnd())
+    const QMap<QString, QVariant>::const_iterator it = d->mapSession.constFind(strKey);
+    if (it != d->mapSession.constEnd())
         return it.value();
-    if (m_pData->pSettings)
-        return m_pData->pSettings->value(strKey, defaultValue);
+    if (d->pSettings)
+        return d->pSettings->value(strKey, defaultValue);
     return defaultValue;
 }
 
 void ZuPref::sync()
 {
-    if (!m_pData->setUnwritten.isEmpty() && m_pData->pSettings && m_pData->checkFile())
-        m_pData->write(false);
+    if (!d->setUnwritten.isEmpty() && d->pSettings && d->checkFile())
+        d->write(false);
 }
 
 QString ZuPref::filePath() const
 {
-    return m_pData->strPath;
+    return d->strPath;
 }
 
 ZuPref::Status ZuPref::status() const
 {
-    return m_pData->nStatus;
+    return d->nStatus;
 }
 
 QString ZuPref::errorString() const
 {
-    return m_pData->strError;
+    return d->strError;
 }

@@ -86,22 +86,23 @@ void setComponentFilePath(const std::string &strPath);
 void setPathSeparator(char cSeparator);
 void setHighContrast(bool bActive);         // what highContrastActive() reports (false after reset)
 
-// Threads. Unless told otherwise the thread functions are the system's
-// own (the real backend's), so that a program on the fake machine pins its
-// threads for real. setThreadsSimulated(true) switches to a table of the
-// fake's own (reset() switches back and puts the knobs below back: mask
-// width 0, nothing refused, counters 0; the threads stay). The fake keeps its own table of threads: a thread enters it when
-// it first opens itself (openCurrentThread), with every processor id of the
-// fake machine as its affinity, and its ThreadRef is its place in the table
-// (1, 2, ...); openThread() takes such a ref as the native handle and
-// answers ThreadForeign for any other. Affinity calls change and report
+// Threads. Which thread functions a test program has is chosen at its
+// link: zucpuinfo_fakeos has the system's own (the real backend's), so that
+// a program on the fake machine pins its threads for real;
+// zucpuinfo_fakeosthreads has the fake's own table of threads instead, which
+// the calls below set and read (in a program of zucpuinfo_fakeos they reach
+// a table that nothing asks). reset() puts the knobs back (mask width 0,
+// nothing refused, counters 0); the threads stay. A thread enters the table
+// when it first opens itself (openCurrentThread), with every processor id
+// of the fake machine as its affinity, and its ThreadRef is its place in
+// the table (1, 2, ...); openThread() takes such a ref as the native handle
+// and answers ThreadForeign for any other. Affinity calls change and report
 // the table only.
 // With a mask width other than 0 the fake pins as Windows does: to the
 // ids of one group of 64, the (nSpread mod k)-th of the k groups, each cut
 // to that many bits.
-void setThreadsSimulated(bool bSimulated);
 void setAffinityMaskBits(int nBits);
-// The calling thread's ref in the fake's table (switches to the table).
+// The calling thread's ref in the fake's table (zucpuinfo_fakeosthreads only).
 std::uintptr_t currentThreadRef();
 void setThreadFinished(std::uintptr_t nRef);                        // the thread has ended
 void setThreadAffinityOf(std::uintptr_t nRef, const std::vector<int> &vecIds); // as if changed from outside

@@ -1,7 +1,7 @@
 #include "fakeplatform.h"
 #include "zuplatform.h"
 
-#include "threadcalls.h"
+#include "fakethreadtable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -376,47 +376,14 @@ bool highContrastActive() { return state().bHighContrast; }
 
 } // namespace ZuPlatform
 
-// Threads.
+// Threads: the table (fakethreadtable.h) and its knobs.
 
-namespace {
-
-struct FakeThread
-{
-    std::vector<int> vecAffinity;
-    bool bFinished;
-    // What threadIdentity() reads: a new one when the ref is given again.
-    std::uint64_t nIdentity = 0;
-    // The ref names a thread of another process now.
-    bool bForeign = false;
-};
-
-struct ThreadTable
-{
-    std::mutex mutex;
-    std::map<std::uintptr_t, FakeThread> mapThreads;
-    std::uintptr_t nNext = 1;
-    bool bSimulated = false;
-    int nMaskBits = 0;
-    bool bRefused = false;
-    int nSetCalls = 0;
-    int nReadCalls = 0;
-    int nCalls = 0;
-    std::uint64_t nNextIdentity = 1;
-};
+namespace FakeThreads {
 
 ThreadTable &threadTable()
 {
     static ThreadTable table;
     return table;
-}
-
-// Whether the fake's own table answers; counts the call when it does.
-bool simulated()
-{
-    std::lock_guard<std::mutex> lock(threadTable().mutex);
-    if (threadTable().bSimulated)
-        ++threadTable().nCalls;
-    return threadTable().bSimulated;
 }
 
 std::vector<int> allFakeIds()
@@ -427,7 +394,12 @@ std::vector<int> allFakeIds()
     return vecIds;
 }
 
-} // namespace
+} // namespace FakeThreads
+
+using FakeThreads::FakeThread;
+using FakeThreads::ThreadTable;
+using FakeThreads::allFakeIds;
+using FakeThreads::threadTable;
 
 namespace FakePlatform {
 
@@ -436,7 +408,6 @@ void resetThreadTable()
 {
     ThreadTable &table = threadTable();
     std::lock_guard<std::mutex> lock(table.mutex);
-    table.bSimulated = false;
     table.nMaskBits = 0;
     table.bRefused = false;
     table.nSetCalls = 0;
@@ -444,24 +415,10 @@ void resetThreadTable()
     table.nCalls = 0;
 }
 
-void setThreadsSimulated(bool bSimulated)
-{
-    std::lock_guard<std::mutex> lock(threadTable().mutex);
-    threadTable().bSimulated = bSimulated;
-}
-
 void setAffinityMaskBits(int nBits)
 {
     std::lock_guard<std::mutex> lock(threadTable().mutex);
     threadTable().nMaskBits = nBits;
-}
-
-std::uintptr_t currentThreadRef()
-{
-    setThreadsSimulated(true);
-    ZuPlatform::ThreadRef ref = 0;
-    ZuPlatform::openCurrentThread(&ref);
-    return ref;
 }
 
 void setThreadFinished(std::uintptr_t nRef)
@@ -519,156 +476,3 @@ int threadCalls()
 }
 
 } // namespace FakePlatform
-
-namespace ZuPlatform {
-
-ThreadResult openCurrentThread(ThreadRef *pRef)
-{
-    if (!simulated())
-        return ZuThreadCalls::openCurrentThread(pRef);
-    thread_local std::uintptr_t nOwnRef = 0;
-    ThreadTable &table = threadTable();
-    if (nOwnRef == 0) {
-        const std::vector<int> vecIds = allFakeIds();
-        std::lock_guard<std::mutex> lock(table.mutex);
-        nOwnRef = table.nNext++;
-        FakeThread &thread = table.mapThreads[nOwnRef];
-        thread = FakeThread{ vecIds, false };
-        thread.nIdentity = table.nNextIdentity++;
-    }
-    *pRef = nOwnRef;
-    return ThreadOk;
-}
-
-ThreadResult openThread(std::uintptr_t nNativeHandle, ThreadRef *pRef)
-{
-    if (!simulated())
-        return ZuThreadCalls::openThread(nNativeHandle, pRef);
-    ThreadTable &table = threadTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    const auto it = table.mapThreads.find(nNativeHandle);
-    if (it == table.mapThreads.end())
-        return ThreadForeign;
-    if (it->second.bFinished || it->second.bForeign)
-        return ThreadFinished;
-    *pRef = nNativeHandle;
-    return ThreadOk;
-}
-
-ThreadResult openProcessThreads(std::vector<ThreadRef> *pRefs)
-{
-    if (!simulated())
-        return ZuThreadCalls::openProcessThreads(pRefs);
-    ThreadTable &table = threadTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    pRefs->clear();
-    for (const auto &entry : table.mapThreads) {
-        if (!entry.second.bFinished && !entry.second.bForeign)
-            pRefs->push_back(entry.first);
-    }
-    return ThreadOk;
-}
-
-void closeThread(ThreadRef ref)
-{
-    if (!simulated())
-        ZuThreadCalls::closeThread(ref);
-}
-
-bool threadRunning(ThreadRef ref)
-{
-    if (!simulated())
-        return ZuThreadCalls::threadRunning(ref);
-    ThreadTable &table = threadTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    const auto it = table.mapThreads.find(ref);
-    return it != table.mapThreads.end() && !it->second.bFinished && !it->second.bForeign;
-}
-
-bool sameThread(ThreadRef a, ThreadRef b)
-{
-    if (!simulated())
-        return ZuThreadCalls::sameThread(a, b);
-    return a == b;
-}
-
-std::uintptr_t threadKey(ThreadRef ref)
-{
-    if (!simulated())
-        return ZuThreadCalls::threadKey(ref);
-    return ref;
-}
-
-ThreadResult threadIdentity(ThreadRef ref, std::uint64_t *pIdentity)
-{
-    if (!simulated())
-        return ZuThreadCalls::threadIdentity(ref, pIdentity);
-    ThreadTable &table = threadTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    const auto it = table.mapThreads.find(ref);
-    if (it == table.mapThreads.end() || it->second.bFinished || it->second.bForeign)
-        return ThreadFinished;
-    *pIdentity = it->second.nIdentity;
-    return ThreadOk;
-}
-
-int affinityMaskBits()
-{
-    if (!simulated())
-        return ZuThreadCalls::affinityMaskBits();
-    std::lock_guard<std::mutex> lock(threadTable().mutex);
-    return threadTable().nMaskBits;
-}
-
-ThreadResult setThreadAffinity(ThreadRef ref, const std::vector<int> &vecIds, int nSpread,
-                               std::vector<int> *pApplied)
-{
-    if (!simulated())
-        return ZuThreadCalls::setThreadAffinity(ref, vecIds, nSpread, pApplied);
-    ThreadTable &table = threadTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    ++table.nSetCalls;
-    const auto it = table.mapThreads.find(ref);
-    if (it == table.mapThreads.end() || it->second.bFinished)
-        return ThreadFinished;
-    if (table.bRefused || vecIds.empty())
-        return ThreadRefused;
-    std::vector<int> vecApplied = vecIds;
-    if (table.nMaskBits > 0) {
-        std::vector<int> vecGroups;
-        for (int nId : vecIds) {
-            if (nId % 64 < table.nMaskBits && (vecGroups.empty() || vecGroups.back() != nId / 64))
-                vecGroups.push_back(nId / 64);
-        }
-        if (vecGroups.empty())
-            return ThreadRefused;
-        const int nCount = int(vecGroups.size());
-        const int nGroup = vecGroups[std::size_t(((nSpread % nCount) + nCount) % nCount)];
-        vecApplied.clear();
-        for (int nId : vecIds) {
-            if (nId / 64 == nGroup && nId % 64 < table.nMaskBits)
-                vecApplied.push_back(nId);
-        }
-    }
-    it->second.vecAffinity = vecApplied;
-    if (pApplied)
-        *pApplied = vecApplied;
-    return ThreadOk;
-}
-
-ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds)
-{
-    if (!simulated())
-        return ZuThreadCalls::threadAffinity(ref, pIds);
-    ThreadTable &table = threadTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    ++table.nReadCalls;
-    const auto it = table.mapThreads.find(ref);
-    if (it == table.mapThreads.end() || it->second.bFinished)
-        return ThreadFinished;
-    *pIds = it->second.vecAffinity;
-    return ThreadOk;
-}
-
-} // namespace ZuPlatform
-

@@ -90,7 +90,7 @@ class TestDisplayCheck : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void choice_data();

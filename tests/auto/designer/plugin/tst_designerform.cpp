@@ -11,7 +11,7 @@ class tst_DesignerForm : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void meterForm();
     void panelForm();
 };

@@ -61,7 +61,7 @@ class tst_DesignerPlugin : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void metaData();
@@ -76,7 +76,7 @@ private:
     QDesignerCustomWidgetInterface *widget(const QString &strName) const;
 
     QPluginLoader m_loader;
-    QDesignerCustomWidgetCollectionInterface *m_pCollection = 0;
+    QDesignerCustomWidgetCollectionInterface *m_pCollection = nullptr;
 };
 
 void tst_DesignerPlugin::initTestCase()

@@ -427,7 +427,7 @@ class tst_Faults : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -352,7 +352,7 @@ class tst_DiagnosticLog : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();

@@ -53,7 +53,7 @@ class tst_LogErrorCode : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();

@@ -50,7 +50,7 @@ class TestProcessorGroups : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void layout_data() { addCaseRows(layoutCases()); }
     void layout() { runCase(layoutCases()); }
     void queryEveryGroup_data() { addCaseRows(queryCases()); }

@@ -65,7 +65,7 @@ Counters countersOf(const std::vector<unsigned char> &vecBuffer, int nRecord)
     return counters;
 }
 
-int32_t query(std::vector<unsigned char> &vecBuffer, uint32_t nLength, uint32_t *pReturned = 0)
+int32_t query(std::vector<unsigned char> &vecBuffer, uint32_t nLength, uint32_t *pReturned = nullptr)
 {
     return ZuPlatform::findSystemQuery()(ZuPlatform::ProcessorPerformanceInformation,
                                          &vecBuffer[0], nLength, pReturned);
@@ -136,7 +136,7 @@ int printAvailability(int argc, char **argv)
 // The availability lines of this program run as a child under the given
 // command prefix; empty when it did not finish normally.
 QByteArrayList childLines(const QString &strProgram, const QStringList &prefixArguments,
-                          const QStringList &lists = QStringList(), int *pExitCode = 0)
+                          const QStringList &lists = QStringList(), int *pExitCode = nullptr)
 {
     QProcess process;
     process.start(strProgram, QStringList(prefixArguments)
@@ -204,7 +204,7 @@ class TestLinuxBackend : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void processorCountIsConfiguredCount();
     void processorIdIsTheKernelNumber();
     void queryRefusesBadCalls_data();

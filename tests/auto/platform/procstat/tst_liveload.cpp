@@ -87,7 +87,7 @@ class TestLiveLoad : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void processorCountIsConfiguredCount();
     void fractionsAreFractions();
     void busyProcessorShowsLoad();

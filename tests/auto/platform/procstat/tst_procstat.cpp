@@ -135,7 +135,7 @@ class TestProcStat : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void recordedText();
     void fieldsOfOneLine_data();
     void fieldsOfOneLine();

@@ -81,7 +81,7 @@ class TestZuCpuLoad : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void printsTheGivenNumberOfSamples();
     void fullStopWhateverTheLocale();
     void countZeroRunsUntilStopped();

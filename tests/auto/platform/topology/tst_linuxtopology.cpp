@@ -44,7 +44,7 @@ class tst_LinuxTopology : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void everyOnlineProcessorHasAPlace();
     void placesAreConsistent();

@@ -25,7 +25,7 @@ class tst_TopologyParsers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void linuxTrees_data();
     void linuxTrees();
     void linuxReadsOnlyTheProcessorsAskedFor();

@@ -22,7 +22,7 @@ using namespace TopologySamples;
 class TopologySender : public QObject
 {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void topologyRead(const ZuProcessorTopology &topology);
 };
 
@@ -107,7 +107,7 @@ class tst_ZuProcessorTopology : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 
@@ -118,6 +118,7 @@ private slots:
     void structure_data();
     void structure();
     void value();
+    void hashAndSwap();
     void placeTextInOtherLanguages_data();
     void placeTextInOtherLanguages();
 
@@ -252,6 +253,29 @@ void tst_ZuProcessorTopology::structure()
 // machine are equal; a QVariant carries it, and so does a queued
 // connection made by the signal's name (which needs the type registered
 // under its name).
+// Equal topologies, read apart, hash alike and are one key of a QSet;
+// swap() exchanges two.
+void tst_ZuProcessorTopology::hashAndSwap()
+{
+    const ZuProcessorTopology hybrid = systemTopologyOf(QStringLiteral("hybrid laptop"));
+    const ZuProcessorTopology again = systemTopologyOf(QStringLiteral("hybrid laptop"));
+    const ZuProcessorTopology server = systemTopologyOf(QStringLiteral("two-socket server"));
+    QCOMPARE(qHash(again), qHash(hybrid));
+    QCOMPARE(qHash(again, 11), qHash(hybrid, 11));
+    QCOMPARE(qHash(ZuProcessorTopology()), qHash(systemTopologyOf(QStringLiteral("virtual machine"))));
+    QSet<ZuProcessorTopology> setTopologies{ hybrid, again, server, ZuProcessorTopology(),
+                                             systemTopologyOf(QStringLiteral("virtual machine")) };
+    QCOMPARE(setTopologies.size(), 3);
+    QVERIFY(setTopologies.contains(systemTopologyOf(QStringLiteral("two-socket server"))));
+    QVERIFY(!setTopologies.contains(systemTopologyOf(QStringLiteral("container"))));
+
+    ZuProcessorTopology first = hybrid;
+    ZuProcessorTopology second = server;
+    swap(first, second);
+    QVERIFY(first == server);
+    QVERIFY(second == hybrid);
+}
+
 void tst_ZuProcessorTopology::value()
 {
     const ZuProcessorTopology hybrid = systemTopologyOf(QStringLiteral("hybrid laptop"));

@@ -61,7 +61,7 @@ class tst_EnableOnly : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void entries_data();
     void entries();
 };

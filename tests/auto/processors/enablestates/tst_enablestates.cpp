@@ -58,7 +58,7 @@ class tst_EnableStates : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void rules_data();
     void rules();
     void maskBit_data();

@@ -89,7 +89,7 @@ class TestZuProcessorAvailability : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void everyProcessorAvailableAtFirst();
@@ -195,6 +195,7 @@ void TestZuProcessorAvailability::states()
     QCOMPARE(availability.offlineSet(), setOffline);
     QCOMPARE(availability.notAllowedSet(), setNotAllowed);
     QCOMPARE(availability.availableSet(), setAvailable);
+    QCOMPARE(availability.availableProcessors(), setAvailable);
     QVERIFY2(consistent(availability), stateText(availability).constData());
     QVERIFY(!availability.refresh());
 }

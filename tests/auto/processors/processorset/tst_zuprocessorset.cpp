@@ -20,7 +20,7 @@ namespace {
 class SetSender : public QObject
 {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void setChanged(const ZuProcessorSet &set);
 };
 
@@ -60,7 +60,7 @@ class TestZuProcessorSet : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void parsesGoodTexts_data();
     void parsesGoodTexts();
     void refusesBadTexts_data();
@@ -78,6 +78,7 @@ private slots:
     void travelsThroughVariantAndQueuedConnection();
     void idsWhere_data();
     void idsWhere();
+    void hashesAndSwapsAsAValue();
 };
 
 void TestZuProcessorSet::parsesGoodTexts_data()
@@ -500,6 +501,47 @@ void TestZuProcessorSet::travelsThroughVariantAndQueuedConnection()
     QCOMPARE(spy.count(), 0);
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<ZuProcessorSet>(), set);
+}
+
+// Equal sets, however they were made, hash alike and are one key of a
+// QSet; swap() exchanges the ids, also through the free swap() that
+// Q_DECLARE_SHARED gives.
+void TestZuProcessorSet::hashesAndSwapsAsAValue()
+{
+    ZuProcessorSet inserted;
+    for (int nId : { 3, 1, 64, 0, 2, 65 })
+        inserted.insert(nId);
+    const ZuProcessorSet parsed = ZuProcessorSet::fromListText(QStringLiteral("0-3,64-65"));
+    ZuProcessorSet shrunk = ZuProcessorSet::fromListText(QStringLiteral("0-7,64-70"));
+    shrunk = shrunk.subtracted(ZuProcessorSet::fromListText(QStringLiteral("4-7,66-70")));
+    QCOMPARE(inserted, parsed);
+    QCOMPARE(shrunk, parsed);
+    QCOMPARE(qHash(inserted), qHash(parsed));
+    QCOMPARE(qHash(shrunk, 7), qHash(parsed, 7));
+
+    QSet<ZuProcessorSet> setOfSets{ inserted, parsed, shrunk, ZuProcessorSet(),
+                                    ZuProcessorSet::fromListText(QStringLiteral("0-3")),
+                                    ZuProcessorSet::fromListText(QStringLiteral("0-3,64")) };
+    QCOMPARE(setOfSets.size(), 4);
+    QVERIFY(setOfSets.contains(ZuProcessorSet::fromListText(QStringLiteral("64-65,0-3"))));
+    QVERIFY(setOfSets.contains(ZuProcessorSet()));
+    QVERIFY(!setOfSets.contains(ZuProcessorSet::fromListText(QStringLiteral("0-2,64-65"))));
+
+    ZuProcessorSet first = parsed;
+    ZuProcessorSet second = ZuProcessorSet::fromListText(QStringLiteral("9"));
+    first.swap(second);
+    QCOMPARE(first.toListText(), QStringLiteral("9"));
+    QCOMPARE(second, parsed);
+    swap(first, second);
+    QCOMPARE(first, parsed);
+    QCOMPARE(second.toListText(), QStringLiteral("9"));
+
+    // Cheap to move in Qt's containers; a Qt 5 QList keeps the layout it
+    // had for the set before it was declared shared.
+    QVERIFY(QTypeInfo<ZuProcessorSet>::isRelocatable);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QVERIFY(QTypeInfo<ZuProcessorSet>::isStatic);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestZuProcessorSet)

@@ -166,7 +166,7 @@ class TestCZuCpuInfoEx : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 
@@ -571,7 +571,7 @@ class TestCZuCpuInfoExFreshProcess : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void cpuNumberAsksOnce();

@@ -3,7 +3,7 @@
 // runs; an ended thread and a thread of another process have none, so that
 // nothing is pinned by an id that has passed on.
 
-#include "threadcalls.h"
+#include "zuplatform.h"
 
 #include <QtTest/QtTest>
 
@@ -19,7 +19,7 @@ namespace {
 ZuPlatform::ThreadRef ownRef()
 {
     ZuPlatform::ThreadRef ref = 0;
-    ZuThreadCalls::openCurrentThread(&ref);
+    ZuPlatform::openCurrentThread(&ref);
     return ref;
 }
 
@@ -29,7 +29,7 @@ class TestThreadIdentity : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void identities_data()
     {
         QTest::addColumn<QString>("whose");
@@ -51,17 +51,17 @@ private slots:
         int nAgainResult = -1;
         if (whose == QLatin1String("this")) {
             ref = ownRef();
-            nResult = ZuThreadCalls::threadIdentity(ref, &nIdentity);
-            nAgainResult = ZuThreadCalls::threadIdentity(ref, &nAgain);
+            nResult = ZuPlatform::threadIdentity(ref, &nIdentity);
+            nAgainResult = ZuPlatform::threadIdentity(ref, &nAgain);
         } else if (whose == QLatin1String("running")) {
             std::uint64_t nMain = 0;
-            QCOMPARE(int(ZuThreadCalls::threadIdentity(ownRef(), &nMain)), int(ZuPlatform::ThreadOk));
+            QCOMPARE(int(ZuPlatform::threadIdentity(ownRef(), &nMain)), int(ZuPlatform::ThreadOk));
             std::thread thread([&]() {
                 ref = ownRef();
                 // Read from another thread, while this one runs.
                 std::thread reader([&]() {
-                    nResult = ZuThreadCalls::threadIdentity(ref, &nIdentity);
-                    nAgainResult = ZuThreadCalls::threadIdentity(ref, &nAgain);
+                    nResult = ZuPlatform::threadIdentity(ref, &nIdentity);
+                    nAgainResult = ZuPlatform::threadIdentity(ref, &nAgain);
                 });
                 reader.join();
             });
@@ -73,8 +73,8 @@ private slots:
         } else if (whose == QLatin1String("ended")) {
             std::thread thread([&]() { ref = ownRef(); });
             thread.join();
-            nResult = ZuThreadCalls::threadIdentity(ref, &nIdentity);
-            QVERIFY(!ZuThreadCalls::threadRunning(ref));
+            nResult = ZuPlatform::threadIdentity(ref, &nIdentity);
+            QVERIFY(!ZuPlatform::threadRunning(ref));
         } else if (whose == QLatin1String("child")) {
             const pid_t nChild = fork();
             if (nChild == 0) {
@@ -83,13 +83,13 @@ private slots:
             }
             QVERIFY(nChild > 0);
             ref = ZuPlatform::ThreadRef(nChild);
-            nResult = ZuThreadCalls::threadIdentity(ref, &nIdentity);
+            nResult = ZuPlatform::threadIdentity(ref, &nIdentity);
             kill(nChild, SIGKILL);
             waitpid(nChild, nullptr, 0);
         } else {
             // Past the largest id the kernel gives (4194304).
             ref = ZuPlatform::ThreadRef(0x7ffffff0);
-            nResult = ZuThreadCalls::threadIdentity(ref, &nIdentity);
+            nResult = ZuPlatform::threadIdentity(ref, &nIdentity);
         }
         QCOMPARE(nResult, result);
         if (result == int(ZuPlatform::ThreadOk)) {

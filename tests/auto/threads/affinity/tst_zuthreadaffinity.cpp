@@ -211,7 +211,7 @@ private:
         QTest::newRow("every thread of the process") << ProcessThreads;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_available = processAffinity();

@@ -136,7 +136,7 @@ private:
     ZuProcessorSet m_available;
     ZuProcessorSet m_target;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_available = processSet();

@@ -39,11 +39,10 @@ class TestZuThreadsFake : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         FakePlatform::reset();
-        FakePlatform::setThreadsSimulated(true);
         // Two processor groups of four.
         FakePlatform::setProcessorCount(8);
         FakePlatform::setProcessorIds({ 0, 1, 2, 3, 64, 65, 66, 67 });
@@ -315,6 +314,34 @@ private slots:
         if (change != QLatin1String("end"))
             QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[0])), set(repinned ? "1" : "0-1"));
         QCOMPARE(setOf(FakePlatform::threadAffinityOf(vecRefs[1])), set("1"));
+    }
+
+    // A thread moved from outside off a processor of its set is re-pinned
+    // when that processor can be used, and left as it is when the
+    // processor went offline since (the pin would give it no more).
+    void keeperRepinsAThreadMovedOffItsSet_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("the processor it lost is available") << false;
+        QTest::newRow("the processor it lost is offline") << true;
+    }
+    void keeperRepinsAThreadMovedOffItsSet()
+    {
+        QFETCH(bool, offline);
+        ZuThreadKeeper keeper;
+        keeper.setCheckInterval(0);
+        keeper.setProcessors(set("1-2"));
+        std::uintptr_t nRef = 0;
+        inThread([&]() { nRef = FakePlatform::currentThreadRef(); });
+        QVERIFY(keeper.addNativeThread(ZuNativeThread(nRef)).isPinned());
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(nRef)), set("1-2"));
+        FakePlatform::setThreadAffinityOf(nRef, { 1 });
+        if (offline)
+            FakePlatform::setOfflineIds({ 2 });
+        QSignalSpy failed(&keeper, &ZuThreadKeeper::pinFailed);
+        QCOMPARE(keeper.checkThreads(), offline ? 0 : 1);
+        QCOMPARE(setOf(FakePlatform::threadAffinityOf(nRef)), set(offline ? "1" : "1-2"));
+        QCOMPARE(failed.count(), 0);
     }
 
     // A registration costs as many system calls with thousands of threads

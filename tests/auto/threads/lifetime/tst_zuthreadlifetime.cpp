@@ -64,7 +64,7 @@ class TestZuThreadLifetime : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         FakePlatform::reset();

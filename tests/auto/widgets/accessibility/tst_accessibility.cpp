@@ -186,7 +186,7 @@ class tst_Accessibility : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanup();
 

@@ -187,7 +187,7 @@ class tst_PaintEquivalence : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void matchesReference_data();
     void matchesReference();
     void onScreenMatchesReference_data();

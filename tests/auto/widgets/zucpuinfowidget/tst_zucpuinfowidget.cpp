@@ -273,7 +273,7 @@ class tst_ZuCpuInfoWidget : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanup();
 

@@ -126,7 +126,6 @@ private:
 void tst_PanelFollow::init()
 {
     FakePlatform::reset();
-    FakePlatform::setThreadsSimulated(true);
     useFreshPref(m_pPref, "panelfollowprefs.ini");
 }
 

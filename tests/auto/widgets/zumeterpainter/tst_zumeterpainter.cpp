@@ -63,7 +63,7 @@ class tst_ZuMeterPainter : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void composedMatchesDrawn_data();
     void composedMatchesDrawn();
 };

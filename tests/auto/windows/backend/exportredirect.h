@@ -22,10 +22,10 @@ class ExportRedirect
 {
 public:
     ExportRedirect(const wchar_t *pszModule, const char *pszName, void *pReplacement)
-        : m_pEntry(0)
+        : m_pEntry(nullptr)
         , m_nOriginalOffset(0)
-        , m_pOriginal(0)
-        , m_pJump(0)
+        , m_pOriginal(nullptr)
+        , m_pJump(nullptr)
     {
         unsigned char *pBase = reinterpret_cast<unsigned char *>(GetModuleHandleW(pszModule));
         if (!pBase)
@@ -42,7 +42,7 @@ public:
         const DWORD *pNames = reinterpret_cast<const DWORD *>(pBase + pExports->AddressOfNames);
         const WORD *pOrdinals = reinterpret_cast<const WORD *>(pBase + pExports->AddressOfNameOrdinals);
         DWORD *pFunctions = reinterpret_cast<DWORD *>(pBase + pExports->AddressOfFunctions);
-        DWORD *pEntry = 0;
+        DWORD *pEntry = nullptr;
         for (DWORD i = 0; i < pExports->NumberOfNames && !pEntry; ++i) {
             if (std::strcmp(reinterpret_cast<const char *>(pBase + pNames[i]), pszName) == 0)
                 pEntry = &pFunctions[pOrdinals[i]];

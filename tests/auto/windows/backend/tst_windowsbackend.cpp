@@ -73,7 +73,7 @@ class tst_WindowsBackend : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void panelOnRealProcessorCount();
     void logBesideTempUnderDllName();

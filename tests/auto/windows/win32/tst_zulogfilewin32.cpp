@@ -70,7 +70,7 @@ PathKind kindOf(const std::wstring &strPath)
 }
 
 // The whole content of a file; bExists tells a missing file from an empty one.
-std::string readAll(const std::wstring &strPath, bool *pbExists = 0)
+std::string readAll(const std::wstring &strPath, bool *pbExists = nullptr)
 {
     std::string strContent;
     HANDLE hFile = CreateFileW(strPath.c_str(), GENERIC_READ,

@@ -213,7 +213,7 @@ class tst_ZuFc0 : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void valueRoundTrip_data();
