@@ -14,7 +14,7 @@ FocusScope {
 
     property ProcessorModel model: ProcessorModel {}
     property int meterWidth: 80
-    property int meterHeight: 40
+    property int meterHeight: 20
     property int spacing: 2
     property int colorScheme: CpuMeter.ClassicColors
     property bool showMean: true

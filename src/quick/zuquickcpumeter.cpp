@@ -33,7 +33,8 @@ ZuQuickCpuMeter::ZuQuickCpuMeter(QQuickItem *parent)
     // The widget's look, pixel for pixel: no smoothing of the painter's
     // lines, an image the size of the item.
     setAntialiasing(false);
-    setImplicitSize(80, 40);
+    // The widget meter's size.
+    setImplicitSize(80, 20);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setActiveFocusOnTab(true);

@@ -65,7 +65,7 @@ Item {
             compare(panel.model.count, 4)
             for (let i = 0; i < 4; ++i) {
                 compare(panel.meterAt(i).width, 80)
-                compare(panel.meterAt(i).height, 40)
+                compare(panel.meterAt(i).height, 20)
             }
             // One row while there is room.
             compare(panel.meterAt(3).y, panel.meterAt(0).y)
