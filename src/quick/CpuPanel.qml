@@ -46,12 +46,15 @@ FocusScope {
 
             CpuMeter {
                 id: meter
+                // The row's roles through "model": roles of the meter's own
+                // names, as required properties, would hide its properties.
                 required property int index
-                required property string label
-                required property var history
-                required property bool processorEnabled
-                required property bool available
-                required property bool canToggle
+                required property var model
+
+                history: model.history
+                processorEnabled: model.processorEnabled
+                available: model.available
+                canToggle: model.canToggle
 
                 width: panel.meterWidth
                 height: panel.meterHeight
@@ -59,7 +62,7 @@ FocusScope {
                 focus: index === meters.currentIndex
 
                 Accessible.role: Accessible.CheckBox
-                Accessible.name: label
+                Accessible.name: model.label
                 Accessible.checkable: canToggle
                 Accessible.checked: processorEnabled
                 Accessible.onToggleAction: panel.model.toggle(index)

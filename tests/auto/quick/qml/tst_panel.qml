@@ -34,6 +34,11 @@ Item {
         signalName: "enabledProcessorsChanged"
     }
 
+    SignalSpy {
+        id: toggleSpy
+        signalName: "toggleRequested"
+    }
+
     TestCase {
         name: "Panel"
         when: windowShown
@@ -170,6 +175,36 @@ Item {
                     return found
             }
             return null
+        }
+
+        // What the meters draw comes from the model's rows: the first
+        // sample paints the graph's background, an unavailable processor
+        // the hatched look, and a meter whose processor cannot be toggled
+        // asks for no toggle.
+        function test_metersDrawTheModel() {
+            panel.model.refresh()
+            for (let i = 0; i < panel.meterCount; ++i) {
+                const image = grabImage(panel.meterAt(i))
+                const hatched = panel.model.data(panel.model.index(i, 0), ProcessorModel.AvailableRole) === false
+                verify(Qt.colorEqual(image.pixel(0, 0), "black") || hatched)
+                let gray = 0
+                for (let x = 0; x < 20; ++x) {
+                    if (Qt.colorEqual(image.pixel(x, 10), Qt.rgba(170 / 255, 170 / 255, 170 / 255, 1)))
+                        ++gray
+                }
+                compare(gray > 0, hatched, "meter " + i)
+            }
+            verify(panel.model.enableOnlyRow(2))
+            const meter = panel.meterAt(2)
+            verify(!meter.canToggle)
+            verify(meter.processorEnabled)
+            verify(!panel.meterAt(0).processorEnabled)
+            toggleSpy.target = meter
+            toggleSpy.clear()
+            clickButton(2)
+            meter.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            compare(toggleSpy.count, 0)
         }
 
         function test_mean() {
