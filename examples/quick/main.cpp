@@ -255,7 +255,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
 #ifdef ZU_BUILD_QML_DIR
-    if (QDir(QString::fromLatin1(ZU_BUILD_QML_DIR "/ZuCpuInfo")).exists())
+    // Started from the build tree, the module of that build; installed,
+    // the one in Qt's own QML folder.
+    if (QCoreApplication::applicationDirPath().startsWith(QString::fromLatin1(ZU_BUILD_TREE))
+        && QDir(QString::fromLatin1(ZU_BUILD_QML_DIR "/ZuCpuInfo")).exists())
         engine.addImportPath(QString::fromLatin1(ZU_BUILD_QML_DIR));
 #endif
     engine.load(QUrl(QString::fromLatin1("qrc:/zucpuinfo-quick-demo/main.qml")));
