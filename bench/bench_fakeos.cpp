@@ -1,5 +1,6 @@
 // The component on the fake platform: the sampler's cost as the processor
-// count grows, one meter's paint pass, and the panel's whole refresh.
+// count grows, one meter's paint pass, the panel's whole refresh, and the
+// processor list model's refresh.
 //
 // The processor count is cached for the whole process, so one run of this
 // program sees one count: ZU_FAKE_CPUS sets it (4 when unset), and the
@@ -10,6 +11,7 @@
 #include "zucpuinfoex.h"
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
+#include "zuprocessormodel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>
@@ -158,6 +160,32 @@ void BM_PanelRefreshWrapped(benchmark::State &state)
     state.counters["rows"] = benchmark::Counter((panel.height() - 2 + 2) / 22);
 }
 
+// The processor list model's refresh, which the QML panel's meters follow:
+// one sample, the availability, the histories and one dataChanged over
+// every row, with a receiver of it as a view would have.
+void BM_ModelRefresh(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    std::mt19937 random(1);
+    ZuProcessorModel model;
+    model.setRunning(false);
+    model.setHistoryLength(81);
+    int nChanges = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&nChanges]() { ++nChanges; });
+    const AllocCount::Counts start = AllocCount::now();
+    for (auto _ : state) {
+        state.PauseTiming();
+        advanceCounters(nCpus, random);
+        state.ResumeTiming();
+        model.refresh();
+        benchmark::ClobberMemory();
+    }
+    BenchSupport::reportAllocations(state, start);
+    if (nChanges != int(state.iterations()))
+        state.SkipWithError("not one dataChanged per refresh");
+    state.counters["cpus"] = benchmark::Counter(nCpus);
+}
+
 void meterPaintArguments(benchmark::internal::Benchmark *pBenchmark)
 {
     pBenchmark->ArgNames({"width", "enabled", "hover"});
@@ -176,6 +204,7 @@ BENCHMARK(BM_SamplerFake);
 BENCHMARK(BM_MeterPaint)->Apply(meterPaintArguments);
 BENCHMARK(BM_PanelRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelRefreshWrapped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelRefresh)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

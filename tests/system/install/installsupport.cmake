@@ -52,7 +52,7 @@ function(zu_check_installed prefix major designer)
     zu_installed_files(${prefix} installed)
     set(headers zucpuinfoglobal.h zucpuinfo_export.h zucpuinfoex.h zucpuinfowidget.h
                 zucpuinfownd.h zucpuinfotranslation.h zuprocessorset.h
-                zuprocessoravailability.h zuprocessortopology.h zuprocessorselection.h
+                zuprocessoravailability.h zuprocessortopology.h zuprocessorselection.h zuprocessormodel.h
                 zuthreadaffinity.h zuthreadkeeper.h zuthreadpoolpinner.h zucpuinsight.h zucpuquota.h)
     set(expected)
     foreach(header IN LISTS headers)

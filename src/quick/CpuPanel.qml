@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import ZuCpuInfo
+
+// The processor panel for Qt Quick: a meter per processor of the model, in
+// a row that wraps into rows when the panel is too narrow, the mean load
+// below them, and the panel's rules, which the model keeps: the last
+// enabled processor cannot be disabled, an unavailable one is never
+// enabled. Left and Right (Home, End) move between the meters, Space
+// toggles, the context menu (right click, Menu, Shift+F10) offers the
+// enable-only choices.
+FocusScope {
+    id: panel
+
+    property ProcessorModel model: ProcessorModel {}
+    property int meterWidth: 80
+    property int meterHeight: 20
+    property int spacing: 2
+    property int colorScheme: CpuMeter.ClassicColors
+    property bool showMean: true
+    readonly property string meanText: panel.model ? panel.model.meanText : ""
+    readonly property int currentIndex: meters.currentIndex
+    readonly property alias meterCount: repeater.count
+
+    // The meter of row i, for a host's own use and for the tests.
+    function meterAt(i) {
+        return repeater.itemAt(i)
+    }
+
+    implicitWidth: Math.max(repeater.count * (meterWidth + spacing) - spacing, 1)
+    implicitHeight: flow.height + (mean.visible ? mean.height : 0)
+
+    Flow {
+        id: flow
+        width: panel.width > 0 ? panel.width : panel.implicitWidth
+        spacing: panel.spacing
+
+        QtObject {
+            id: meters
+            property int currentIndex: 0
+        }
+
+        Repeater {
+            id: repeater
+            model: panel.model
+
+            CpuMeter {
+                id: meter
+                // The row's roles through "model": roles of the meter's own
+                // names, as required properties, would hide its properties.
+                required property int index
+                required property var model
+
+                history: model.history
+                processorEnabled: model.processorEnabled
+                available: model.available
+                canToggle: model.canToggle
+
+                width: panel.meterWidth
+                height: panel.meterHeight
+                colorScheme: panel.colorScheme
+                focus: index === meters.currentIndex
+
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: model.label
+                Accessible.checkable: canToggle
+                Accessible.checked: processorEnabled
+                Accessible.onToggleAction: panel.model.toggle(index)
+                Accessible.onPressAction: panel.model.toggle(index)
+
+                onToggleRequested: panel.model.toggle(index)
+                onActiveFocusChanged: if (activeFocus) meters.currentIndex = index
+
+                Keys.onPressed: (event) => {
+                    let next = -1
+                    if (event.key === Qt.Key_Left)
+                        next = Math.max(0, index - 1)
+                    else if (event.key === Qt.Key_Right)
+                        next = Math.min(repeater.count - 1, index + 1)
+                    else if (event.key === Qt.Key_Home)
+                        next = 0
+                    else if (event.key === Qt.Key_End)
+                        next = repeater.count - 1
+                    else if (event.key === Qt.Key_Menu
+                             || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                        menu.openFor(index, meter, meter.width / 2, meter.height / 2)
+                        event.accepted = true
+                        return
+                    }
+                    if (next >= 0) {
+                        meters.currentIndex = next
+                        repeater.itemAt(next).forceActiveFocus()
+                        event.accepted = true
+                    }
+                }
+
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: (eventPoint) => menu.openFor(meter.index, meter, eventPoint.position.x,
+                                                            eventPoint.position.y)
+                }
+            }
+        }
+    }
+
+    Text {
+        id: mean
+        visible: panel.showMean
+        anchors.top: flow.bottom
+        text: panel.meanText
+    }
+
+    Menu {
+        id: menu
+        property int row: -1
+
+        function openFor(row, item, x, y) {
+            menu.row = row
+            menu.popup(item, x, y)
+        }
+
+        MenuItem {
+            text: qsTr("Enable only this processor")
+            enabled: menu.row >= 0 && panel.model.data(panel.model.index(menu.row, 0), ProcessorModel.AvailableRole)
+            onTriggered: panel.model.enableOnlyRow(menu.row)
+        }
+        MenuItem {
+            text: qsTr("Enable all available processors")
+            onTriggered: panel.model.enableAll()
+        }
+    }
+}
