@@ -84,6 +84,9 @@ CONFIGURE_OPTIONS=(
     -qt-zlib -qt-libpng -qt-pcre -qt-freetype -qt-harfbuzz
     -no-libjpeg -no-gif -no-ico
     -no-fontconfig -no-sql-sqlite
+    # Qt 5 keeps the Markdown reader on for -no-feature-textmarkdownreader
+    # while its md4c library is on.
+    -no-libmd4c
 )
 for feature in "${QT_LEFT_OUT_FEATURES[@]}"; do CONFIGURE_OPTIONS+=("-no-feature-$feature"); done
 
@@ -106,7 +109,12 @@ CMAKE_OPTIONS_QT6=(
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_doubleconversion=OFF
 )
-for feature in "${QT_LEFT_OUT_FEATURES[@]}"; do CMAKE_OPTIONS_QT6+=("-DFEATURE_${feature//-/_}=OFF"); done
+# Qt 6 has its printer feature in printsupport (off) and its state machine
+# outside qtbase: CMake would warn that nothing reads those two.
+for feature in "${QT_LEFT_OUT_FEATURES[@]}"; do
+    case "$feature" in printer|statemachine) continue ;; esac
+    CMAKE_OPTIONS_QT6+=("-DFEATURE_${feature//-/_}=OFF")
+done
 
 # Qt optimises with -O2, and QtCore with -O3. -O1 compiles about a third
 # faster and is enough for what runs on this Qt: tests under wine, whose
