@@ -466,7 +466,7 @@ if [ "$QT_MAJOR" -eq 5 ]; then
     run_logged configure "$BUILD" "$SRC/configure" "${CONFIGURE_OPTIONS[@]}" \
         -device-option CROSS_COMPILE="$CROSS/$TRIPLET-" -prefix "$PREFIX" \
         || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
-    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; some 10 minutes on 2 processors)"
+    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 30 minutes of processor time, some 15 minutes on 2 processors)"
     run_logged make "$BUILD" make -j"$JOBS" \
         || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
     build_seconds=$((SECONDS - started))
@@ -495,7 +495,7 @@ TOOLCHAIN_END
     run_logged configure "$BUILD" cmake -S "$SRC" -B "$BUILD" "${CMAKE_OPTIONS_QT6[@]}" "${HOST_OPTIONS[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
         || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
-    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 21 minutes of processor time: some 11 minutes on 2 processors)"
+    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 33 minutes of processor time, some 17 minutes on 2 processors)"
     run_logged make "$BUILD" cmake --build "$BUILD" -j "$JOBS" \
         || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
     build_seconds=$((SECONDS - started))
