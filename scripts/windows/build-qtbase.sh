@@ -46,46 +46,82 @@ set -euo pipefail
 {
 
 # Bump when the recipe below changes in a way that changes the result.
-RECIPE_REVISION=1
+# 2: fewer features, -O1, no direct2d or image format plugins (see below).
+RECIPE_REVISION=2
 
-# Everything but the machine-specific paths (prefix, CROSS_COMPILE), which
-# follow from the cache folder. The Debian tarball lacks the wintab and
-# SQLite sources, hence -no-feature-tabletevent and -no-sql-sqlite. Only
-# what the component, its tests, its zip and the smoke test use is built
-# (Core, Gui, Widgets, Test and the platform and style plugins): the
-# network, sql, xml, printsupport (with QPrinter) and concurrent modules
-# are left out.
+# What the Windows builds use of Qt: QtCore, QtGui, QtWidgets and QtTest
+# (the component, zucpuload, the demo, the tests, the smoke test), the
+# windows, offscreen and minimal platform plugins, the windows, fusion and
+# windowsvista styles, accessibility (the panel's accessible interfaces),
+# PNG (built into QtGui), FreeType (the offscreen plugin's fonts on
+# Windows) and HarfBuzz (the text layout the pixel tests saw). Everything
+# else is left out, so that building it costs no processor time:
+# - the modules network, sql, xml, dbus, concurrent, printsupport and
+#   opengl (nothing here uses them);
+# - the image format plugins (gif, ico, jpeg) and with them the bundled
+#   libjpeg: nothing loads an image file, and PNG stays in QtGui;
+# - Qt 5's direct2d platform plugin, a second copy of the windows plugin
+#   with its own paint engine that nothing selects;
+# - widgets and text classes that nothing here uses: graphics view (and
+#   QGraphicsEffect with it), MDI, the calendar and date-time editors, the
+#   file, colour, font and wizard dialogs, undo, the column view, the
+#   syntax highlighter, QTextBrowser, the ODF writer, Markdown, the session
+#   manager, the state machine and the built-in MIME database.
+# The Debian tarball lacks the wintab and SQLite sources, hence
+# -no-feature-tabletevent and -no-sql-sqlite. Release, no debug info.
+QT_LEFT_OUT_FEATURES=(
+    tabletevent network sql xml printer concurrent
+    graphicsview mdiarea calendarwidget datetimeedit filedialog colordialog fontdialog wizard
+    undocommand undostack undoview undogroup columnview syntaxhighlighter textbrowser
+    textodfwriter textmarkdownreader textmarkdownwriter sessionmanager statemachine mimetype-database
+)
 CONFIGURE_OPTIONS=(
     -xplatform win32-g++
     -opensource -confirm-license
     -release -shared
     -nomake examples -nomake tests
-    -no-opengl -no-dbus -no-icu -no-openssl
-    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz
-    -no-fontconfig -no-sql-sqlite -no-feature-tabletevent
-    -no-feature-network -no-feature-sql -no-feature-xml -no-feature-printer -no-feature-concurrent
+    -no-opengl -no-dbus -no-icu -no-openssl -no-direct2d
+    -qt-zlib -qt-libpng -qt-pcre -qt-freetype -qt-harfbuzz
+    -no-libjpeg -no-gif -no-ico
+    -no-fontconfig -no-sql-sqlite
+    # Qt 5 keeps the Markdown reader on for -no-feature-textmarkdownreader
+    # while its md4c library is on.
+    -no-libmd4c
 )
+for feature in "${QT_LEFT_OUT_FEATURES[@]}"; do CONFIGURE_OPTIONS+=("-no-feature-$feature"); done
 
 # Qt 6: CMake options, besides the machine-specific ones (prefix,
-# toolchain file, host Qt). Only what the component, its tests and the
-# smoke test use is built; with OpenGL off, dynamicgl (on by default for
-# Windows) must go too, or the windows platform plugin does not compile.
-# direct2d stays on: 6.4's windows platform plugin
-# compiles its DirectWrite font database only with it, and fails to link
-# without. The Debian tarball lacks the wintab, SQLite and IAccessible2
-# sources, hence no tablet events and no sql.
+# toolchain file, host Qt); the same modules and features as Qt 5. With
+# OpenGL off, dynamicgl (on by default for Windows) must go too, or the
+# windows platform plugin does not compile. direct2d stays on: 6.4's
+# windows platform plugin compiles its DirectWrite font database only with
+# it, and fails to link without. The Debian tarball lacks the wintab,
+# SQLite and IAccessible2 sources, hence no tablet events and no sql.
 CMAKE_OPTIONS_QT6=(
     -G Ninja
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
-    -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
-    -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_fontconfig=OFF -DFEATURE_tabletevent=OFF
+    -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_fontconfig=OFF
+    -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_jpeg=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_doubleconversion=OFF
 )
+# Qt 6 has its printer feature in printsupport (off) and its state machine
+# outside qtbase: CMake would warn that nothing reads those two.
+for feature in "${QT_LEFT_OUT_FEATURES[@]}"; do
+    case "$feature" in printer|statemachine) continue ;; esac
+    CMAKE_OPTIONS_QT6+=("-DFEATURE_${feature//-/_}=OFF")
+done
+
+# Qt optimises with -O2, and QtCore with -O3. -O1 compiles about a third
+# faster and is enough for what runs on this Qt: tests under wine, whose
+# time goes to wine and timers, not to Qt's code. The mkspec (Qt 5) and
+# the CMake file (Qt 6) that name those levels are changed in the unpacked
+# source before configure (see optimize_less below).
+OPTIMIZE=-O1
 
 usage() { echo "usage: $0 [--status] [--qt 5|6] <i686|x86_64>" >&2; exit 2; }
 
@@ -128,10 +164,21 @@ fail() { printf '%s error: %s\n' "$TAG" "$*" >&2; exit 1; }
 CXX_POSIX=$(command -v "$TRIPLET-g++-posix" || true)
 [ -n "$CXX_POSIX" ] || fail "$TRIPLET-g++-posix is missing; install $MINGW_PKG (apt-get install $MINGW_PKG) and run again"
 
+# installed_field <format> <package>: dpkg-query's field of the package of
+# this machine's own architecture (or of the architecture-independent one),
+# empty if neither is installed. A bare name would match every installed
+# architecture: with qtbase5-dev:arm64 beside qtbase5-dev:amd64 its
+# ${source:Version} is both versions run together.
+NATIVE_ARCH=$(dpkg --print-architecture 2>/dev/null || true)
+installed_field() {
+    [ -n "$NATIVE_ARCH" ] || return 0
+    dpkg-query -W -f="$1" "$2:$NATIVE_ARCH" 2>/dev/null || dpkg-query -W -f="$1" "$2:all" 2>/dev/null || true
+}
+
 if [ -n "${ZU_QT_WINDOWS_VERSION:-}" ]; then
     VERSION=$ZU_QT_WINDOWS_VERSION
 else
-    VERSION=$(dpkg-query -W -f='${source:Version}' "$VERSION_FROM" 2>/dev/null || true)
+    VERSION=$(installed_field '${source:Version}' "$VERSION_FROM")
     [ -n "$VERSION" ] || VERSION=$FALLBACK_VERSION
 fi
 case "$VERSION" in
@@ -142,14 +189,14 @@ esac
 # patch policy (every patch of debian/patches/series that applies, in
 # order), the recipe and the compiler that builds (and whose runtime DLLs
 # are shipped with) the result.
-COMPILER_ID="$("$CXX_POSIX" --version | head -n 1) $(dpkg-query -W -f='${Version}' "$MINGW_PKG-posix" 2>/dev/null || true)"
+COMPILER_ID="$("$CXX_POSIX" --version | head -n 1) $(installed_field '${Version}' "$MINGW_PKG-posix")"
 KEY_INPUT=$(printf '%s\n' "recipe $RECIPE_REVISION" "arch $ARCH" "compiler $COMPILER_ID" \
-    "patches: series order, each that applies" "options ${CONFIGURE_OPTIONS[*]}")
+    "patches: series order, each that applies" "options ${CONFIGURE_OPTIONS[*]}" "optimize $OPTIMIZE")
 if [ "$QT_MAJOR" -eq 6 ]; then
     # The host Qt makes moc, rcc and uic of the result: its version is part of it.
-    HOST_QT_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
+    HOST_QT_VERSION=$(installed_field '${Version}' qt6-base-dev-tools)
     KEY_INPUT=$(printf '%s\n' "recipe $RECIPE_REVISION" "qt 6" "arch $ARCH" "compiler $COMPILER_ID" \
-        "patches: series order, each that applies" "options ${CMAKE_OPTIONS_QT6[*]}" "host qt $HOST_QT_VERSION")
+        "patches: series order, each that applies" "options ${CMAKE_OPTIONS_QT6[*]}" "optimize $OPTIMIZE" "host qt $HOST_QT_VERSION")
 fi
 HASH=$(printf '%s' "$KEY_INPUT" | sha256sum | cut -c1-12)
 
@@ -188,9 +235,13 @@ if [ "$QT_MAJOR" -eq 6 ]; then
     for tool in cmake ninja; do
         command -v "$tool" >/dev/null || fail "$tool is missing; install it (apt-get install cmake ninja-build) and run again"
     done
-    # The host Qt: its moc, rcc and uic, and the CMake files that name them.
+    # The host Qt: its moc, rcc and uic, and the CMake files that name them,
+    # from this machine's own multiarch folder: qt6-base-dev of another
+    # architecture (arm64, for a cross build) puts its own beside them, and
+    # /usr/lib/aarch64-linux-gnu sorts before /usr/lib/x86_64-linux-gnu.
+    MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null || true)
     HOST_QT_CMAKE_DIR=""
-    for f in /usr/lib/*/cmake/Qt6CoreTools/Qt6CoreToolsConfig.cmake /usr/lib/cmake/Qt6CoreTools/Qt6CoreToolsConfig.cmake; do
+    for f in ${MULTIARCH:+/usr/lib/$MULTIARCH/cmake/Qt6CoreTools/Qt6CoreToolsConfig.cmake} /usr/lib/cmake/Qt6CoreTools/Qt6CoreToolsConfig.cmake; do
         [ -f "$f" ] && { HOST_QT_CMAKE_DIR=$(dirname "$(dirname "$f")"); break; }
     done
     [ -n "$HOST_QT_CMAKE_DIR" ] && [ -x /usr/lib/qt6/libexec/moc ] && [ -x /usr/lib/qt6/libexec/uic ] \
@@ -366,6 +417,26 @@ if [ -f "$SRC/debian/patches/series" ]; then
 fi
 step "Applied ${#APPLIED[@]} patches, skipped ${#SKIPPED[@]}${SKIPPED:+: ${SKIPPED[*]}}"
 
+# optimize_less <file> <sed script> <check>: sets Qt's optimisation levels
+# to $OPTIMIZE in that file of the source, and fails unless the file then
+# holds the line <check> (grep -x): a Qt that names them elsewhere.
+optimize_less() {
+    local file=$SRC/$1
+    [ -f "$file" ] || fail "$file is missing: this Qt names its optimisation levels elsewhere; update optimize_less"
+    sed -i "$2" "$file"
+    grep -qx -- "$3" "$file" || fail "found no optimisation levels to change in $file; update optimize_less"
+}
+step "Optimising with $OPTIMIZE in place of -O2 and -O3"
+if [ "$QT_MAJOR" -eq 5 ]; then
+    optimize_less mkspecs/common/gcc-base.conf \
+        "s/^\(QMAKE_CFLAGS_OPTIMIZE\(_FULL\)\{0,1\} *= *\)-O[23]\$/\1$OPTIMIZE/" \
+        "QMAKE_CFLAGS_OPTIMIZE_FULL *= *$OPTIMIZE"
+else
+    optimize_less cmake/QtCompilerOptimization.cmake \
+        "s/set(\(QT_CFLAGS_OPTIMIZE\(_FULL\)\{0,1\}\) \"-O[23]\")/set(\1 \"$OPTIMIZE\")/" \
+        " *set(QT_CFLAGS_OPTIMIZE_FULL \"$OPTIMIZE\")"
+fi
+
 # --- Cross tools folder ---------------------------------------------------
 
 # Qt's mkspec calls $CROSS_COMPILE{gcc,g++,ar,windres,...}; Debian's plain
@@ -395,7 +466,7 @@ if [ "$QT_MAJOR" -eq 5 ]; then
     run_logged configure "$BUILD" "$SRC/configure" "${CONFIGURE_OPTIONS[@]}" \
         -device-option CROSS_COMPILE="$CROSS/$TRIPLET-" -prefix "$PREFIX" \
         || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
-    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; some 10 minutes on 2 processors)"
+    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 30 minutes of processor time, some 15 minutes on 2 processors)"
     run_logged make "$BUILD" make -j"$JOBS" \
         || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
     build_seconds=$((SECONDS - started))
@@ -424,7 +495,7 @@ TOOLCHAIN_END
     run_logged configure "$BUILD" cmake -S "$SRC" -B "$BUILD" "${CMAKE_OPTIONS_QT6[@]}" "${HOST_OPTIONS[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
         || fail "qtbase's configure failed (end of the log above, all of it in $LOGS/configure.log); fix the cause and run again"
-    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 21 minutes of processor time: some 11 minutes on 2 processors)"
+    step "Building qtbase with $JOBS jobs (log: $LOGS/make.log; about 33 minutes of processor time, some 17 minutes on 2 processors)"
     run_logged make "$BUILD" cmake --build "$BUILD" -j "$JOBS" \
         || fail "the qtbase build failed (end of the log above, all of it in $LOGS/make.log); fix the cause and run again"
     build_seconds=$((SECONDS - started))
@@ -467,6 +538,7 @@ gzip -9 "$LOGS"/*.log
     echo "compiler: $COMPILER_ID"
     echo "configure: $DEVICE_OPTIONS"
     echo "recipe: $RECIPE_REVISION"
+    echo "optimize: $OPTIMIZE"
     echo "patches applied: ${APPLIED[*]:-none}"
     echo "patches skipped: ${SKIPPED[*]:-none}"
     echo "build: ${build_seconds}s of configure and make with $JOBS jobs on $(nproc) processors"
