@@ -62,6 +62,7 @@ def click_button(meter):
 def available_indexes():
     """The indexes of the processors this process can use."""
     availability = zucpuinfo.ZuProcessorAvailability()
+    availability.refresh()
     return [i for i in range(availability.count()) if availability.isAvailable(i)]
 
 
