@@ -165,3 +165,35 @@ def test_pref_and_application_in_either_order():
             gc.collect()
         """ % first)
         assert output.strip() == "True"
+
+
+@pytest.mark.parametrize("first", ["app", "widgets"])
+def test_application_and_top_level_widgets_in_either_order(first):
+    # A host's main() that returns frees its locals in any order; widgets
+    # that outlive the application are deleted with it.
+    output = run("""
+        QtWidgets = importlib.import_module(os.environ.get("ZU_PYQT", "PyQt5") + ".QtWidgets")
+        window = QtWidgets.QWidget()
+        layout = QtWidgets.QVBoxLayout(window)
+        inside = z.ZuCpuInfoWnd()
+        layout.addWidget(inside)
+        alone = z.ZuCpuInfoWnd()
+        meter = z.ZuCpuInfoWidget()
+        window.show(); alone.show()
+        if %r == "app":
+            del app
+            gc.collect()
+            for w in (inside, alone, meter):
+                try:
+                    w.cpuMask() if isinstance(w, z.ZuCpuInfoWnd) else w.colorScheme()
+                except RuntimeError as e:
+                    assert "has been deleted" in str(e)
+            del window, inside, alone, meter
+        else:
+            del window, inside, alone, meter
+            gc.collect()
+            del app
+        gc.collect()
+        print("ok")
+    """ % first)
+    assert output.strip() == "ok"
