@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The demo host in Python: the processor panel in a window, with busy work
 on a QThreadPool that runs only on the processors the user leaves enabled.
-Works with the zucpuinfo module of either build (PyQt5 or PyQt6)."""
+Works with the zucpuinfo module of either build (PyQt5.zucpuinfo or PyQt6.zucpuinfo)."""
 
 import argparse
 import hashlib
@@ -18,13 +18,21 @@ def parse_arguments():
     parser.add_argument("--quit-after", metavar="SECONDS", type=float,
                         help="quit this long after the window shows")
     parser.add_argument("--print-usage", action="store_true", help="print every refresh's load")
+    parser.add_argument("--qt", choices=["5", "6"], help="use PyQt5 or PyQt6 (default: 6 where installed)")
     return parser.parse_args()
 
 
 def main():
     options = parse_arguments()  # before any display is looked for: --help works anywhere
-    import zucpuinfo  # loads the PyQt it was built for
-    qt = "PyQt6" if "PyQt6.QtWidgets" in sys.modules else "PyQt5"
+    import importlib
+    for qt in ["PyQt" + options.qt] if options.qt else ["PyQt6", "PyQt5"]:
+        try:
+            zucpuinfo = importlib.import_module(qt + ".zucpuinfo")
+            break
+        except ImportError as error:
+            failure = error
+    else:
+        sys.exit("no zucpuinfo module: %s" % failure)
     QtCore = __import__(qt + ".QtCore", fromlist=["QtCore"])
     QtWidgets = __import__(qt + ".QtWidgets", fromlist=["QtWidgets"])
 

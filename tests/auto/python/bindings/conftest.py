@@ -13,7 +13,7 @@ QtCore = importlib.import_module(PYQT + ".QtCore")
 QtWidgets = importlib.import_module(PYQT + ".QtWidgets")
 QtTest = importlib.import_module(PYQT + ".QtTest")
 
-import zucpuinfo  # noqa: E402  (after PyQt, as a host imports them)
+zucpuinfo = importlib.import_module(PYQT + ".zucpuinfo")
 
 LeftButton = QtCore.Qt.MouseButton.LeftButton
 NoModifier = QtCore.Qt.KeyboardModifier.NoModifier

@@ -79,7 +79,7 @@ def test_refused_file_is_told_not_raised(app, tmp_path):
 
 def test_application_takes_out_qt_options():
     script = ("import sys, importlib; importlib.import_module(sys.argv[1] + '.QtWidgets');"
-              "import zucpuinfo as z; argv = ['prog', '-platform', 'offscreen', '--mine'];"
+              "z = importlib.import_module(sys.argv[1] + '.zucpuinfo'); argv = ['prog', '-platform', 'offscreen', '--mine'];"
               "app = z.ZuApplication(argv); print(argv, type(app.pref()).__name__,"
               " z.ZuApplication.instance() is app)")
     out = subprocess.run([sys.executable, "-c", script, os.environ.get("ZU_PYQT", "PyQt5")],
@@ -89,8 +89,8 @@ def test_application_takes_out_qt_options():
 
 
 def test_type_hints_name_the_api():
-    folder = os.environ.get("ZU_PYTHON_MODULE_DIR") or os.path.dirname(zucpuinfo.__file__)
-    with open(os.path.join(folder, "zucpuinfo.pyi")) as f:
+    # Beside the module, where editors and mypy look for it.
+    with open(os.path.join(os.path.dirname(zucpuinfo.__file__), "zucpuinfo.pyi")) as f:
         tree = ast.parse(f.read())
     classes = {node.name for node in tree.body if isinstance(node, ast.ClassDef)}
     assert {"ZuCpuInfoWnd", "ZuCpuInfoWidget", "CZuCpuInfoEx", "ZuProcessorSet", "ZuProcessorSelection",

@@ -13,7 +13,7 @@ import pytest
 PRELUDE = textwrap.dedent("""
     import gc, importlib, os, sys, threading
     QtCore = importlib.import_module(os.environ.get("ZU_PYQT", "PyQt5") + ".QtCore")
-    import zucpuinfo as z
+    z = importlib.import_module(os.environ.get("ZU_PYQT", "PyQt5") + ".zucpuinfo")
     app = z.ZuApplication([sys.argv[0]])
 """)
 

@@ -3,6 +3,7 @@ documented passes, and each wrong use below is reported on its line.
 Exits with 77 (skipped) where mypy is not installed."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -19,7 +20,7 @@ GOOD = """
 import os
 import threading
 from {pyqt} import QtCore, QtWidgets
-import zucpuinfo
+import zucpuinfo  # the stub alone, as PyQt's own stubs stay where they are
 
 app = zucpuinfo.ZuApplication(["host"])
 panel = zucpuinfo.ZuCpuInfoWnd()
@@ -54,10 +55,13 @@ BAD = {
 
 def mypy(source):
     with tempfile.TemporaryDirectory() as folder:
+        stubs = os.path.join(folder, "stubs")
+        os.mkdir(stubs)
+        shutil.copy(os.path.join(module_dir, pyqt, "zucpuinfo.pyi"), stubs)
         path = os.path.join(folder, "host.py")
         with open(path, "w") as f:
             f.write(source)
-        env = dict(os.environ, MYPYPATH=module_dir)
+        env = dict(os.environ, MYPYPATH=stubs)
         run = subprocess.run([sys.executable, "-m", "mypy", "--no-incremental", "--cache-dir", os.devnull,
                               "--no-error-summary", path], capture_output=True, text=True, env=env)
         return run.returncode, run.stdout + run.stderr
