@@ -54,7 +54,7 @@ class tst_ProcessorModel : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

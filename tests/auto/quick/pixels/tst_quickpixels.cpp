@@ -71,7 +71,7 @@ class tst_QuickPixels : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void sameAsTheWidget_data();
     void sameAsTheWidget();
