@@ -55,10 +55,10 @@ QPen glyphPen(const QColor &color, qreal width)
 // the meter are clipped anyway, and the bound keeps the conversion to int
 // defined for any sample, infinities included); false for a sample that
 // is not a number, which draws no bar.
-bool barTop(float fLoad, int h, int *pnTop)
+bool barTop(double dLoad, int h, int *pnTop)
 {
     const double dHeight = h;
-    double dTop = dHeight - dHeight * double(fLoad);
+    double dTop = dHeight - dHeight * dLoad;
     if (qIsNaN(dTop))
         return false;
     if (dTop < -1.0)
@@ -380,7 +380,7 @@ void ZuMeterPainter::paintInsight(const QQueue<float> &queCpuInfo, const QQueue<
                     continue;
                 dSum += dFraction;
                 int nTop = 0;
-                if (!barTop(float(dSum), h, &nTop))
+                if (!barTop(dSum, h, &nTop))
                     break;
                 nTop = qMax(nTop, 0);
                 if (nTop < nBottom)
