@@ -132,7 +132,8 @@ public:
     // switched on (all off after construction; the meter then looks and
     // reads exactly as without them). The meter reads nothing itself: the
     // panel, or the host, hands it the values (ZuCpuInfoWnd does so only
-    // for the options switched on there). Each switch repaints the meter.
+    // for the options switched on there). The split's and the own share's
+    // switches repaint the meter; the clock is not drawn.
     // While any is on, a tooltip request outside the button square shows
     // insightText().
 
