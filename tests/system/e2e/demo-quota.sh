@@ -56,12 +56,16 @@ DEMO_PID=$!
 wait_for_line "ready .*" || fail "no ready line"
 grep -qx -e "quota $Q" "$WORK/out" || fail "the first quota line is not the tree's: $Q"
 
+# Each new limit is written beside the file and renamed into place, so that
+# the watch never reads a file half written.
+set_limit() { echo "$2" >"$1/cpu.max.new" && mv -f "$1/cpu.max.new" "$1/cpu.max"; }
+
 # A tighter limit on box, and the line follows at the watch's next reading.
-echo "75000 100000" >"$BOX/cpu.max"
+set_limit "$BOX" "75000 100000"
 wait_for_line "quota CPU quota: 0.8 processors' worth (cgroup v2 cpu.max of /sys/fs/cgroup/user.slice/box)" \
     || fail "the quota line did not follow cpu.max to 0.75"
 # No limit anywhere but job's own.
-echo "max 100000" >"$BOX/cpu.max"
+set_limit "$BOX" "max 100000"
 wait_for_line "quota CPU quota: 3.0 processors' worth (cgroup v2 cpu.max of /sys/fs/cgroup/user.slice/box/job)" \
     || fail "the quota line did not follow to job's limit"
 [ "$(grep -c '^quota ' "$WORK/out")" -eq 3 ] || fail "a quota line was printed without a change"
