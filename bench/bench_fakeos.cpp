@@ -7,8 +7,11 @@
 // bench script runs the program once per count.
 
 #include "benchsupport.h"
+#include "fakeinsight.h"
 #include "fakeplatform.h"
 #include "zucpuinfoex.h"
+#include "zucpuinsight.h"
+#include "zucpuquota.h"
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
 #include "zuprocessormodel.h"
@@ -23,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 
@@ -200,7 +204,82 @@ void meterPaintArguments(benchmark::internal::Benchmark *pBenchmark)
 
 } // namespace
 
+// The panel's sampling with every option beyond the load on (the sampler,
+// then the time split, the own share, the clocks and the quota, which its
+// watch reads once a second, as often as the panel samples) against the
+// sampler alone, in turn in one loop on one set of counters, so that both
+// see the same machine state and the same load on the host. The counters
+// move on between iterations, outside the timed parts, so that every split
+// and share is a real one.
+void BM_SamplingAllOptionsAgainstPlain(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    std::mt19937 random(1);
+    advanceCounters(nCpus, random);
+    CZuCpuInfoEx plain;
+    CZuCpuInfoEx sampler;
+    CZuCpuBreakdown breakdown;
+    CZuOwnShare ownShare;
+    QQueue<float> quePlain;
+    QQueue<float> que;
+    quePlain.reserve(nCpus);
+    que.reserve(nCpus);
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration plainTime(0);
+    Clock::duration allTime(0);
+    // Of the time with every option on, each reading's own share.
+    Clock::duration partTimes[4] = { Clock::duration(0), Clock::duration(0), Clock::duration(0),
+                                     Clock::duration(0) };
+    std::size_t nSplits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        advanceCounters(nCpus, random);
+        for (int i = 0; i < nCpus; ++i) {
+            FakeInsight::addTime(i, ZuBreakdown::User, 50000 + uint64_t(i));
+            FakeInsight::addTime(i, ZuBreakdown::Idle, 50000);
+            FakeInsight::addOwnTime(i, 1000);
+        }
+        state.ResumeTiming();
+        const Clock::time_point t0 = Clock::now();
+        BenchSupport::emptyKeepingCapacity(quePlain);
+        benchmark::DoNotOptimize(plain.GetCpuUsage(quePlain));
+        const Clock::time_point t1 = Clock::now();
+        BenchSupport::emptyKeepingCapacity(que);
+        benchmark::DoNotOptimize(sampler.GetCpuUsage(que));
+        const Clock::time_point tSplit = Clock::now();
+        const QVector<ZuCpuTimeSplit> vecSplits = breakdown.sample();
+        const Clock::time_point tShare = Clock::now();
+        const QVector<double> vecShares = ownShare.sample();
+        const Clock::time_point tClock = Clock::now();
+        const QVector<ZuCpuClock> vecClocks = ZuCpuClock::read();
+        const Clock::time_point tQuota = Clock::now();
+        const ZuCpuQuota quota = ZuCpuQuota::read();
+        benchmark::DoNotOptimize(quota);
+        const Clock::time_point t2 = Clock::now();
+        partTimes[0] += tShare - tSplit;
+        partTimes[1] += tClock - tShare;
+        partTimes[2] += tQuota - tClock;
+        partTimes[3] += t2 - tQuota;
+        nSplits = std::size_t(vecSplits.size()) + std::size_t(vecShares.size()) + std::size_t(vecClocks.size());
+        plainTime += t1 - t0;
+        allTime += t2 - t1;
+    }
+    const double dIterations = double(state.iterations());
+    const double dPlain = std::chrono::duration<double, std::nano>(plainTime).count() / dIterations;
+    const double dAll = std::chrono::duration<double, std::nano>(allTime).count() / dIterations;
+    state.counters["plain_ns"] = benchmark::Counter(dPlain);
+    state.counters["all_ns"] = benchmark::Counter(dAll);
+    state.counters["ratio"] = benchmark::Counter(dPlain > 0 ? dAll / dPlain : 0.0);
+    state.counters["cpus"] = benchmark::Counter(nCpus);
+    const char *const apszParts[4] = { "split_ns", "own_ns", "clock_ns", "quota_ns" };
+    for (int i = 0; i < 4; ++i)
+        state.counters[apszParts[i]] = benchmark::Counter(std::chrono::duration<double, std::nano>(partTimes[i]).count() / dIterations);
+    if (nSplits != std::size_t(3 * nCpus) || quePlain.size() != nCpus)
+        state.SkipWithError("a reading did not give one value per processor");
+}
+
 BENCHMARK(BM_SamplerFake);
+BENCHMARK(BM_SamplingAllOptionsAgainstPlain);
 BENCHMARK(BM_MeterPaint)->Apply(meterPaintArguments);
 BENCHMARK(BM_PanelRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelRefreshWrapped)->Unit(benchmark::kMicrosecond);

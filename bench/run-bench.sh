@@ -86,6 +86,12 @@ for n in $GROWTH_COUNTS; do
     printf '==> Sampler on the fake platform, %s processors\n' "$n" >&2
     ZU_FAKE_CPUS=$n bench "$OUT/growth$n.csv" "$FAKEOS" --benchmark_filter='^BM_SamplerFake$' --benchmark_repetitions=5
 done
+INSIGHT_COUNTS="16 256 1024"
+for n in $INSIGHT_COUNTS; do
+    printf '==> Sampling with every option on against the sampler alone, %s processors\n' "$n" >&2
+    ZU_FAKE_CPUS=$n bench "$OUT/insight$n.csv" "$FAKEOS" --benchmark_filter='^BM_SamplingAllOptionsAgainstPlain$' \
+        --benchmark_repetitions=5
+done
 printf '==> Meter paint\n' >&2
 bench "$OUT/meter.csv" "$FAKEOS" --benchmark_filter='^BM_MeterPaint' --benchmark_repetitions=3
 for n in $PANEL_COUNTS; do
@@ -123,6 +129,15 @@ for n in $GROWTH_COUNTS; do
     t=$(value "$OUT/growth$n.csv" BM_SamplerFake cpu_time)
     a=$(value "$OUT/growth$n.csv" BM_SamplerFake allocs)
     echo "| $n | $(fmt "$t" 0) | $(awk -v t="$t" -v n="$n" 'BEGIN { printf "%.2f", t / n }') | $(fmt "$a" 2) |"
+done
+echo
+echo "Sampling with every option on (time split, own share, clocks, quota) against the sampler alone, in turn in one loop (fake platform; goal: at most 1.3 times)"
+echo
+echo "| processors | sampler alone, ns | every option on, ns | times the sampler alone | of which split, ns | own share, ns | clocks, ns | quota, ns |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+for n in $INSIGHT_COUNTS; do
+    f=$OUT/insight$n.csv; b=BM_SamplingAllOptionsAgainstPlain
+    echo "| $n | $(fmt "$(value "$f" $b plain_ns)") | $(fmt "$(value "$f" $b all_ns)") | **$(fmt "$(value "$f" $b ratio)" 3)** | $(fmt "$(value "$f" $b split_ns)") | $(fmt "$(value "$f" $b own_ns)") | $(fmt "$(value "$f" $b clock_ns)") | $(fmt "$(value "$f" $b quota_ns)") |"
 done
 echo
 echo "Meter paint (one full-history pass, widget->render into a QImage; µs per pass)"

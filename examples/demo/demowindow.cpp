@@ -287,6 +287,13 @@ void DemoWindow::onTotleCpuUsage(const QString &strUsage)
     m_pUsageLabel->setText(strUsage);
     if (m_bPrintUsage)
         printLine(QString::fromLatin1("usage ") + strUsage);
+    // The panel's quota line, for scripts, whenever it reads differently.
+    const QString strQuota = m_pPanel->quotaText();
+    if (strQuota != m_strQuotaPrinted) {
+        m_strQuotaPrinted = strQuota;
+        if (!strQuota.isEmpty())
+            printLine(QString::fromLatin1("quota ") + strQuota);
+    }
     if (m_bReady || !isVisible())
         return;
     m_bReady = true;

@@ -85,6 +85,8 @@ private:
 
     LoadWorkers *m_pLoad;
     ZuCpuInfoWnd *m_pPanel;
+    // The quota line last printed; empty while the panel shows none.
+    QString m_strQuotaPrinted;
     QSpinBox *m_pLoadSpin;
     QLabel *m_pMaskLabel;
     QLabel *m_pUsageLabel;

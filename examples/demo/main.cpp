@@ -44,6 +44,10 @@ struct DemoOptions
     bool bGroupMenu = false;
     int nMinMeterWidth = 0;
     bool bTopologyOrder = false;
+    bool bBreakdown = false;
+    bool bQuota = false;
+    bool bClock = false;
+    bool bOwnShare = false;
 };
 
 // The values of --colors, and the meters' colour scheme each one names.
@@ -131,6 +135,17 @@ int readOptions(DemoOptions *pOptions)
         QString::fromLatin1("pixels"));
     const QCommandLineOption topologyOrderOption(QStringList() << QString::fromLatin1("topology-order"),
         QString::fromLatin1("With --min-meter-width, order the meters by package, node and core."));
+    const QCommandLineOption breakdownOption(QStringList() << QString::fromLatin1("breakdown"),
+        QString::fromLatin1("Stack each processor's time split (user, system, steal, ...) on its meter, "
+                            "and tell it in the meter's tooltip."));
+    const QCommandLineOption quotaOption(QStringList() << QString::fromLatin1("quota"),
+        QString::fromLatin1("Show the application's CPU quota (cgroup, job object) on a line below the "
+                            "meters, and print \"quota <text>\" whenever it reads differently."));
+    const QCommandLineOption clockOption(QStringList() << QString::fromLatin1("clock"),
+        QString::fromLatin1("Tell each processor's clock in its meter's tooltip, or why it is not known."));
+    const QCommandLineOption ownShareOption(QStringList() << QString::fromLatin1("own-share"),
+        QString::fromLatin1("Shade the part of each processor's load that is the demo's own work, and "
+                            "tell it in the tooltip, or why it cannot be measured."));
     parser.addOption(prefsOption);
     parser.addOption(loadOption);
     parser.addOption(disableOption);
@@ -143,6 +158,10 @@ int readOptions(DemoOptions *pOptions)
     parser.addOption(groupMenuOption);
     parser.addOption(minMeterWidthOption);
     parser.addOption(topologyOrderOption);
+    parser.addOption(breakdownOption);
+    parser.addOption(quotaOption);
+    parser.addOption(clockOption);
+    parser.addOption(ownShareOption);
 
     const int nParsed = ZuProgram::parse(parser, helpOption);
     if (nParsed != ZuProgram::Continue)
@@ -225,6 +244,10 @@ int readOptions(DemoOptions *pOptions)
         return badArguments(QString::fromLatin1("--min-meter-width needs a whole number of pixels from 0 to %1, not %2")
                                 .arg(MaxMinMeterWidth).arg(ZuMessage::quoted(parser.value(minMeterWidthOption))));
     options.bTopologyOrder = parser.isSet(topologyOrderOption);
+    options.bBreakdown = parser.isSet(breakdownOption);
+    options.bQuota = parser.isSet(quotaOption);
+    options.bClock = parser.isSet(clockOption);
+    options.bOwnShare = parser.isSet(ownShareOption);
     if (options.bTopologyOrder && options.nMinMeterWidth == 0)
         return badArguments(QString::fromLatin1("--topology-order needs --min-meter-width"));
 
@@ -291,6 +314,10 @@ int main(int argc, char **argv)
         window.panel()->setColorScheme(options.colorScheme);
         window.panel()->setGroupSelectionEnabled(options.bGroupMenu);
         window.setWrapped(options.nMinMeterWidth, options.bTopologyOrder);
+        window.panel()->setBreakdownShown(options.bBreakdown);
+        window.panel()->setQuotaShown(options.bQuota);
+        window.panel()->setClockShown(options.bClock);
+        window.panel()->setOwnShareShown(options.bOwnShare);
         if (app.pref()) {
             window.watchStore(app.pref());
             window.restoreChoice(*app.pref());

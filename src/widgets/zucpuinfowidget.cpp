@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QRect>
+#include <QtCore/QStringList>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -74,7 +75,7 @@ QString unavailableText(ZuProcessorAvailability::State availability, int nQueueI
 // An unavailable processor is described by why it is.
 void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo, bool bEnabled,
                                 const QString &strPlace, ZuProcessorAvailability::State availability,
-                                int nQueueIndex)
+                                int nQueueIndex, const QString &strSplit)
 {
     const int nPercent = ZuCpuInfoAccessible::loadPercent(queCpuInfo);
     QString strDescription;
@@ -96,6 +97,10 @@ void renewAccessibleDescription(QWidget *pMeter, const QQueue<float> &queCpuInfo
     if (!strPlace.isEmpty()) {
         //: Accessible description of a load meter: %1 its load and look as above, %2 its processor's place ("core 3, thread 1, node 0").
         strDescription = ZuCpuInfoWidget::tr("%1, %2").arg(strDescription, strPlace);
+    }
+    if (!strSplit.isEmpty() && availability == ZuProcessorAvailability::Available) {
+        //: Accessible description of a load meter that shows its time split: %1 as above, %2 the split ("user 40%, system 10%, idle 50%").
+        strDescription = ZuCpuInfoWidget::tr("%1; %2").arg(strDescription, strSplit);
     }
     if (pMeter->accessibleDescription() != strDescription)
         pMeter->setAccessibleDescription(strDescription);
@@ -129,6 +134,79 @@ ZuMeterColors schemeColors(ZuCpuInfoWidget::ColorScheme colorScheme, const QPale
     return ZuMeterColors::standard();
 }
 
+ZuInsightColors schemeInsightColors(ZuCpuInfoWidget::ColorScheme colorScheme, const QPalette &palette)
+{
+    switch (colorScheme) {
+    case ZuCpuInfoWidget::PaletteColors:
+        return ZuInsightColors::fromPalette(palette);
+    case ZuCpuInfoWidget::HighContrastColors:
+        return ZuInsightColors::highContrast(palette);
+    case ZuCpuInfoWidget::SystemColors:
+        return systemHighContrast() ? ZuInsightColors::highContrast(palette) : ZuInsightColors::fromPalette(palette);
+    case ZuCpuInfoWidget::ClassicColors:
+        break;
+    }
+    return ZuInsightColors::standard();
+}
+
+QString kindText(ZuCpuTimeSplit::Kind kind)
+{
+    switch (kind) {
+    //: A kind of processor time in a meter's time split.
+    case ZuCpuTimeSplit::User: return ZuCpuInfoWidget::tr("user");
+    //: A kind of processor time: user mode at a lowered priority.
+    case ZuCpuTimeSplit::Nice: return ZuCpuInfoWidget::tr("nice");
+    //: A kind of processor time: kernel mode.
+    case ZuCpuTimeSplit::System: return ZuCpuInfoWidget::tr("system");
+    //: A kind of processor time: hardware interrupts.
+    case ZuCpuTimeSplit::Irq: return ZuCpuInfoWidget::tr("irq");
+    //: A kind of processor time: software interrupts.
+    case ZuCpuTimeSplit::SoftIrq: return ZuCpuInfoWidget::tr("softirq");
+    //: A kind of processor time: idle while input or output was pending.
+    case ZuCpuTimeSplit::IoWait: return ZuCpuInfoWidget::tr("iowait");
+    //: A kind of processor time: taken by the hypervisor for another virtual machine.
+    case ZuCpuTimeSplit::Steal: return ZuCpuInfoWidget::tr("steal");
+    //: A kind of processor time: running a guest's virtual processor.
+    case ZuCpuTimeSplit::Guest: return ZuCpuInfoWidget::tr("guest");
+    //: A kind of processor time on Windows: deferred procedure calls.
+    case ZuCpuTimeSplit::Dpc: return ZuCpuInfoWidget::tr("DPC");
+    //: A kind of processor time on Windows: interrupt service routines.
+    case ZuCpuTimeSplit::Interrupt: return ZuCpuInfoWidget::tr("interrupt");
+    //: A kind of processor time: idle.
+    case ZuCpuTimeSplit::Idle: return ZuCpuInfoWidget::tr("idle");
+    case ZuCpuTimeSplit::KindCount: break;
+    }
+    return QString();
+}
+
+// "user 40%, system 10%, idle 50%": the kinds of the stack's order that
+// took any time, then idle; each rounded to a whole percent.
+QString splitText(const ZuCpuTimeSplit &split)
+{
+    QStringList lstParts;
+    QVector<ZuCpuTimeSplit::Kind> vecKinds = ZuMeterPainter::stackOrder();
+    vecKinds.append(ZuCpuTimeSplit::Idle);
+    for (ZuCpuTimeSplit::Kind kind : vecKinds) {
+        const double dFraction = split.fraction(kind);
+        if (dFraction <= 0.0 && kind != ZuCpuTimeSplit::Idle)
+            continue;
+        //: One kind of a time split: %1 the kind ("user"), %2 its share of the interval in percent.
+        lstParts.append(ZuCpuInfoWidget::tr("%1 %2%").arg(kindText(kind)).arg(qRound(dFraction * 100.0)));
+    }
+    return lstParts.join(QString::fromLatin1(", "));
+}
+
+QString clockSourceText(ZuCpuClock::Source source)
+{
+    switch (source) {
+    case ZuCpuClock::CpuFreq: return QString::fromLatin1("cpufreq");
+    case ZuCpuClock::CpuInfo: return QString::fromLatin1("/proc/cpuinfo");
+    case ZuCpuClock::PowerInformation: return QString::fromLatin1("CallNtPowerInformation");
+    case ZuCpuClock::NotAvailable: break;
+    }
+    return QString();
+}
+
 } // namespace
 
 class ZuCpuInfoWidgetPrivate
@@ -137,6 +215,25 @@ public:
     QString strPlace;
     ZuCpuInfoWidget::ColorScheme colorScheme = ZuCpuInfoWidget::ClassicColors;
     ZuProcessorAvailability::State eAvailability = ZuProcessorAvailability::Available;
+
+    // The options beyond the load, and the values handed for them.
+    bool bBreakdown = false;
+    bool bOwnShare = false;
+    bool bClock = false;
+    QQueue<ZuCpuTimeSplit> queSplits;
+    QQueue<float> queOwnShares;
+    QString strOwnShareReason;
+    ZuCpuClock clock;
+    bool bClockSet = false;
+
+    bool insightShown() const { return bBreakdown || bOwnShare || bClock; }
+    // The end of the accessible description while the split is shown.
+    QString splitDescription() const
+    {
+        if (!bBreakdown || queSplits.isEmpty() || !queSplits.last().isValid())
+            return QString();
+        return splitText(queSplits.last());
+    }
 };
 
 ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
@@ -158,7 +255,8 @@ ZuCpuInfoWidget::ZuCpuInfoWidget(QWidget *parent)
     // the focus from the host's own widgets.
     setFocusPolicy(Qt::TabFocus);
     renewAccessibleName(this, m_nQueueIndex);
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
 }
 
 ZuCpuInfoWidget::~ZuCpuInfoWidget()
@@ -172,7 +270,8 @@ void ZuCpuInfoWidget::setQueueIndex(int nIndex)
     renewAccessibleName(this, m_nQueueIndex);
     // The reason a processor cannot be used names it too.
     if (d->eAvailability != ZuProcessorAvailability::Available)
-        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
 }
 
 void ZuCpuInfoWidget::setEnabled(bool bEnabled)
@@ -180,13 +279,15 @@ void ZuCpuInfoWidget::setEnabled(bool bEnabled)
     // Only the look changes: the meter stays enabled for input, so that its
     // button can switch a disabled processor back on.
     m_bEnabled = bEnabled;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
 }
 
 void ZuCpuInfoWidget::setPlaceText(const QString &strPlace)
 {
     d->strPlace = strPlace;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
 }
 
 QSize ZuCpuInfoWidget::sizeHint() const
@@ -228,13 +329,136 @@ void ZuCpuInfoWidget::setAvailability(ZuProcessorAvailability::State availabilit
     // No button while unavailable, and so no glyph under the pointer.
     if (d->eAvailability != ZuProcessorAvailability::Available)
         m_bHover = false;
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
     update();
 }
 
 ZuProcessorAvailability::State ZuCpuInfoWidget::availability() const
 {
     return d->eAvailability;
+}
+
+void ZuCpuInfoWidget::setBreakdownShown(bool bShown)
+{
+    if (bShown == d->bBreakdown)
+        return;
+    d->bBreakdown = bShown;
+    if (!bShown)
+        d->queSplits.clear();
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
+    update();
+}
+
+bool ZuCpuInfoWidget::isBreakdownShown() const
+{
+    return d->bBreakdown;
+}
+
+void ZuCpuInfoWidget::addTimeSplit(const ZuCpuTimeSplit &split)
+{
+    // As long as the loads' history, so that the columns match.
+    d->queSplits.enqueue(split);
+    while (d->queSplits.size() > width() + 1)
+        d->queSplits.dequeue();
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
+    if (d->bBreakdown)
+        update();
+}
+
+void ZuCpuInfoWidget::setOwnShareShown(bool bShown)
+{
+    if (bShown == d->bOwnShare)
+        return;
+    d->bOwnShare = bShown;
+    if (!bShown) {
+        d->queOwnShares.clear();
+        d->strOwnShareReason.clear();
+    }
+    update();
+}
+
+bool ZuCpuInfoWidget::isOwnShareShown() const
+{
+    return d->bOwnShare;
+}
+
+void ZuCpuInfoWidget::addOwnShare(double dShare)
+{
+    d->strOwnShareReason.clear();
+    d->queOwnShares.enqueue(float(dShare));
+    while (d->queOwnShares.size() > width() + 1)
+        d->queOwnShares.dequeue();
+    if (d->bOwnShare)
+        update();
+}
+
+void ZuCpuInfoWidget::setOwnShareNotAvailable(const QString &strReason)
+{
+    d->strOwnShareReason = strReason;
+    d->queOwnShares.clear();
+    if (d->bOwnShare)
+        update();
+}
+
+void ZuCpuInfoWidget::setClockShown(bool bShown)
+{
+    d->bClock = bShown;
+    if (!bShown) {
+        d->clock = ZuCpuClock();
+        d->bClockSet = false;
+    }
+}
+
+bool ZuCpuInfoWidget::isClockShown() const
+{
+    return d->bClock;
+}
+
+void ZuCpuInfoWidget::setClock(const ZuCpuClock &clock)
+{
+    d->clock = clock;
+    d->bClockSet = true;
+}
+
+QString ZuCpuInfoWidget::insightText() const
+{
+    if (!d->insightShown())
+        return QString();
+    //: First line of a meter's tooltip while it shows more than its load; %1 as in "CPU %1".
+    QStringList lstLines(tr("CPU %1").arg(m_nQueueIndex));
+    if (d->bBreakdown) {
+        if (d->queSplits.isEmpty() || !d->queSplits.last().isValid())
+            //: Tooltip line of a meter's time split before it has one.
+            lstLines.append(tr("time split: not measured yet"));
+        else
+            lstLines.append(splitText(d->queSplits.last()));
+    }
+    if (d->bClock) {
+        if (!d->bClockSet)
+            //: Tooltip line of a meter's clock before it was read.
+            lstLines.append(tr("clock: not read yet"));
+        else if (d->clock.isAvailable())
+            //: Tooltip line: %1 the processor's clock in MHz, %2 where it was read ("cpufreq").
+            lstLines.append(tr("clock %1 MHz (%2)").arg(qRound64(d->clock.megaHertz())).arg(clockSourceText(d->clock.source())));
+        else
+            //: Tooltip line: the system tells no clock; %1 why.
+            lstLines.append(tr("clock: not available (%1)").arg(d->clock.reason()));
+    }
+    if (d->bOwnShare) {
+        if (!d->strOwnShareReason.isEmpty())
+            //: Tooltip line: this application's own share cannot be measured; %1 why.
+            lstLines.append(tr("own share: not available (%1)").arg(d->strOwnShareReason));
+        else if (d->queOwnShares.isEmpty())
+            //: Tooltip line of this application's own share before it was measured.
+            lstLines.append(tr("own share: not measured yet"));
+        else
+            //: Tooltip line: %1 the percent of the processor's time this application used.
+            lstLines.append(tr("own share %1%").arg(qRound(double(d->queOwnShares.last()) * 100.0)));
+    }
+    return lstLines.join(QLatin1Char('\n'));
 }
 
 bool ZuCpuInfoWidget::buttonOffered() const
@@ -250,7 +474,8 @@ void ZuCpuInfoWidget::addCpuInfo(float cupInfo)
     m_queCpuInfo.enqueue(cupInfo);
     if (nCount > nWidth)
         m_queCpuInfo.dequeue();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
     ZuCpuInfoAccessible::announceLoad(this, nPercentBefore, ZuCpuInfoAccessible::loadPercent(m_queCpuInfo));
     update();
 }
@@ -261,6 +486,11 @@ bool ZuCpuInfoWidget::event(QEvent *e)
     if (e->type() == QEvent::ToolTip && d->eAvailability != ZuProcessorAvailability::Available) {
         QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(),
                            unavailableText(d->eAvailability, m_nQueueIndex), 0);
+        return true;
+    }
+    // Outside the button square, the options shown tell their values.
+    if (e->type() == QEvent::ToolTip && d->insightShown() && !(buttonOffered() && m_bHover)) {
+        QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), insightText(), this);
         return true;
     }
     if (e->type() != QEvent::ToolTip || !buttonOffered())
@@ -317,7 +547,8 @@ void ZuCpuInfoWidget::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         renewAccessibleName(this, m_nQueueIndex);
-        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+        renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
     }
     // The base class repaints the whole meter on a palette change, which is
     // what the schemes that take their colours from the palette need.
@@ -336,7 +567,8 @@ void ZuCpuInfoWidget::toggleByUser()
 {
     m_bEnabled = !m_bEnabled;
     update();
-    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex);
+    renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
+                               d->splitDescription());
     emit enableState(m_bEnabled ? 1 : 0, m_nQueueIndex);
 }
 
@@ -386,6 +618,11 @@ void ZuCpuInfoWidget::paintEvent(QPaintEvent *e)
             meterPainter.paintUnavailable();
         } else {
             meterPainter.paintGraph(m_queCpuInfo, m_bEnabled, e->rect());
+            if (d->bBreakdown || d->bOwnShare) {
+                meterPainter.paintInsight(m_queCpuInfo, d->bBreakdown ? &d->queSplits : nullptr,
+                                          d->bOwnShare ? &d->queOwnShares : nullptr, colors.look(m_bEnabled),
+                                          schemeInsightColors(d->colorScheme, palette()));
+            }
             if (m_bHover)
                 meterPainter.paintButtonGlyph(m_bEnabled);
         }

@@ -3,6 +3,7 @@
 
 #include "zucpuinfoglobal.h"
 #include "zuprocessoravailability.h"
+#include "zucpuinsight.h"
 
 #include <QtCore/QPoint>
 #include <QtCore/QQueue>
@@ -75,6 +76,12 @@ class ZUCPUINFO_EXPORT ZuCpuInfoWidget : public QWidget
     Q_OBJECT
     //! The colours the meter paints with (setColorScheme()).
     Q_PROPERTY(ColorScheme colorScheme READ colorScheme WRITE setColorScheme)
+    //! Whether the graph stacks the time split (setBreakdownShown()).
+    Q_PROPERTY(bool breakdownShown READ isBreakdownShown WRITE setBreakdownShown)
+    //! Whether the graph shades the process's own share (setOwnShareShown()).
+    Q_PROPERTY(bool ownShareShown READ isOwnShareShown WRITE setOwnShareShown)
+    //! Whether the tooltip tells the processor's clock (setClockShown()).
+    Q_PROPERTY(bool clockShown READ isClockShown WRITE setClockShown)
 
 public:
     //! Where the meter takes its colours from (see above).
@@ -120,6 +127,49 @@ public:
     void setAvailability(ZuProcessorAvailability::State availability);
     //! Whether the processor can be used, as set by setAvailability().
     ZuProcessorAvailability::State availability() const;
+
+    // What the processor is doing beyond its load, each shown only when
+    // switched on (all off after construction; the meter then looks and
+    // reads exactly as without them). The meter reads nothing itself: the
+    // panel, or the host, hands it the values (ZuCpuInfoWnd does so only
+    // for the options switched on there). The split's and the own share's
+    // switches repaint the meter; the clock is not drawn.
+    // While any is on, a tooltip request outside the button square shows
+    // insightText().
+
+    //! Stacks the time split in each column that has one, a colour per
+    //! kind of the scheme (docs: colour schemes), in place of its load bar;
+    //! the accessible description then ends with the newest split.
+    void setBreakdownShown(bool bShown);
+    //! Whether the time split is shown.
+    bool isBreakdownShown() const;
+    //! Appends the split of the newest interval; kept beside the loads, as
+    //! many. An invalid split leaves its column to the load bar.
+    void addTimeSplit(const ZuCpuTimeSplit &split);
+
+    //! Shades the lowest part of each column, as high as the process's own
+    //! share of the processor, as the second shade of what it covers; the
+    //! tooltip tells the newest share or why it is not available.
+    void setOwnShareShown(bool bShown);
+    //! Whether the process's own share is shown.
+    bool isOwnShareShown() const;
+    //! Appends the process's own share of the newest interval, 0.0 to 1.0.
+    void addOwnShare(double dShare);
+    //! The own share is not available, for strReason; the shares kept go.
+    void setOwnShareNotAvailable(const QString &strReason);
+
+    //! Tells the processor's clock in the tooltip.
+    void setClockShown(bool bShown);
+    //! Whether the clock is told.
+    bool isClockShown() const;
+    //! The processor's clock as read now.
+    void setClock(const ZuCpuClock &clock);
+
+    //! The tooltip's text while an option is on: the processor's name, then
+    //! a line for each option shown ("user 40%, system 10%, idle 50%",
+    //! "clock 2400 MHz (cpufreq)", "own share 12%", or why a value is not
+    //! available). Empty while every option is off.
+    QString insightText() const;
 
 Q_SIGNALS:
     //! Emitted on a press in the button, or on the space bar while the meter

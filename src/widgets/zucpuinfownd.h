@@ -62,6 +62,14 @@ class ZUCPUINFO_EXPORT ZuCpuInfoWnd : public QWidget
     Q_PROPERTY(int minimumMeterWidth READ minimumMeterWidth WRITE setMinimumMeterWidth)
     //! Whether wrapped rows order the meters by package, node and core (setTopologyOrder()).
     Q_PROPERTY(bool topologyOrder READ isTopologyOrder WRITE setTopologyOrder)
+    //! Whether the meters stack each processor's time split (setBreakdownShown()).
+    Q_PROPERTY(bool breakdownShown READ isBreakdownShown WRITE setBreakdownShown)
+    //! Whether the meters shade this process's own share (setOwnShareShown()).
+    Q_PROPERTY(bool ownShareShown READ isOwnShareShown WRITE setOwnShareShown)
+    //! Whether the meters' tooltips tell the processors' clocks (setClockShown()).
+    Q_PROPERTY(bool clockShown READ isClockShown WRITE setClockShown)
+    //! Whether a line below the meters tells the CPU quota (setQuotaShown()).
+    Q_PROPERTY(bool quotaShown READ isQuotaShown WRITE setQuotaShown)
 
 public:
     //! Builds the panel without a parent; the host gives it one by putting
@@ -204,6 +212,40 @@ public:
     //! sentence naming the stored value and its fault. Empty when the
     //! value was restored (also in part), or nothing was stored.
     QString exactChoiceProblem() const;
+
+    // What each processor is really doing, and what the application may
+    // really use: each shown only when switched on, all off after
+    // construction. While an option is off the panel reads nothing for it
+    // and looks exactly as without it; switched on, its reader is made
+    // (zucpuinsight.h, zucpuquota.h) and read with every refresh.
+
+    //! Stacks each processor's time split (CZuCpuBreakdown) on its meter
+    //! and in its tooltip and accessible description
+    //! (ZuCpuInfoWidget::setBreakdownShown()); measured from the refresh
+    //! after it is switched on.
+    void setBreakdownShown(bool bShown);
+    //! Whether the time split is shown.
+    bool isBreakdownShown() const;
+    //! Shades the part of each processor's load that is this process's own
+    //! work (CZuOwnShare) and tells it in the tooltips, or why it is not
+    //! available (ZuCpuInfoWidget::setOwnShareShown()).
+    void setOwnShareShown(bool bShown);
+    //! Whether the own share is shown.
+    bool isOwnShareShown() const;
+    //! Tells each processor's clock (ZuCpuClock::read(), at once and with
+    //! every refresh) in its tooltip, or why it is not available.
+    void setClockShown(bool bShown);
+    //! Whether the clocks are told.
+    bool isClockShown() const;
+    //! Shows a line below the meters with the CPU quota of this process
+    //! ("CPU quota: 1.5 processors' worth (...)", ZuCpuQuota::text()), read
+    //! by a ZuCpuQuotaWatch once a second: the line changes when the limit
+    //! does. The panel asks for its height too.
+    void setQuotaShown(bool bShown);
+    //! Whether the quota line is shown.
+    bool isQuotaShown() const;
+    //! The quota line's text; empty while it is not shown.
+    QString quotaText() const;
 
 protected:
     //! Opens the group menu on a meter's context menu request while group selection is on.

@@ -12,6 +12,11 @@
 
 #include <memory>
 
+class CZuCpuBreakdown;
+class CZuOwnShare;
+class QLabel;
+class ZuCpuQuota;
+class ZuCpuQuotaWatch;
 class ZuMeterFlowLayout;
 
 /// The panel's state beyond the members its header names: the selection
@@ -40,6 +45,24 @@ public:
     std::unique_ptr<ZuEnableOnlyMenu> pMenu;
     bool bTopologyOrder = false;
     int nMinMeterWidth = 0;
+
+    /// Hands the meters the values of the options switched on; reads
+    /// nothing for the others.
+    void showInsight();
+    /// Reads the clocks and hands them to the meters.
+    void showClocks();
+    /// Shows the quota on its line.
+    void showQuota(const ZuCpuQuota &quota);
+    /// Places the quota line below the meters, and keeps the meters above it.
+    void placeQuotaLine();
+
+    /// Made while their option is on, and only then.
+    std::unique_ptr<CZuCpuBreakdown> pBreakdown;
+    std::unique_ptr<CZuOwnShare> pOwnShare;
+    bool bClock = false;
+    /// Children of the panel while the quota is shown; null otherwise.
+    ZuCpuQuotaWatch *pQuotaWatch = nullptr;
+    QLabel *pQuotaLine = nullptr;
 };
 
 #endif // ZUCPUINFOWND_P_H

@@ -85,3 +85,66 @@ ZuMeterColors ZuMeterColors::highContrast(const QPalette &palette)
     colors.unavailableLook.barColor = windowText;
     return colors;
 }
+
+ZuInsightColors ZuInsightColors::standard()
+{
+    ZuInsightColors colors;
+    colors.kindColors[ZuCpuTimeSplit::User] = QColor(7, 216, 0);
+    colors.kindColors[ZuCpuTimeSplit::Nice] = QColor(0, 150, 255);
+    colors.kindColors[ZuCpuTimeSplit::System] = QColor(255, 64, 64);
+    colors.kindColors[ZuCpuTimeSplit::Irq] = QColor(255, 210, 0);
+    colors.kindColors[ZuCpuTimeSplit::SoftIrq] = QColor(255, 140, 0);
+    colors.kindColors[ZuCpuTimeSplit::IoWait] = QColor(128, 128, 128);
+    colors.kindColors[ZuCpuTimeSplit::Steal] = QColor(255, 0, 255);
+    colors.kindColors[ZuCpuTimeSplit::Guest] = QColor(0, 220, 220);
+    // Windows's two kinds are what Linux calls soft and hard interrupts.
+    colors.kindColors[ZuCpuTimeSplit::Dpc] = colors.kindColors[ZuCpuTimeSplit::SoftIrq];
+    colors.kindColors[ZuCpuTimeSplit::Interrupt] = colors.kindColors[ZuCpuTimeSplit::Irq];
+    colors.ownTint = QColor(Qt::white);
+    return colors;
+}
+
+ZuInsightColors ZuInsightColors::fromPalette(const QPalette &palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    ZuInsightColors colors;
+    colors.kindColors[ZuCpuTimeSplit::User] = highlight;
+    colors.kindColors[ZuCpuTimeSplit::Nice] = blend(highlight, base, 1, 2);
+    colors.kindColors[ZuCpuTimeSplit::System] = blend(highlight, text, 1, 2);
+    colors.kindColors[ZuCpuTimeSplit::Irq] = blend(base, text, 5, 6);
+    colors.kindColors[ZuCpuTimeSplit::SoftIrq] = blend(base, text, 2, 3);
+    colors.kindColors[ZuCpuTimeSplit::IoWait] = blend(base, text, 1, 3);
+    colors.kindColors[ZuCpuTimeSplit::Steal] = palette.color(QPalette::Link);
+    colors.kindColors[ZuCpuTimeSplit::Guest] = palette.color(QPalette::LinkVisited);
+    colors.kindColors[ZuCpuTimeSplit::Dpc] = colors.kindColors[ZuCpuTimeSplit::SoftIrq];
+    colors.kindColors[ZuCpuTimeSplit::Interrupt] = colors.kindColors[ZuCpuTimeSplit::Irq];
+    colors.ownTint = base;
+    return colors;
+}
+
+ZuInsightColors ZuInsightColors::highContrast(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor windowText = palette.color(QPalette::WindowText);
+    // Work the application asked for, the system's work, and time the
+    // processor lost or waited: a third of the contrast apart each.
+    const QColor full = windowText;
+    const QColor twoThirds = blend(window, windowText, 2, 3);
+    const QColor third = blend(window, windowText, 1, 3);
+    ZuInsightColors colors;
+    colors.kindColors[ZuCpuTimeSplit::User] = full;
+    colors.kindColors[ZuCpuTimeSplit::Nice] = full;
+    colors.kindColors[ZuCpuTimeSplit::Guest] = full;
+    colors.kindColors[ZuCpuTimeSplit::System] = twoThirds;
+    colors.kindColors[ZuCpuTimeSplit::Irq] = twoThirds;
+    colors.kindColors[ZuCpuTimeSplit::SoftIrq] = twoThirds;
+    colors.kindColors[ZuCpuTimeSplit::Dpc] = twoThirds;
+    colors.kindColors[ZuCpuTimeSplit::Interrupt] = twoThirds;
+    colors.kindColors[ZuCpuTimeSplit::Steal] = third;
+    colors.kindColors[ZuCpuTimeSplit::IoWait] = third;
+    colors.ownTint = window;
+    colors.ownPattern = Qt::Dense4Pattern;
+    return colors;
+}

@@ -1,6 +1,8 @@
 #ifndef ZUMETERCOLORS_H
 #define ZUMETERCOLORS_H
 
+#include "zucpuinsight.h"
+
 #include <QtCore/Qt>
 #include <QtGui/QColor>
 
@@ -79,6 +81,31 @@ struct ZuMeterColors
     // (Window and WindowText, and blends of the two), no checkerboard, a
     // frame round the graph and the glyph on a square of its own.
     static ZuMeterColors highContrast(const QPalette &palette);
+};
+
+// The colours of what the meter shows only when asked to: a colour for
+// each kind of the time split (indexed by ZuCpuTimeSplit::Kind; Idle is
+// the look's background and has none), and how the part of a column that
+// is the process's own work is shaded: blended halfway to ownTint, or,
+// with ownPattern Qt::Dense4Pattern, screened by a checkerboard of ownTint.
+struct ZuInsightColors
+{
+    QColor kindColors[ZuCpuTimeSplit::KindCount];
+    QColor ownTint;
+    Qt::BrushStyle ownPattern = Qt::SolidPattern;
+
+    const QColor &kindColor(ZuCpuTimeSplit::Kind kind) const { return kindColors[kind]; }
+
+    // Fixed hues on the classic meter's black: green user time, as the
+    // load bars, and a colour of its own for each other kind.
+    static ZuInsightColors standard();
+    // User time in QPalette::Highlight, the other kinds in blends of it
+    // and of the palette's text and link colours.
+    static ZuInsightColors fromPalette(const QPalette &palette);
+    // Three grey levels between Window and WindowText that the high
+    // contrast look's bars and background stay apart from; the own share
+    // screened by a checkerboard of Window.
+    static ZuInsightColors highContrast(const QPalette &palette);
 };
 
 #endif // ZUMETERCOLORS_H

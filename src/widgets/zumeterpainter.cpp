@@ -55,10 +55,10 @@ QPen glyphPen(const QColor &color, qreal width)
 // the meter are clipped anyway, and the bound keeps the conversion to int
 // defined for any sample, infinities included); false for a sample that
 // is not a number, which draws no bar.
-bool barTop(float fLoad, int h, int *pnTop)
+bool barTop(double dLoad, int h, int *pnTop)
 {
     const double dHeight = h;
-    double dTop = dHeight - dHeight * double(fLoad);
+    double dTop = dHeight - dHeight * dLoad;
     if (qIsNaN(dTop))
         return false;
     if (dTop < -1.0)
@@ -212,6 +212,24 @@ void composeGraph(QImage &image, const QRect &rc, const QQueue<float> &queCpuInf
     }
 }
 
+// Halfway from one colour to the other, channel by channel.
+QColor halfway(const QColor &colorFrom, const QColor &colorTo)
+{
+    const QRgb rgbFrom = colorFrom.rgb();
+    const QRgb rgbTo = colorTo.rgb();
+    const auto channel = [](int nFrom, int nTo) { return nFrom + qRound(double(nTo - nFrom) / 2); };
+    return QColor(channel(qRed(rgbFrom), qRed(rgbTo)), channel(qGreen(rgbFrom), qGreen(rgbTo)),
+                  channel(qBlue(rgbFrom), qBlue(rgbTo)));
+}
+
+// Rows nFrom to nTo - 1 of a column, in one colour.
+struct ColumnPart
+{
+    int nFrom;
+    int nTo;
+    QColor color;
+};
+
 } // namespace
 
 ZuMeterPainter::ZuMeterPainter(QPainter &painter, const QSize &size, const ZuMeterColors &colors)
@@ -316,4 +334,89 @@ void ZuMeterPainter::paintUnavailable()
         m_painter.fillRect(rcAll, QBrush(hatch(look.patternColor)));
     else if (look.patternStyle != Qt::NoBrush)
         m_painter.fillRect(rcAll, QBrush(look.patternColor, look.patternStyle));
+}
+
+const QVector<ZuCpuTimeSplit::Kind> &ZuMeterPainter::stackOrder()
+{
+    // The application's kinds of work at the bottom, then the system's,
+    // then the time the processor was taken away or waited.
+    static const QVector<ZuCpuTimeSplit::Kind> s_vecOrder = {
+        ZuCpuTimeSplit::User,      ZuCpuTimeSplit::Nice,  ZuCpuTimeSplit::Guest,  ZuCpuTimeSplit::System,
+        ZuCpuTimeSplit::Irq,       ZuCpuTimeSplit::SoftIrq, ZuCpuTimeSplit::Dpc,  ZuCpuTimeSplit::Interrupt,
+        ZuCpuTimeSplit::Steal,     ZuCpuTimeSplit::IoWait,
+    };
+    return s_vecOrder;
+}
+
+void ZuMeterPainter::paintInsight(const QQueue<float> &queCpuInfo, const QQueue<ZuCpuTimeSplit> *pSplits,
+                                  const QQueue<float> *pOwnShares, const ZuMeterColors::Look &look,
+                                  const ZuInsightColors &insightColors)
+{
+    const QRect rcGraph = graphRect(m_size, look);
+    const int w = rcGraph.width();
+    const int h = rcGraph.height();
+    const int nLoads = queCpuInfo.size();
+    const int nSplits = pSplits ? pSplits->size() : 0;
+    const int nShares = pOwnShares ? pOwnShares->size() : 0;
+    QVector<ColumnPart> vecParts;
+    for (int i = 0; i < w; ++i) {
+        const bool bSplit = i < nSplits && pSplits->at(nSplits - 1 - i).isValid();
+        const bool bShare = i < nShares;
+        if (!bSplit && !bShare)
+            continue;
+        const int x = rcGraph.left() + w - 1 - i;
+        const QRect rcColumn(x, rcGraph.top(), 1, h);
+        vecParts.clear();
+        if (bSplit) {
+            // The column's load bar makes way for the split.
+            m_painter.fillRect(rcColumn, look.backgroundColor);
+            fillPattern(m_painter, m_bScaled, rcColumn, look);
+            const ZuCpuTimeSplit &split = pSplits->at(nSplits - 1 - i);
+            double dSum = 0.0;
+            int nBottom = h;
+            for (ZuCpuTimeSplit::Kind kind : stackOrder()) {
+                const double dFraction = split.fraction(kind);
+                if (dFraction <= 0.0)
+                    continue;
+                dSum += dFraction;
+                int nTop = 0;
+                if (!barTop(dSum, h, &nTop))
+                    break;
+                nTop = qMax(nTop, 0);
+                if (nTop < nBottom)
+                    vecParts.append({ nTop, nBottom, insightColors.kindColor(kind) });
+                nBottom = nTop;
+            }
+        } else {
+            int nTop = 0;
+            if (i < nLoads && barTop(queCpuInfo.at(nLoads - 1 - i), h, &nTop) && qMax(nTop, 0) < h)
+                vecParts.append({ qMax(nTop, 0), h, look.barColor });
+        }
+
+        int nOwnTop = h;
+        if (bShare && barTop(pOwnShares->at(nShares - 1 - i), h, &nOwnTop))
+            nOwnTop = qMax(nOwnTop, 0);
+        else
+            nOwnTop = h;
+        for (const ColumnPart &part : vecParts) {
+            // Above the own share: the kind's colour as it is.
+            const int nSplitRow = qBound(part.nFrom, nOwnTop, part.nTo);
+            if (nSplitRow > part.nFrom)
+                m_painter.fillRect(QRect(x, rcGraph.top() + part.nFrom, 1, nSplitRow - part.nFrom), part.color);
+            if (nSplitRow >= part.nTo)
+                continue;
+            const QRect rcOwn(x, rcGraph.top() + nSplitRow, 1, part.nTo - nSplitRow);
+            if (insightColors.ownPattern == Qt::Dense4Pattern) {
+                m_painter.fillRect(rcOwn, part.color);
+                if (m_bScaled)
+                    m_painter.fillRect(rcOwn, QBrush(checkerboard(insightColors.ownTint)));
+                else
+                    m_painter.fillRect(rcOwn, QBrush(insightColors.ownTint, Qt::Dense4Pattern));
+            } else {
+                m_painter.fillRect(rcOwn, halfway(part.color, insightColors.ownTint));
+            }
+        }
+        if (look.patternOverBars)
+            fillPattern(m_painter, m_bScaled, rcColumn, look);
+    }
 }

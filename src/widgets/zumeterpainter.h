@@ -6,6 +6,7 @@
 #include <QtCore/QQueue>
 #include <QtCore/QRect>
 #include <QtCore/QSize>
+#include <QtCore/QVector>
 
 class QPainter;
 
@@ -31,6 +32,20 @@ public:
     // and the graph, columns and rows, lies inside it.
     void paintGraph(const QQueue<float> &queCpuInfo, bool bEnabled, const QRect &rcPaint);
     void paintGraph(const QQueue<float> &queCpuInfo, const ZuMeterColors::Look &look, const QRect &rcPaint);
+
+    // Over a graph that paintGraph() drew with look: the columns that have
+    // a valid split in pSplits (newest last, as the loads) show it instead
+    // of their load, stacked from the bottom in the order of stackOrder(),
+    // each kind's rows from h - h * (the fractions so far) as the bars are;
+    // idle is left background. Where pOwnShares has a value for a column,
+    // the rows of its lowest h * share (the same rounding) are shaded as
+    // the process's own work (ZuInsightColors). Either may be null.
+    void paintInsight(const QQueue<float> &queCpuInfo, const QQueue<ZuCpuTimeSplit> *pSplits,
+                      const QQueue<float> *pOwnShares, const ZuMeterColors::Look &look,
+                      const ZuInsightColors &insightColors);
+
+    // The kinds a stacked column shows, from the bottom up.
+    static const QVector<ZuCpuTimeSplit::Kind> &stackOrder();
 
     // The button's glyph over the graph: a square with a cross in the
     // enabled look, a square with a tick in the disabled look.
