@@ -1,4 +1,5 @@
 #include "zucpuinfowidget.h"
+#include "zucpuinsight.h"
 #include "zumeterbutton.h"
 #include "zucpuinfoaccessible.h"
 #include "zumeterfocusframe.h"

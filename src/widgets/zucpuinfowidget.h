@@ -3,7 +3,8 @@
 
 #include "zucpuinfoglobal.h"
 #include "zuprocessoravailability.h"
-#include "zucpuinsight.h"
+class ZuCpuTimeSplit;
+class ZuCpuClock;
 
 #include <QtCore/QPoint>
 #include <QtCore/QQueue>
