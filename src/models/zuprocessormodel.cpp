@@ -2,9 +2,15 @@
 
 #include "zucpuinfoex.h"
 #include "zuenablestates.h"
-#include "zuprocessoravailability.h"
+#include "zuprocessorselection_p.h"
 #include "zuprocessortopology.h"
 
+#include "zuapplication.h"
+#include "zupref.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLatin1String>
+#include <QtCore/QPointer>
 #include <QtCore/QQueue>
 #include <QtCore/QTimer>
 #include <QtCore/QVector>
@@ -27,65 +33,124 @@ const QVector<int> &processorRoles()
     return s_vecRoles;
 }
 
+// The host's store, looked up anew each time, as the panel does: the host
+// may replace it.
+ZuPref *hostPref()
+{
+    ZuApplication *pApplication = qobject_cast<ZuApplication *>(QCoreApplication::instance());
+    return pApplication ? pApplication->pref() : nullptr;
+}
+
 } // namespace
 
 class ZuProcessorModelPrivate
 {
 public:
     explicit ZuProcessorModelPrivate(ZuProcessorModel *pModel)
-        : q(pModel), states(CZuCpuInfoEx::GetCpuNumber()), topology(ZuProcessorTopology::system())
+        : q(pModel), topology(ZuProcessorTopology::system())
     {
-        const int nCount = states.processorCount();
-        vecIds.reserve(nCount);
-        for (int i = 0; i < nCount; ++i)
-            vecIds.append(processorIdAt(i));
-        vecHistory.resize(nCount);
-        availability.refresh();
-        states.setAvailability(availabilityVector());
-        enabled = enabledSet();
-        available = availability.availableSet();
     }
 
-    // The id of the processor in the panel's place nRow. The panel's order
-    // is the sampler's today; where the selection comes to own the order,
-    // this is the one place to ask it.
-    static int processorIdAt(int nRow) { return CZuCpuInfoEx::GetProcessorId(nRow); }
+    ZuProcessorSelection::Private &choice() const { return *ZuProcessorSelection::Private::get(pSelection.data()); }
+    const ZuEnableStates &states() const { return choice().states; }
 
-    std::vector<bool> availabilityVector() const
+    ZuProcessorSelection *ownSelection()
     {
-        std::vector<bool> vecAvailable(size_t(states.processorCount()), true);
-        for (int i = 0; i < states.processorCount() && i < availability.count(); ++i)
-            vecAvailable[size_t(i)] = availability.isAvailable(i);
-        return vecAvailable;
+        if (!pOwn)
+            pOwn = new ZuProcessorSelection(q);
+        return pOwn;
     }
 
-    ZuProcessorSet enabledSet() const
+    // Shows pNew from now on: its processors as the rows, its sets as the
+    // ones reported, its signals as the model's changes.
+    void attach(ZuProcessorSelection *pNew)
     {
-        return ZuProcessorSet::idsWhere(vecIds, [this](int i) { return states.isEnabled(i); });
+        for (const QMetaObject::Connection &connection : qAsConst(vecConnections))
+            QObject::disconnect(connection);
+        vecConnections.clear();
+        pSelection = pNew;
+
+        QVector<int> vecNewIds;
+        const ZuProcessorSelection::Private &selection = choice();
+        vecNewIds.reserve(selection.count());
+        for (int i = 0; i < selection.count(); ++i)
+            vecNewIds.append(selection.idOf(i));
+        if (vecNewIds != vecIds) {
+            vecIds = vecNewIds;
+            vecHistory = QVector<QQueue<float>>(vecIds.size());
+        }
+        enabled = pNew->enabledProcessors();
+        available = pNew->availableProcessors();
+        shown = enabled;
+
+        vecConnections.append(QObject::connect(pNew, &ZuProcessorSelection::enabledProcessorsChanged, q,
+                                               [this]() { userChanged(); }));
+        vecConnections.append(QObject::connect(pNew, &ZuProcessorSelection::enabledSetChanged, q,
+                                               [this](const ZuProcessorSet &set) { enabledSetChanged(set); }));
+        vecConnections.append(QObject::connect(pNew, &ZuProcessorSelection::availableProcessorsChanged, q,
+                                               [this](const ZuProcessorSet &set) { availableChanged(set); }));
+        if (pNew != pOwn)
+            vecConnections.append(QObject::connect(pNew, &QObject::destroyed, q, [this]() { q->setSelection(nullptr); }));
     }
 
-    // The one write of an enable state. Where the selection comes to own
-    // the choice, this is where the write goes to it instead.
-    bool writeState(int nRow, bool bEnabled)
+    void detach()
     {
-        return states.setState(nRow, bEnabled ? 1 : 0);
+        for (const QMetaObject::Connection &connection : qAsConst(vecConnections))
+            QObject::disconnect(connection);
+        vecConnections.clear();
     }
 
-    // Whoever changed the states: the rows' looks and toggles, then the
-    // signals of a changed set.
-    void finishChange(bool bByUser)
+    // Every row's roles of the choice have changed (one dataChanged over
+    // every row, as the toggles of the others may change with one).
+    void showRows(const QVector<int> &vecRoles)
     {
-        const int nCount = q->rowCount();
-        if (nCount > 0)
-            emit q->dataChanged(q->index(0), q->index(nCount - 1),
-                                { ZuProcessorModel::EnabledRole, ZuProcessorModel::CanToggleRole });
-        const ZuProcessorSet now = enabledSet();
-        if (now == enabled)
+        shown = pSelection->enabledProcessors();
+        if (!vecIds.isEmpty())
+            emit q->dataChanged(q->index(0), q->index(vecIds.size() - 1), vecRoles);
+    }
+
+    // The selection's signals. While the model refreshes, its refresh
+    // reports what they tell, after its one dataChanged.
+    void userChanged()
+    {
+        if (!bRefreshing)
+            showRows({ ZuProcessorModel::EnabledRole, ZuProcessorModel::CanToggleRole });
+    }
+
+    void enabledSetChanged(const ZuProcessorSet &set)
+    {
+        if (bRefreshing)
             return;
-        enabled = now;
-        emit q->enabledSetChanged(enabled);
-        if (bByUser)
-            emit q->enabledProcessorsChanged(enabled);
+        if (set != shown)
+            showRows({ ZuProcessorModel::EnabledRole, ZuProcessorModel::CanToggleRole });
+        reportSets();
+    }
+
+    void availableChanged(const ZuProcessorSet &)
+    {
+        if (bRefreshing)
+            return;
+        showRows({ ZuProcessorModel::EnabledRole, ZuProcessorModel::AvailableRole, ZuProcessorModel::CanToggleRole });
+        reportSets();
+    }
+
+    // The model's signals of the sets that differ from those it last
+    // reported: the available set first, as the selection does.
+    void reportSets()
+    {
+        const QPointer<ZuProcessorModel> pGuard(q);
+        const ZuProcessorSet nowAvailable = pSelection->availableProcessors();
+        if (nowAvailable != available) {
+            available = nowAvailable;
+            emit q->availableSetChanged(available);
+            if (!pGuard || !pSelection)
+                return;
+        }
+        const ZuProcessorSet nowEnabled = pSelection->enabledProcessors();
+        if (nowEnabled != enabled) {
+            enabled = nowEnabled;
+            emit q->enabledSetChanged(enabled);
+        }
     }
 
     // Entry i: processor i's id is in the set.
@@ -99,36 +164,83 @@ public:
 
     bool chooseWhere(const std::vector<bool> &vecChosen, bool bByUser)
     {
+        ZuProcessorSelection::Private &selection = choice();
         bool bAny = false;
-        for (int i = 0; i < states.processorCount(); ++i)
-            bAny = bAny || (vecChosen[size_t(i)] && states.isAvailable(i));
+        for (int i = 0; i < selection.count() && i < int(vecChosen.size()); ++i)
+            bAny = bAny || (vecChosen[size_t(i)] && selection.states.isAvailable(i));
         if (!bAny)
             return false;
-        const ZuProcessorSet before = enabled;
-        for (int i = 0; i < states.processorCount(); ++i)
-            writeState(i, vecChosen[size_t(i)]);
-        finishChange(bByUser);
-        return enabled != before;
+        const ZuProcessorSet before = pSelection->enabledProcessors();
+        selection.states.setEnabledWhere(vecChosen);
+        // A choice that leaves the set as it was is no change by the user:
+        // the view shows the states, nothing is told or written.
+        if (bByUser && pSelection->enabledProcessors() != before) {
+            finishUserChange();
+            return true;
+        }
+        selection.finishHostChange();
+        return pSelection && pSelection->enabledProcessors() != before;
+    }
+
+    // What follows a change by the user, as on the panel: a panel that
+    // shows the selection shows it, the selection's signals go out, then
+    // the model's, and the preference is written.
+    void finishUserChange()
+    {
+        const QPointer<ZuProcessorModel> pGuard(q);
+        const QPointer<ZuProcessorSelection> pSelectionGuard(pSelection);
+        ZuProcessorSelection::Private &selection = choice();
+        if (selection.showChange)
+            selection.showChange(ZuProcessorSelection::Private::StatesSet);
+        const int nCount = selection.states.enabledCount();
+        selection.reportUserChange();
+        // A receiver that deleted the model takes its private object with
+        // it; one that deleted the selection leaves the count to write.
+        if (!pGuard)
+            return;
+        emit q->enabledProcessorsChanged(q->enabledProcessors());
+        if (!pGuard)
+            return;
+        ZuPref *pPref = hostPref();
+        if (!pPref)
+            return;
+        pPref->setValue(QLatin1String("SettingCpuCoreCount"), QVariant(nCount), false);
+        // A host's slot on a failed write may have deleted the selection.
+        if (pSelectionGuard && !selection.strExactChoiceKey.isEmpty())
+            pPref->setValue(selection.strExactChoiceKey, selection.exactChoiceToStore(), false);
     }
 
     ZuProcessorModel *const q;
-    ZuEnableStates states;
-    ZuProcessorAvailability availability;
+    // The model's own selection, made when it first needs one; a child of
+    // the model.
+    ZuProcessorSelection *pOwn = nullptr;
+    QPointer<ZuProcessorSelection> pSelection;
+    QVector<QMetaObject::Connection> vecConnections;
     ZuProcessorTopology topology;
     CZuCpuInfoEx sampler;
     QVector<int> vecIds;
     QVector<QQueue<float>> vecHistory;
     QQueue<float> queSample;
     QTimer timer;
+    // The sets as the model's signals last reported them, and the enabled
+    // set as the rows last showed it.
     ZuProcessorSet enabled;
     ZuProcessorSet available;
+    ZuProcessorSet shown;
+    bool bRefreshing = false;
     int nHistoryLength = 256;
     double dMean = 0.0;
 };
 
 ZuProcessorModel::ZuProcessorModel(QObject *parent)
+    : ZuProcessorModel(nullptr, parent)
+{
+}
+
+ZuProcessorModel::ZuProcessorModel(ZuProcessorSelection *pSelection, QObject *parent)
     : QAbstractListModel(parent), d(new ZuProcessorModelPrivate(this))
 {
+    d->attach(pSelection ? pSelection : d->ownSelection());
     d->timer.setInterval(1000);
     connect(&d->timer, &QTimer::timeout, this, &ZuProcessorModel::refresh);
     d->timer.start();
@@ -136,7 +248,46 @@ ZuProcessorModel::ZuProcessorModel(QObject *parent)
 
 ZuProcessorModel::~ZuProcessorModel()
 {
+    // The own selection, a child, goes after the private object.
+    d->detach();
     delete d;
+}
+
+ZuProcessorSelection *ZuProcessorModel::selection() const
+{
+    return d->pSelection;
+}
+
+void ZuProcessorModel::setSelection(ZuProcessorSelection *pSelection)
+{
+    ZuProcessorSelection *pNew = pSelection ? pSelection : d->ownSelection();
+    if (pNew == d->pSelection)
+        return;
+    beginResetModel();
+    d->attach(pNew);
+    endResetModel();
+    emit selectionChanged();
+    emit enabledSetChanged(d->enabled);
+    emit availableSetChanged(d->available);
+}
+
+void ZuProcessorModel::setExactChoiceKey(const QString &strKey)
+{
+    const ZuPref *pPref = strKey.isEmpty() ? nullptr : hostPref();
+    const QPointer<ZuProcessorModel> pGuard(this);
+    d->choice().restoreExactChoice(strKey, pPref ? pPref->value(strKey) : QVariant());
+    if (pGuard)
+        emit exactChoiceKeyChanged();
+}
+
+QString ZuProcessorModel::exactChoiceKey() const
+{
+    return d->choice().strExactChoiceKey;
+}
+
+QString ZuProcessorModel::exactChoiceProblem() const
+{
+    return d->choice().strExactChoiceProblem;
 }
 
 int ZuProcessorModel::rowCount(const QModelIndex &parent) const
@@ -167,11 +318,11 @@ QVariant ZuProcessorModel::data(const QModelIndex &index, int role) const
         return lstHistory;
     }
     case EnabledRole:
-        return d->states.isEnabled(nRow);
+        return d->states().isEnabled(nRow);
     case AvailableRole:
-        return d->states.isAvailable(nRow);
+        return d->states().isAvailable(nRow);
     case CanToggleRole:
-        return d->states.offersButton(nRow);
+        return d->states().offersButton(nRow);
     case CoreRole:
         return d->topology.core(nId);
     case PackageRole:
@@ -262,22 +413,22 @@ QString ZuProcessorModel::meanText() const
 
 int ZuProcessorModel::enabledCount() const
 {
-    return d->enabled.count();
+    return enabledProcessors().count();
 }
 
 ZuProcessorSet ZuProcessorModel::enabledProcessors() const
 {
-    return d->enabled;
+    return d->pSelection->enabledProcessors();
 }
 
 QString ZuProcessorModel::enabledText() const
 {
-    return d->enabled.toListText();
+    return enabledProcessors().toListText();
 }
 
 ZuProcessorSet ZuProcessorModel::availableProcessors() const
 {
-    return d->available;
+    return d->pSelection->availableProcessors();
 }
 
 int ZuProcessorModel::rowOfId(int nId) const
@@ -287,11 +438,11 @@ int ZuProcessorModel::rowOfId(int nId) const
 
 bool ZuProcessorModel::setProcessorEnabled(int nRow, bool bEnabled)
 {
-    if (nRow < 0 || nRow >= rowCount() || !d->states.offersButton(nRow)
-        || d->states.isEnabled(nRow) == bEnabled)
+    if (nRow < 0 || nRow >= rowCount() || !d->states().offersButton(nRow)
+        || d->states().isEnabled(nRow) == bEnabled)
         return false;
-    d->writeState(nRow, bEnabled);
-    d->finishChange(true);
+    d->choice().states.setState(nRow, bEnabled ? 1 : 0);
+    d->finishUserChange();
     return true;
 }
 
@@ -299,7 +450,7 @@ bool ZuProcessorModel::toggle(int nRow)
 {
     if (nRow < 0 || nRow >= rowCount())
         return false;
-    return setProcessorEnabled(nRow, !d->states.isEnabled(nRow));
+    return setProcessorEnabled(nRow, !d->states().isEnabled(nRow));
 }
 
 bool ZuProcessorModel::enableOnly(const ZuProcessorSet &processors)
@@ -328,7 +479,7 @@ bool ZuProcessorModel::setEnabledText(const QString &strList)
     if (!bOk)
         return false;
     d->chooseWhere(d->rowsIn(chosen), false);
-    return d->enabled == chosen.intersected(d->available);
+    return enabledProcessors() == chosen.intersected(availableProcessors());
 }
 
 void ZuProcessorModel::setEnabledProcessors(const ZuProcessorSet &enabled)
@@ -340,9 +491,15 @@ void ZuProcessorModel::refresh()
 {
     d->queSample.clear();
     d->dMean = double(d->sampler.GetCpuUsage(d->queSample));
-    const bool bAvailabilityChanged = d->availability.refresh();
-    if (bAvailabilityChanged)
-        d->states.setAvailability(d->availabilityVector());
+    // The selection reads the availability and tells whoever follows it
+    // (a panel that shows it, a keeper); the model's rows and signals
+    // report it after the refresh's one dataChanged.
+    const QPointer<ZuProcessorModel> pGuard(this);
+    d->bRefreshing = true;
+    const bool bAvailabilityChanged = d->pSelection->refreshAvailability();
+    if (!pGuard)
+        return;
+    d->bRefreshing = false;
 
     // A failed sample holds fewer values than there are rows; those rows
     // skip this refresh, as the panel's meters do.
@@ -357,16 +514,10 @@ void ZuProcessorModel::refresh()
         emit dataChanged(index(0), index(rowCount() - 1), processorRoles());
 
     if (bAvailabilityChanged) {
-        const ZuProcessorSet available = d->availability.availableSet();
-        if (available != d->available) {
-            d->available = available;
-            emit availableSetChanged(available);
-        }
-        const ZuProcessorSet now = d->enabledSet();
-        if (now != d->enabled) {
-            d->enabled = now;
-            emit enabledSetChanged(now);
-        }
+        d->shown = enabledProcessors();
+        d->reportSets();
+        if (!pGuard)
+            return;
     }
     emit refreshed();
 }

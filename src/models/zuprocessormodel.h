@@ -2,6 +2,7 @@
 #define ZUPROCESSORMODEL_H
 
 #include "zucpuinfoglobal.h"
+#include "zuprocessorselection.h"
 #include "zuprocessorset.h"
 
 #include <QtCore/QAbstractListModel>
@@ -14,6 +15,15 @@ class ZuProcessorModelPrivate;
  * with its load, the history its meter draws, whether it is enabled, can be
  * used and can be toggled, and where it sits in the topology.
  *
+ * The model is a view of a ZuProcessorSelection, the owner of the choice:
+ * its own, made with it, or one given to it (selection(), setSelection()),
+ * such as a widget panel's ZuCpuInfoWnd::processorSelection(), so that the
+ * widget panel, a QML panel and the host's thread keeper and pool pinner
+ * all follow the one choice. The rows are the selection's processors in
+ * its order; the model's enable calls write the selection, and every
+ * change of the selection, whoever made it, reaches the rows and the
+ * model's signals.
+ *
  * The model samples the processor times every interval() milliseconds
  * (1000, as the panel) while it is running, reads which processors can be
  * used at each refresh, and reports each refresh with one dataChanged()
@@ -25,6 +35,15 @@ class ZuProcessorModelPrivate;
  * never enabled, the last enabled processor cannot be disabled, and a
  * lone processor offers no toggle. A processor that goes away is no longer
  * enabled and is enabled again when it comes back, if it was before.
+ *
+ * After every change by the user (setProcessorEnabled(), toggle(), the
+ * enable-only calls), as after a toggle on the panel, the selection's
+ * enabledProcessorsChanged() and enabledSetChanged() go out, then the
+ * model's enabledProcessorsChanged(), and the number of enabled processors
+ * is written to the host's preference store (ZuApplication::pref(), when
+ * the application is a ZuApplication with a store) under
+ * "SettingCpuCoreCount", and then, while the exact choice is kept
+ * (setExactChoiceKey()), the list text of the choice under its key.
  */
 class ZUCPUINFO_EXPORT ZuProcessorModel : public QAbstractListModel
 {
@@ -39,6 +58,12 @@ class ZUCPUINFO_EXPORT ZuProcessorModel : public QAbstractListModel
     Q_PROPERTY(ZuProcessorSet enabledProcessors READ enabledProcessors NOTIFY enabledSetChanged)
     Q_PROPERTY(QString enabledText READ enabledText NOTIFY enabledSetChanged)
     Q_PROPERTY(ZuProcessorSet availableProcessors READ availableProcessors NOTIFY availableSetChanged)
+    //! The selection the model shows (setSelection()); never null.
+    Q_PROPERTY(ZuProcessorSelection *selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    //! The key of the exact choice in the host's store (setExactChoiceKey()).
+    Q_PROPERTY(QString exactChoiceKey READ exactChoiceKey WRITE setExactChoiceKey NOTIFY exactChoiceKeyChanged)
+    //! Why the last setExactChoiceKey() left the states as they were.
+    Q_PROPERTY(QString exactChoiceProblem READ exactChoiceProblem NOTIFY exactChoiceKeyChanged)
 
 public:
     enum Roles {
@@ -57,6 +82,9 @@ public:
     Q_ENUM(Roles)
 
     explicit ZuProcessorModel(QObject *parent = nullptr);
+    //! A model that shows \a pSelection (its own one, as the constructor
+    //! above makes, where that is null). The model does not own it.
+    explicit ZuProcessorModel(ZuProcessorSelection *pSelection, QObject *parent = nullptr);
     ~ZuProcessorModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -81,6 +109,26 @@ public:
     //! The enabled set as a processor list ("0-3,6").
     QString enabledText() const;
     ZuProcessorSet availableProcessors() const;
+
+    //! The selection whose processors and choice the model shows.
+    ZuProcessorSelection *selection() const;
+    //! Shows \a pSelection from now on (the model's own selection again
+    //! where it is null), with a reset of the model; selectionChanged()
+    //! when it changed. The model does not own a selection it is given,
+    //! and goes back to its own when that one is deleted. The histories
+    //! start anew unless the processors are the same.
+    void setSelection(ZuProcessorSelection *pSelection);
+
+    //! Keeps the user's exact choice in the host's store under \a strKey,
+    //! as ZuCpuInfoWnd::setExactChoiceKey() does, and restores it from
+    //! there at once; an empty key turns it off. The key belongs to the
+    //! selection: a panel and a model that share one share the key.
+    void setExactChoiceKey(const QString &strKey);
+    //! The key of the exact choice in the host's store; empty while off.
+    QString exactChoiceKey() const;
+    //! As ZuCpuInfoWnd::exactChoiceProblem(): why the last restore left the
+    //! states as they were; empty when it did not.
+    QString exactChoiceProblem() const;
 
     //! The row of the processor with that id, -1 when there is none.
     Q_INVOKABLE int rowOfId(int nId) const;
@@ -115,6 +163,10 @@ Q_SIGNALS:
     //! enable-only calls, i.e. by the user: after enabledSetChanged().
     void enabledProcessorsChanged(const ZuProcessorSet &enabled);
     void availableSetChanged(const ZuProcessorSet &available);
+    //! After setSelection() changed the selection, once the model is reset.
+    void selectionChanged();
+    //! After every setExactChoiceKey() through the model.
+    void exactChoiceKeyChanged();
 
 private:
     ZuProcessorModelPrivate *const d;

@@ -9,10 +9,23 @@ import ZuCpuInfo
 // enabled. Left and Right (Home, End) move between the meters, Space
 // toggles, the context menu (right click, Menu, Shift+F10) offers the
 // enable-only choices.
+//
+// The panel shows its model's selection, the owner of the choice: a model
+// given a widget panel's selection, or one that a ThreadKeeper follows,
+// makes them all follow the one choice. Every change by the user writes
+// the enabled count to the host's store, and with exactChoiceKey set the
+// exact choice, as the widget panel does.
 FocusScope {
     id: panel
 
     property ProcessorModel model: ProcessorModel {}
+    // The selection the model shows, for a ThreadKeeper or PoolPinner.
+    readonly property ProcessorSelection selection: panel.model ? panel.model.selection : null
+    // The key of the exact choice in the host's store: restored when set,
+    // stored after every change by the user; empty leaves the model's as
+    // it is (a widget panel on the same selection may have set one).
+    property string exactChoiceKey: ""
+    readonly property string exactChoiceProblem: panel.model ? panel.model.exactChoiceProblem : ""
     property int meterWidth: 80
     property int meterHeight: 20
     property int spacing: 2
@@ -25,6 +38,20 @@ FocusScope {
     // The meter of row i, for a host's own use and for the tests.
     function meterAt(i) {
         return repeater.itemAt(i)
+    }
+
+    property bool _completed: false
+    function _applyExactChoiceKey(bEvenEmpty) {
+        if (!panel._completed || !panel.model || panel.model.exactChoiceKey === panel.exactChoiceKey)
+            return
+        if (bEvenEmpty || panel.exactChoiceKey !== "")
+            panel.model.exactChoiceKey = panel.exactChoiceKey
+    }
+    onExactChoiceKeyChanged: _applyExactChoiceKey(true)
+    onModelChanged: _applyExactChoiceKey(false)
+    Component.onCompleted: {
+        panel._completed = true
+        _applyExactChoiceKey(false)
     }
 
     implicitWidth: Math.max(repeater.count * (meterWidth + spacing) - spacing, 1)

@@ -5,8 +5,56 @@
 
 #include <QtCore/QThreadPool>
 
+ZuProcessorSelection *ZuQuickFollowedSelection::followed() const
+{
+    if (m_pSelection)
+        return m_pSelection;
+    return m_pModel ? m_pModel->selection() : nullptr;
+}
+
+void ZuQuickFollowedSelection::setModel(ZuProcessorModel *pModel)
+{
+    QObject::disconnect(m_modelConnection);
+    m_pModel = pModel;
+    if (pModel)
+        m_modelConnection = QObject::connect(pModel, &ZuProcessorModel::selectionChanged, m_pOwner,
+                                             [this]() { update(); });
+    update();
+}
+
+void ZuQuickFollowedSelection::setSelection(ZuProcessorSelection *pSelection)
+{
+    m_pSelection = pSelection;
+    update();
+}
+
+void ZuQuickFollowedSelection::update()
+{
+    ZuProcessorSelection *pNow = followed();
+    if (pNow == m_pFollowed)
+        return;
+    QObject::disconnect(m_setConnection);
+    QObject::disconnect(m_goneConnection);
+    m_pFollowed = pNow;
+    // The keeper or pinner follows the set itself; its connection comes
+    // first, so that processorsChanged() tells the set it took. Null stops
+    // following and keeps the set.
+    m_follow(pNow);
+    if (pNow) {
+        m_setConnection = QObject::connect(pNow, &ZuProcessorSelection::enabledSetChanged, m_pOwner,
+                                           [this]() { m_changed(); });
+        // A given selection that goes leaves the model's, if any.
+        m_goneConnection = QObject::connect(pNow, &QObject::destroyed, m_pOwner, [this]() { update(); });
+    }
+    m_changed();
+}
+
 ZuQuickThreadKeeper::ZuQuickThreadKeeper(QObject *parent)
-    : QObject(parent), m_pKeeper(new ZuThreadKeeper(this))
+    : QObject(parent)
+    , m_pKeeper(new ZuThreadKeeper(this))
+    , m_followed(
+          this, [this](ZuProcessorSelection *pSelection) { m_pKeeper->follow(pSelection); },
+          [this]() { emit processorsChanged(); })
 {
 }
 
@@ -14,15 +62,18 @@ ZuQuickThreadKeeper::~ZuQuickThreadKeeper() = default;
 
 void ZuQuickThreadKeeper::setModel(ZuProcessorModel *pModel)
 {
-    if (pModel == m_pModel)
+    if (pModel == m_followed.model())
         return;
-    disconnect(m_connection);
-    m_pModel = pModel;
-    if (pModel) {
-        m_connection = connect(pModel, &ZuProcessorModel::enabledSetChanged, this, &ZuQuickThreadKeeper::follow);
-        follow(pModel->enabledProcessors());
-    }
+    m_followed.setModel(pModel);
     emit modelChanged();
+}
+
+void ZuQuickThreadKeeper::setSelection(ZuProcessorSelection *pSelection)
+{
+    if (pSelection == m_followed.selection())
+        return;
+    m_followed.setSelection(pSelection);
+    emit selectionChanged();
 }
 
 QObject *ZuQuickThreadKeeper::keeper() const
@@ -54,14 +105,12 @@ bool ZuQuickThreadKeeper::removeCurrentThread()
     return bRemoved;
 }
 
-void ZuQuickThreadKeeper::follow(const ZuProcessorSet &enabled)
-{
-    m_pKeeper->setProcessors(enabled);
-    emit processorsChanged();
-}
-
 ZuQuickPoolPinner::ZuQuickPoolPinner(QObject *parent)
-    : QObject(parent), m_pPinner(new ZuThreadPoolPinner(QThreadPool::globalInstance(), this))
+    : QObject(parent)
+    , m_pPinner(new ZuThreadPoolPinner(QThreadPool::globalInstance(), this))
+    , m_followed(
+          this, [this](ZuProcessorSelection *pSelection) { m_pPinner->follow(pSelection); },
+          [this]() { emit processorsChanged(); })
 {
 }
 
@@ -69,15 +118,18 @@ ZuQuickPoolPinner::~ZuQuickPoolPinner() = default;
 
 void ZuQuickPoolPinner::setModel(ZuProcessorModel *pModel)
 {
-    if (pModel == m_pModel)
+    if (pModel == m_followed.model())
         return;
-    disconnect(m_connection);
-    m_pModel = pModel;
-    if (pModel) {
-        m_connection = connect(pModel, &ZuProcessorModel::enabledSetChanged, this, &ZuQuickPoolPinner::follow);
-        follow(pModel->enabledProcessors());
-    }
+    m_followed.setModel(pModel);
     emit modelChanged();
+}
+
+void ZuQuickPoolPinner::setSelection(ZuProcessorSelection *pSelection)
+{
+    if (pSelection == m_followed.selection())
+        return;
+    m_followed.setSelection(pSelection);
+    emit selectionChanged();
 }
 
 QObject *ZuQuickPoolPinner::pinner() const
@@ -88,10 +140,4 @@ QObject *ZuQuickPoolPinner::pinner() const
 QString ZuQuickPoolPinner::processorsText() const
 {
     return m_pPinner->processors().toListText();
-}
-
-void ZuQuickPoolPinner::follow(const ZuProcessorSet &enabled)
-{
-    m_pPinner->setProcessors(enabled);
-    emit processorsChanged();
 }

@@ -6,8 +6,10 @@
 #include "fakeplatform.h"
 #include "zucpuinfoex.h"
 #include "zuprocessormodel.h"
+#include "zuprocessorselection.h"
 #include "zuprocessorset.h"
 #include "zuprocessortopology.h"
+#include "zuthreadkeeper.h"
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtCore/QScopedPointer>
@@ -71,13 +73,17 @@ private Q_SLOTS:
     void signalsOncePerChange();
     void processorGoesAndComesBack();
     void timerRefreshes();
+    void followsASharedSelection();
+    void keeperFollowsToggleThroughModel();
+    void otherSelectionResetsTheModel();
 
 private:
     // Every test's model, watched by the model tester, which fails the test
-    // at the first broken promise of the model's contract.
-    ZuProcessorModel *newModel()
+    // at the first broken promise of the model's contract; on pSelection
+    // where one is given.
+    ZuProcessorModel *newModel(ZuProcessorSelection *pSelection = nullptr)
     {
-        m_pModel.reset(new ZuProcessorModel);
+        m_pModel.reset(pSelection ? new ZuProcessorModel(pSelection) : new ZuProcessorModel);
         m_pModel->setRunning(false);
         m_pTester.reset(new QAbstractItemModelTester(
             m_pModel.data(), QAbstractItemModelTester::FailureReportingMode::QtTest));
@@ -433,6 +439,115 @@ void tst_ProcessorModel::timerRefreshes()
     const int nAfterStop = spyRefreshed.count();
     QTest::qWait(50);
     QCOMPARE(spyRefreshed.count(), nAfterStop);
+}
+
+void tst_ProcessorModel::followsASharedSelection()
+{
+    if (cpuCount() < 2)
+        QSKIP("needs two processors");
+    ZuProcessorSelection selection;
+    ZuProcessorModel &model = *newModel(&selection);
+    QCOMPARE(model.selection(), &selection);
+    // A second model on the same selection, as a second view.
+    ZuProcessorModel other(&selection);
+    other.setRunning(false);
+    QSignalSpy spySet(&model, &ZuProcessorModel::enabledSetChanged);
+    QSignalSpy spyAvailable(&model, &ZuProcessorModel::availableSetChanged);
+    QSignalSpy spyUser(&model, &ZuProcessorModel::enabledProcessorsChanged);
+    QSignalSpy spyChanged(&model, &QAbstractItemModel::dataChanged);
+    const ZuProcessorSet first = ZuProcessorSet::range(idAt(0), idAt(0));
+
+    // The host's call on the selection: the rows show it, once.
+    selection.setEnabledProcessors(first);
+    QCOMPARE(model.enabledProcessors(), first);
+    QVERIFY(rowEnabled(model, 0));
+    QVERIFY(!rowEnabled(model, 1));
+    QVERIFY(!rowToggles(model, 0));
+    QCOMPARE(spyChanged.count(), 1);
+    QCOMPARE(spySet.count(), 1);
+    QCOMPARE(spySet.last().at(0).value<ZuProcessorSet>(), first);
+    QCOMPARE(spyUser.count(), 0);
+
+    // A toggle through the other model is the selection's, and so this one's.
+    QVERIFY(other.toggle(1));
+    QCOMPARE(selection.enabledProcessors(), ZuProcessorSet::range(idAt(0), idAt(1)));
+    QVERIFY(rowEnabled(model, 1));
+    QVERIFY(rowToggles(model, 0));
+    QCOMPARE(spySet.count(), 2);
+    QCOMPARE(spyChanged.count(), 2);
+    // Not this model's user: only the other tells it as the user's.
+    QCOMPARE(spyUser.count(), 0);
+
+    // Availability read by the selection (as a panel's refresh does).
+    FakePlatform::setOfflineIds({ idAt(1) });
+    QVERIFY(selection.refreshAvailability());
+    QVERIFY(!model.index(1).data(ZuProcessorModel::AvailableRole).toBool());
+    QVERIFY(!rowEnabled(model, 1));
+    QCOMPARE(model.availableProcessors(), selection.availableProcessors());
+    QCOMPARE(spyAvailable.count(), 1);
+    QCOMPARE(spySet.count(), 3);
+    QCOMPARE(spyChanged.count(), 3);
+    // The model's refresh finds nothing new: the selection read it already.
+    model.refresh();
+    QCOMPARE(spyAvailable.count(), 1);
+    QCOMPARE(spySet.count(), 3);
+}
+
+void tst_ProcessorModel::keeperFollowsToggleThroughModel()
+{
+    if (cpuCount() < 2)
+        QSKIP("needs two processors");
+    ZuProcessorModel &model = *newModel();
+    ZuThreadKeeper keeper;
+    keeper.follow(model.selection());
+    QCOMPARE(keeper.processors(), allIds());
+    QSignalSpy spySelectionUser(model.selection(), &ZuProcessorSelection::enabledProcessorsChanged);
+
+    QVERIFY(model.toggle(0));
+    QCOMPARE(keeper.processors(), allIds().subtracted(ZuProcessorSet::range(idAt(0), idAt(0))));
+    // The selection tells the user's change, as after a toggle on the panel.
+    QCOMPARE(spySelectionUser.count(), 1);
+    QVERIFY(model.enableOnlyRow(1));
+    QCOMPARE(keeper.processors(), ZuProcessorSet::range(idAt(1), idAt(1)));
+    model.setEnabledProcessors(allIds());
+    QCOMPARE(keeper.processors(), allIds());
+    QCOMPARE(spySelectionUser.count(), 2);
+}
+
+void tst_ProcessorModel::otherSelectionResetsTheModel()
+{
+    if (cpuCount() < 2)
+        QSKIP("needs two processors");
+    ZuProcessorModel &model = *newModel();
+    ZuProcessorSelection *pOwn = model.selection();
+    QVERIFY(pOwn);
+    QVERIFY(model.toggle(0));
+    QSignalSpy spyReset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy spySelection(&model, &ZuProcessorModel::selectionChanged);
+
+    QScopedPointer<ZuProcessorSelection> pShared(new ZuProcessorSelection);
+    pShared->setEnabledProcessors(ZuProcessorSet::range(idAt(1), idAt(1)));
+    model.setSelection(pShared.data());
+    QCOMPARE(spyReset.count(), 1);
+    QCOMPARE(spySelection.count(), 1);
+    QCOMPARE(model.rowCount(), cpuCount());
+    QCOMPARE(model.enabledProcessors(), ZuProcessorSet::range(idAt(1), idAt(1)));
+    QVERIFY(!rowEnabled(model, 0));
+    QVERIFY(rowEnabled(model, 1));
+    // The own selection no longer follows the model's writes.
+    model.setEnabledProcessors(allIds());
+    QCOMPARE(pShared->enabledProcessors(), allIds());
+    QCOMPARE(pOwn->enabledProcessors(), allIds().subtracted(ZuProcessorSet::range(idAt(0), idAt(0))));
+
+    // A given selection that goes leaves the own one, as it was.
+    pShared.reset();
+    QCOMPARE(spyReset.count(), 2);
+    QCOMPARE(model.selection(), pOwn);
+    QVERIFY(!rowEnabled(model, 0));
+    QVERIFY(model.toggle(0));
+    QCOMPARE(pOwn->enabledProcessors(), allIds());
+    model.setSelection(nullptr);
+    QCOMPARE(spyReset.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ProcessorModel)
