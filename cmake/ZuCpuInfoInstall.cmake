@@ -8,7 +8,7 @@
 #               gives ZuCpuInfo::zucpuinfo (and ZuCpuInfo::zufc0)
 #   lib/pkgconfig/zucpuinfo-qt5.pc
 #   share/zucpuinfo-qt5/translations/  the compiled translations
-#               (installed by src/translations/translations.cmake)
+#               (installed by src/widgets/translations/translations.cmake)
 #   lib/qt5/plugins/designer/  the Qt Designer plugin, if built
 #   bin/zucpuload-qt5
 # On Windows the DLLs and programs keep their plain names (zucpuinfo.dll).

@@ -14,7 +14,7 @@
 find_package(Qt${ZUCPUINFO_QT_MAJOR} REQUIRED COMPONENTS LinguistTools)
 
 set(ZUCPUINFO_LANGUAGES de fr ja zh_CN)
-set(zu_ts_dir ${PROJECT_SOURCE_DIR}/src/translations)
+set(zu_ts_dir ${PROJECT_SOURCE_DIR}/src/widgets/translations)
 set(zu_qm_dir ${PROJECT_BINARY_DIR}/translations)
 file(MAKE_DIRECTORY ${zu_qm_dir})
 
