@@ -8,24 +8,22 @@
 
 class ZuProcessorModelPrivate;
 
-/**
- * The processors as a list: one row per processor, in the panel's order
- * (row i is the sampler's processor i, id CZuCpuInfoEx::GetProcessorId(i)),
- * with its load, the history its meter draws, whether it is enabled, can be
- * used and can be toggled, and where it sits in the topology.
- *
- * The model samples the processor times every interval() milliseconds
- * (1000, as the panel) while it is running, reads which processors can be
- * used at each refresh, and reports each refresh with one dataChanged()
- * over every row. The number of rows is fixed at construction, as the
- * sampler's processor count is; a processor that goes offline or leaves
- * the process's allowed set keeps its row and turns unavailable.
- *
- * The enable states follow the panel's rules: an unavailable processor is
- * never enabled, the last enabled processor cannot be disabled, and a
- * lone processor offers no toggle. A processor that goes away is no longer
- * enabled and is enabled again when it comes back, if it was before.
- */
+//! The processors as a list: one row per processor, in the panel's order
+//! (row i is the sampler's processor i, id CZuCpuInfoEx::GetProcessorId(i)),
+//! with its load, the history its meter draws, whether it is enabled, can be
+//! used and can be toggled, and where it sits in the topology.
+//!
+//! The model samples the processor times every interval() milliseconds
+//! (1000, as the panel) while it is running, reads which processors can be
+//! used at each refresh, and reports each refresh with one dataChanged()
+//! over every row. The number of rows is fixed at construction, as the
+//! sampler's processor count is; a processor that goes offline or leaves
+//! the process's allowed set keeps its row and turns unavailable.
+//!
+//! The enable states follow the panel's rules: an unavailable processor is
+//! never enabled, the last enabled processor cannot be disabled, and a
+//! lone processor offers no toggle. A processor that goes away is no longer
+//! enabled and is enabled again when it comes back, if it was before.
 class ZUCPUINFO_EXPORT ZuProcessorModel : public QAbstractListModel
 {
     Q_OBJECT

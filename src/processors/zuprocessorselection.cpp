@@ -9,7 +9,7 @@
 
 #include <vector>
 
-ZuProcessorSelection::Private::Private()
+ZuProcessorSelectionPrivate::ZuProcessorSelectionPrivate()
     : states(CZuCpuInfoEx::GetCpuNumber())
 {
     for (int i = 0; i < states.processorCount(); ++i)
@@ -17,7 +17,7 @@ ZuProcessorSelection::Private::Private()
 }
 
 ZuProcessorSelection::ZuProcessorSelection(QObject *parent)
-    : ZuProcessorSelection(new Private, parent)
+    : ZuProcessorSelection(new ZuProcessorSelectionPrivate, parent)
 {
     // Those the application cannot use are known from the start; nothing
     // can follow the selection yet, so the first report is of a later change.
@@ -25,7 +25,7 @@ ZuProcessorSelection::ZuProcessorSelection(QObject *parent)
     d->reportedEnabled = enabledProcessors();
 }
 
-ZuProcessorSelection::ZuProcessorSelection(Private *pPrivate, QObject *parent)
+ZuProcessorSelection::ZuProcessorSelection(ZuProcessorSelectionPrivate *pPrivate, QObject *parent)
     : QObject(parent)
     , d(pPrivate)
 {
@@ -60,12 +60,12 @@ bool ZuProcessorSelection::refreshAvailability()
     if (!d->readAvailability())
         return false;
     if (d->showChange)
-        d->showChange(Private::AvailabilityRead);
+        d->showChange(ZuProcessorSelectionPrivate::AvailabilityRead);
     d->reportAvailability();
     return true;
 }
 
-void ZuProcessorSelection::Private::setEnabledIds(const ZuProcessorSet &enabled)
+void ZuProcessorSelectionPrivate::setEnabledIds(const ZuProcessorSet &enabled)
 {
     std::vector<bool> vecEnabled(std::size_t(vecIds.size()));
     for (int i = 0; i < vecIds.size(); ++i)
@@ -73,7 +73,7 @@ void ZuProcessorSelection::Private::setEnabledIds(const ZuProcessorSet &enabled)
     states.setEnabledWhere(vecEnabled);
 }
 
-bool ZuProcessorSelection::Private::readAvailability()
+bool ZuProcessorSelectionPrivate::readAvailability()
 {
     if (!availability.refresh())
         return false;
@@ -87,7 +87,7 @@ bool ZuProcessorSelection::Private::readAvailability()
     return true;
 }
 
-void ZuProcessorSelection::Private::reportAvailability()
+void ZuProcessorSelectionPrivate::reportAvailability()
 {
     const QPointer<ZuProcessorSelection> pGuard(q);
     Q_EMIT q->availableProcessorsChanged(q->availableProcessors());
@@ -97,14 +97,14 @@ void ZuProcessorSelection::Private::reportAvailability()
         settleEnabledSet();
 }
 
-void ZuProcessorSelection::Private::finishHostChange()
+void ZuProcessorSelectionPrivate::finishHostChange()
 {
     if (showChange)
         showChange(StatesSet);
     settleEnabledSet();
 }
 
-bool ZuProcessorSelection::Private::reportUserChange()
+bool ZuProcessorSelectionPrivate::reportUserChange()
 {
     const QPointer<ZuProcessorSelection> pGuard(q);
     Q_EMIT q->enabledProcessorsChanged(q->enabledProcessors());
@@ -116,7 +116,7 @@ bool ZuProcessorSelection::Private::reportUserChange()
     return !pGuard.isNull();
 }
 
-void ZuProcessorSelection::Private::settleEnabledSet()
+void ZuProcessorSelectionPrivate::settleEnabledSet()
 {
     const ZuProcessorSet enabled = q->enabledProcessors();
     if (enabled == reportedEnabled)
@@ -127,7 +127,7 @@ void ZuProcessorSelection::Private::settleEnabledSet()
     Q_EMIT q->enabledSetChanged(enabled);
 }
 
-void ZuProcessorSelection::Private::withdrawProcessors()
+void ZuProcessorSelectionPrivate::withdrawProcessors()
 {
     showChange = nullptr;
     vecIds.clear();
@@ -135,7 +135,7 @@ void ZuProcessorSelection::Private::withdrawProcessors()
     reportedEnabled = ZuProcessorSet();
 }
 
-void ZuProcessorSelection::Private::restoreExactChoice(const QString &strKey, const QVariant &stored)
+void ZuProcessorSelectionPrivate::restoreExactChoice(const QString &strKey, const QVariant &stored)
 {
     strExactChoiceKey = strKey;
     strExactChoiceProblem.clear();
@@ -170,7 +170,7 @@ void ZuProcessorSelection::Private::restoreExactChoice(const QString &strKey, co
     }
 }
 
-QVariant ZuProcessorSelection::Private::exactChoiceToStore()
+QVariant ZuProcessorSelectionPrivate::exactChoiceToStore()
 {
     exactChoice = ZuStoredChoice::merged(exactChoice, q->enabledProcessors(), q->availableProcessors());
     return ZuStoredChoice::storedValue(exactChoice);

@@ -26,7 +26,7 @@ const char *s_pszUsageFormat = "CPU:%5.2f%";
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(nullptr)
     , m_pTimer(nullptr)
-    , d(new Private(this))
+    , d(new ZuCpuInfoWndPrivate(this))
 {
     for (ZuCpuInfoWidget *pMeter : m_lstCpuWidget)
         connect(pMeter, &ZuCpuInfoWidget::enableState, this, &ZuCpuInfoWnd::onCpuEnableStatusChanged);
@@ -85,7 +85,7 @@ void ZuCpuInfoWnd::showCpuUsage()
     const QPointer<ZuProcessorSelection> pSelection(d->pSelection);
     Q_EMIT totleCpuUsage(strTotleCpuUsage);
     if (pSelection)
-        ZuProcessorSelection::Private::get(pSelection)->reportAvailability();
+        ZuProcessorSelectionPrivate::get(pSelection)->reportAvailability();
 }
 
 void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)

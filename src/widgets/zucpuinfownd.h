@@ -20,6 +20,7 @@ class QResizeEvent;
 class QTimer;
 class ZuEnableStates;
 class ZuProcessorSelection;
+class ZuCpuInfoWndPrivate;
 
 //! The processor panel: a row of meters, one per logical processor, fed
 //! from its own sampler once a second, each with a button that enables or
@@ -224,8 +225,8 @@ private:
     //! The rest of the panel's state and its helpers (zucpuinfownd_p.h);
     //! what a later release adds goes there, so the size of the class stays
     //! as it is.
-    class Private;
-    Private *const d;
+    friend class ZuCpuInfoWndPrivate;
+    ZuCpuInfoWndPrivate *const d;
 };
 
 #endif // ZUCPUINFOWND_H

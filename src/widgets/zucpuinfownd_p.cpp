@@ -4,7 +4,7 @@
 #include "zucpuinfowidget.h"
 #include "zumeterflowlayout.h"
 
-ZuCpuInfoWnd::Private::Private(ZuCpuInfoWnd *pPanel)
+ZuCpuInfoWndPrivate::ZuCpuInfoWndPrivate(ZuCpuInfoWnd *pPanel)
     : q(pPanel)
 {
     QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
@@ -27,7 +27,7 @@ ZuCpuInfoWnd::Private::Private(ZuCpuInfoWnd *pPanel)
     }));
 }
 
-void ZuCpuInfoWnd::Private::arrangeMeters()
+void ZuCpuInfoWndPrivate::arrangeMeters()
 {
     pLayout->arrangeMeters(q->m_lstCpuWidget, choice().vecIds, topology, nMinMeterWidth, bTopologyOrder);
     if (nMinMeterWidth <= 0)
