@@ -9,7 +9,7 @@
 
 #include <vector>
 
-ZuProcessorSelectionPrivate::ZuProcessorSelectionPrivate()
+ZuProcessorSelection::Private::Private()
     : states(CZuCpuInfoEx::GetCpuNumber())
 {
     for (int i = 0; i < states.processorCount(); ++i)
@@ -17,7 +17,7 @@ ZuProcessorSelectionPrivate::ZuProcessorSelectionPrivate()
 }
 
 ZuProcessorSelection::ZuProcessorSelection(QObject *parent)
-    : ZuProcessorSelection(new ZuProcessorSelectionPrivate, parent)
+    : ZuProcessorSelection(new Private, parent)
 {
     // Those the application cannot use are known from the start; nothing
     // can follow the selection yet, so the first report is of a later change.
@@ -25,7 +25,7 @@ ZuProcessorSelection::ZuProcessorSelection(QObject *parent)
     d->reportedEnabled = enabledProcessors();
 }
 
-ZuProcessorSelection::ZuProcessorSelection(ZuProcessorSelectionPrivate *pPrivate, QObject *parent)
+ZuProcessorSelection::ZuProcessorSelection(Private *pPrivate, QObject *parent)
     : QObject(parent)
     , d(pPrivate)
 {
@@ -60,12 +60,12 @@ bool ZuProcessorSelection::refreshAvailability()
     if (!d->readAvailability())
         return false;
     if (d->showChange)
-        d->showChange(ZuProcessorSelectionPrivate::AvailabilityRead);
+        d->showChange(Private::AvailabilityRead);
     d->reportAvailability();
     return true;
 }
 
-void ZuProcessorSelectionPrivate::setEnabledIds(const ZuProcessorSet &enabled)
+void ZuProcessorSelection::Private::setEnabledIds(const ZuProcessorSet &enabled)
 {
     std::vector<bool> vecEnabled(std::size_t(vecIds.size()));
     for (int i = 0; i < vecIds.size(); ++i)
@@ -73,7 +73,7 @@ void ZuProcessorSelectionPrivate::setEnabledIds(const ZuProcessorSet &enabled)
     states.setEnabledWhere(vecEnabled);
 }
 
-bool ZuProcessorSelectionPrivate::readAvailability()
+bool ZuProcessorSelection::Private::readAvailability()
 {
     if (!availability.refresh())
         return false;
@@ -87,7 +87,7 @@ bool ZuProcessorSelectionPrivate::readAvailability()
     return true;
 }
 
-void ZuProcessorSelectionPrivate::reportAvailability()
+void ZuProcessorSelection::Private::reportAvailability()
 {
     const QPointer<ZuProcessorSelection> pGuard(q);
     Q_EMIT q->availableProcessorsChanged(q->availableProcessors());
@@ -97,14 +97,14 @@ void ZuProcessorSelectionPrivate::reportAvailability()
         settleEnabledSet();
 }
 
-void ZuProcessorSelectionPrivate::finishHostChange()
+void ZuProcessorSelection::Private::finishHostChange()
 {
     if (showChange)
         showChange(StatesSet);
     settleEnabledSet();
 }
 
-bool ZuProcessorSelectionPrivate::reportUserChange()
+bool ZuProcessorSelection::Private::reportUserChange()
 {
     const QPointer<ZuProcessorSelection> pGuard(q);
     Q_EMIT q->enabledProcessorsChanged(q->enabledProcessors());
@@ -116,7 +116,7 @@ bool ZuProcessorSelectionPrivate::reportUserChange()
     return !pGuard.isNull();
 }
 
-void ZuProcessorSelectionPrivate::settleEnabledSet()
+void ZuProcessorSelection::Private::settleEnabledSet()
 {
     const ZuProcessorSet enabled = q->enabledProcessors();
     if (enabled == reportedEnabled)
@@ -127,7 +127,7 @@ void ZuProcessorSelectionPrivate::settleEnabledSet()
     Q_EMIT q->enabledSetChanged(enabled);
 }
 
-void ZuProcessorSelectionPrivate::withdrawProcessors()
+void ZuProcessorSelection::Private::withdrawProcessors()
 {
     showChange = nullptr;
     vecIds.clear();
@@ -135,7 +135,7 @@ void ZuProcessorSelectionPrivate::withdrawProcessors()
     reportedEnabled = ZuProcessorSet();
 }
 
-void ZuProcessorSelectionPrivate::restoreExactChoice(const QString &strKey, const QVariant &stored)
+void ZuProcessorSelection::Private::restoreExactChoice(const QString &strKey, const QVariant &stored)
 {
     strExactChoiceKey = strKey;
     strExactChoiceProblem.clear();
@@ -170,7 +170,7 @@ void ZuProcessorSelectionPrivate::restoreExactChoice(const QString &strKey, cons
     }
 }
 
-QVariant ZuProcessorSelectionPrivate::exactChoiceToStore()
+QVariant ZuProcessorSelection::Private::exactChoiceToStore()
 {
     exactChoice = ZuStoredChoice::merged(exactChoice, q->enabledProcessors(), q->availableProcessors());
     return ZuStoredChoice::storedValue(exactChoice);

@@ -6,8 +6,6 @@
 
 #include <QtCore/QObject>
 
-class ZuProcessorSelectionPrivate;
-
 //! The choice of processors: which of the sampler's processors are enabled
 //! and which ones the application can use, as sets of ids beside the
 //! panel's int mask, which names only 32 processors. The model of the
@@ -94,14 +92,18 @@ Q_SIGNALS:
     //! was.
     void enabledSetChanged(const ZuProcessorSet &enabled);
 
-private:
-    friend class ZuProcessorSelectionPrivate;
-    explicit ZuProcessorSelection(ZuProcessorSelectionPrivate *pPrivate, QObject *parent);
-
+public:
     //! The library's own side of the selection: the states, the
-    //! availability, the exact choice, and how the panel shows them
-    //! (zuprocessorselection_p.h, not installed).
-    ZuProcessorSelectionPrivate *const d;
+    //! availability, the exact choice, and how the panel shows them.
+    //! Defined in a header that is not installed. A nested class, unlike
+    //! the other classes' Zu...Private: the exported private constructor
+    //! below carries its name, and the ABI check holds the class to it.
+    class Private;
+
+private:
+    explicit ZuProcessorSelection(Private *pPrivate, QObject *parent);
+
+    Private *const d;
 };
 
 #endif // ZUPROCESSORSELECTION_H

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <functional>
 
-class Q_DECL_HIDDEN ZuProcessorSelectionPrivate
+class Q_DECL_HIDDEN ZuProcessorSelection::Private
 {
 public:
     /// What a write of the selection's own (not one of the view's) changed.
@@ -28,10 +28,10 @@ public:
     };
 
     /// The selection's private object; the view works through it.
-    static ZuProcessorSelectionPrivate *get(ZuProcessorSelection *pSelection) { return pSelection->d; }
-    static const ZuProcessorSelectionPrivate *get(const ZuProcessorSelection *pSelection) { return pSelection->d; }
+    static Private *get(ZuProcessorSelection *pSelection) { return pSelection->d; }
+    static const Private *get(const ZuProcessorSelection *pSelection) { return pSelection->d; }
 
-    ZuProcessorSelectionPrivate();
+    Private();
 
     /// Processor \a nIndex's id (CZuCpuInfoEx::GetProcessorId()).
     int idOf(int nIndex) const { return vecIds.at(nIndex); }

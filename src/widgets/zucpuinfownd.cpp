@@ -26,7 +26,7 @@ const char *s_pszUsageFormat = "CPU:%5.2f%";
 ZuCpuInfoWnd::ZuCpuInfoWnd()
     : QWidget(nullptr)
     , m_pTimer(nullptr)
-    , d(new ZuCpuInfoWndPrivate(this))
+    , d(new Private(this))
 {
     for (ZuCpuInfoWidget *pMeter : m_lstCpuWidget)
         connect(pMeter, &ZuCpuInfoWidget::enableState, this, &ZuCpuInfoWnd::onCpuEnableStatusChanged);
@@ -85,7 +85,7 @@ void ZuCpuInfoWnd::showCpuUsage()
     const QPointer<ZuProcessorSelection> pSelection(d->pSelection);
     Q_EMIT totleCpuUsage(strTotleCpuUsage);
     if (pSelection)
-        ZuProcessorSelectionPrivate::get(pSelection)->reportAvailability();
+        ZuProcessorSelection::Private::get(pSelection)->reportAvailability();
 }
 
 void ZuCpuInfoWnd::onCpuEnableStatusChanged(int nEnableState, int nIndex)

@@ -20,7 +20,6 @@ class QResizeEvent;
 class QTimer;
 class ZuEnableStates;
 class ZuProcessorSelection;
-class ZuCpuInfoWndPrivate;
 
 //! The processor panel: a row of meters, one per logical processor, fed
 //! from its own sampler once a second, each with a button that enables or
@@ -225,8 +224,8 @@ private:
     //! The rest of the panel's state and its helpers (zucpuinfownd_p.h);
     //! what a later release adds goes there, so the size of the class stays
     //! as it is.
-    friend class ZuCpuInfoWndPrivate;
-    ZuCpuInfoWndPrivate *const d;
+    class Private;
+    Private *const d;
 };
 
 #endif // ZUCPUINFOWND_H

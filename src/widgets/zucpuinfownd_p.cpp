@@ -4,7 +4,7 @@
 #include "zucpuinfowidget.h"
 #include "zumeterflowlayout.h"
 
-ZuCpuInfoWndPrivate::ZuCpuInfoWndPrivate(ZuCpuInfoWnd *pPanel)
+ZuCpuInfoWnd::Private::Private(ZuCpuInfoWnd *pPanel)
     : q(pPanel)
 {
     QList<ZuCpuInfoWidget *> &lstMeters = q->m_lstCpuWidget;
@@ -27,7 +27,7 @@ ZuCpuInfoWndPrivate::ZuCpuInfoWndPrivate(ZuCpuInfoWnd *pPanel)
     }));
 }
 
-void ZuCpuInfoWndPrivate::arrangeMeters()
+void ZuCpuInfoWnd::Private::arrangeMeters()
 {
     pLayout->arrangeMeters(q->m_lstCpuWidget, choice().vecIds, topology, nMinMeterWidth, bTopologyOrder);
     if (nMinMeterWidth <= 0)

@@ -17,14 +17,14 @@ class ZuMeterFlowLayout;
 /// The panel's state beyond the members its header names: the selection
 /// it shows (which holds the choice itself), the meters' view of it, its
 /// layout and its menu.
-class Q_DECL_HIDDEN ZuCpuInfoWndPrivate
+class Q_DECL_HIDDEN ZuCpuInfoWnd::Private
 {
 public:
     /// Makes the meters, the selection they show, the layout and the menu.
-    explicit ZuCpuInfoWndPrivate(ZuCpuInfoWnd *pPanel);
+    explicit Private(ZuCpuInfoWnd *pPanel);
 
     /// The selection's own side: its states, availability and exact choice.
-    ZuProcessorSelectionPrivate &choice() const { return *ZuProcessorSelectionPrivate::get(pSelection); }
+    ZuProcessorSelection::Private &choice() const { return *ZuProcessorSelection::Private::get(pSelection); }
 
     /// Lays the meters out anew: the single row or the wrapped rows.
     void arrangeMeters();

@@ -10,7 +10,7 @@
 #include <QtWidgets/QMenu>
 
 ZuEnableOnlyMenu::ZuEnableOnlyMenu(QWidget *pPanel, const QList<ZuCpuInfoWidget *> &lstMeters,
-                                   const ZuProcessorSelectionPrivate &selection,
+                                   const ZuProcessorSelection::Private &selection,
                                    const ZuProcessorTopology &topology, const Apply &apply)
     : m_pPanel(pPanel)
     , m_lstMeters(lstMeters)

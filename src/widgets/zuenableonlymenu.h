@@ -35,7 +35,7 @@ public:
     /// \a topology, all of which live as long as the panel; \a apply
     /// applies a choice.
     ZuEnableOnlyMenu(QWidget *pPanel, const QList<ZuCpuInfoWidget *> &lstMeters,
-                     const ZuProcessorSelectionPrivate &selection, const ZuProcessorTopology &topology,
+                     const ZuProcessorSelection::Private &selection, const ZuProcessorTopology &topology,
                      const Apply &apply);
 
     /// Switches the menu on or off: the panel filters its meters' events
@@ -60,7 +60,7 @@ private:
 
     QWidget *const m_pPanel;
     const QList<ZuCpuInfoWidget *> &m_lstMeters;
-    const ZuProcessorSelectionPrivate &m_selection;
+    const ZuProcessorSelection::Private &m_selection;
     const ZuProcessorTopology &m_topology;
     const Apply m_apply;
     bool m_bOn = false;

@@ -17,8 +17,8 @@ ZuMeterStateView::ZuMeterStateView(ZuCpuInfoWnd *pPanel, const QList<ZuCpuInfoWi
     , m_lstMeters(lstMeters)
     , m_pSelection(pSelection)
 {
-    choice().showChange = [this](ZuProcessorSelectionPrivate::Change change) {
-        if (change == ZuProcessorSelectionPrivate::StatesSet)
+    choice().showChange = [this](ZuProcessorSelection::Private::Change change) {
+        if (change == ZuProcessorSelection::Private::StatesSet)
             showStates(LooksAndButtons);
         else
             showAvailability();
@@ -72,7 +72,7 @@ void ZuMeterStateView::finishUserChange(Parts parts) const
     // this view, with it; nothing more is sent then, and only the count is
     // written.
     const QPointer<ZuProcessorSelection> pGuard(m_pSelection);
-    ZuProcessorSelectionPrivate &selection = choice();
+    ZuProcessorSelection::Private &selection = choice();
     const int nCount = selection.states.enabledCount();
     Q_EMIT m_pPanel->cpuAffinityChanged(int(selection.states.mask()));
     if (!pGuard)

@@ -44,7 +44,7 @@ public:
     void finishUserChange(Parts parts) const;
 
 private:
-    ZuProcessorSelectionPrivate &choice() const { return *ZuProcessorSelectionPrivate::get(m_pSelection); }
+    ZuProcessorSelection::Private &choice() const { return *ZuProcessorSelection::Private::get(m_pSelection); }
 
     ZuCpuInfoWnd *const m_pPanel;
     const QList<ZuCpuInfoWidget *> &m_lstMeters;
