@@ -152,7 +152,7 @@ ThreadResult threadAffinity(ThreadRef ref, std::vector<int> *pIds)
     // Looked up at run time: Windows before 7 lacks it.
     static const GetThreadGroupAffinityFunction pfnGetGroupAffinity = []() {
         HMODULE hModule = GetModuleHandleW(L"kernel32.dll");
-        FARPROC pfnProc = hModule ? GetProcAddress(hModule, "GetThreadGroupAffinity") : 0;
+        FARPROC pfnProc = hModule ? GetProcAddress(hModule, "GetThreadGroupAffinity") : nullptr;
         // Through the no-argument function type: the change of signature is meant.
         return reinterpret_cast<GetThreadGroupAffinityFunction>(reinterpret_cast<void (*)(void)>(pfnProc));
     }();

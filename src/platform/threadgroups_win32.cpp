@@ -25,10 +25,10 @@ std::uint64_t cutMask(std::uint64_t nMask, int nMaskBits)
 SetThreadGroupAffinityFunction setThreadGroupAffinity()
 {
     HMODULE hModule = GetModuleHandleW(L"kernel32.dll");
-    FARPROC pfnProc = hModule ? GetProcAddress(hModule, "SetThreadGroupAffinity") : 0;
+    FARPROC pfnProc = hModule ? GetProcAddress(hModule, "SetThreadGroupAffinity") : nullptr;
     // Through the no-argument function type: the change of signature is meant.
     return pfnProc ? reinterpret_cast<SetThreadGroupAffinityFunction>(reinterpret_cast<void (*)(void)>(pfnProc))
-                   : 0;
+                   : nullptr;
 }
 
 bool refuse(const char *pszReason, std::string *pError)
@@ -80,7 +80,7 @@ bool pinThread(void *hThread, const std::vector<GroupMask> &vecGroups, int nThre
     ZeroMemory(&affinity, sizeof(affinity));
     affinity.Group = vecGroups[std::size_t(nChosen)].nGroup;
     affinity.Mask = KAFFINITY(cutMask(vecGroups[std::size_t(nChosen)].nMask, MaskBits));
-    if (!pfnSetGroupAffinity(HANDLE(hThread), &affinity, 0))
+    if (!pfnSetGroupAffinity(HANDLE(hThread), &affinity, nullptr))
         return systemRefused(pError);
     if (pApplied)
         *pApplied = GroupMask{ affinity.Group, std::uint64_t(affinity.Mask) };

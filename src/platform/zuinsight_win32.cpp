@@ -18,8 +18,8 @@ namespace {
 template <typename Function>
 Function entryPoint(HMODULE hModule, const char *pszName)
 {
-    FARPROC pfnProc = hModule ? GetProcAddress(hModule, pszName) : 0;
-    return pfnProc ? reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(pfnProc)) : 0;
+    FARPROC pfnProc = hModule ? GetProcAddress(hModule, pszName) : nullptr;
+    return pfnProc ? reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(pfnProc)) : nullptr;
 }
 
 // JOBOBJECT_CPU_RATE_CONTROL_INFORMATION: the flags and one 32-bit union
@@ -70,7 +70,7 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::st
     }
     m_pData->vecRecords.resize(std::size_t(nCount) * ZuBreakdown::WindowsRecordSize);
     const int32_t nStatus = pfnQuery(ProcessorPerformanceInformation, &m_pData->vecRecords[0],
-                                     uint32_t(m_pData->vecRecords.size()), 0);
+                                     uint32_t(m_pData->vecRecords.size()), nullptr);
     if (nStatus != 0) {
         if (pReason)
             *pReason = "the per-processor times query failed (status " + std::to_string(nStatus) + ")";
@@ -92,7 +92,7 @@ ZuQuota::Quota readCpuQuota()
         return quota;
     }
     BOOL bInJob = FALSE;
-    if (!pfnInJob(GetCurrentProcess(), 0, &bInJob)) {
+    if (!pfnInJob(GetCurrentProcess(), nullptr, &bInJob)) {
         ZuQuota::Quota quota;
         quota.strReason = "IsProcessInJob failed (error " + std::to_string(GetLastError()) + ")";
         return quota;
@@ -102,7 +102,7 @@ ZuQuota::Quota readCpuQuota()
     DWORD nError = 0;
     if (bInJob) {
         // With no handle, the job the process is in (the innermost).
-        bQueried = pfnQuery(0, JobObjectCpuRateControlInformationClass, &rate, sizeof rate, 0) != 0;
+        bQueried = pfnQuery(nullptr, JobObjectCpuRateControlInformationClass, &rate, sizeof rate, nullptr) != 0;
         if (!bQueried)
             nError = GetLastError();
     }
@@ -128,7 +128,7 @@ std::vector<ZuClock::Clock> readProcessorClocks(int nCount)
     // Room for every processor of a group, and more: the call fails when
     // the buffer is short.
     std::vector<unsigned char> vecBuffer(std::size_t(ZuClock::WindowsRecordSize) * 256);
-    const LONG nStatus = pfnPower(ProcessorInformationLevel, 0, 0, &vecBuffer[0], ULONG(vecBuffer.size()));
+    const LONG nStatus = pfnPower(ProcessorInformationLevel, nullptr, 0, &vecBuffer[0], ULONG(vecBuffer.size()));
     FreeLibrary(hPower);
     if (nStatus != 0)
         return ZuClock::notAvailable(vecIds.size(), "CallNtPowerInformation failed (status "

@@ -81,7 +81,7 @@ bool toPath(const std::string &strUtf8, Path &path)
     if (strUtf8.empty())
         return false;
     const int nLength = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, strUtf8.data(),
-                                              int(strUtf8.size()), 0, 0);
+                                              int(strUtf8.size()), nullptr, 0);
     if (nLength <= 0)
         return false;
     path.assign(std::size_t(nLength), L'\0');
@@ -130,8 +130,8 @@ bool File::open(const Path &path)
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link planted at the path
     // itself, which the check of info() then refuses.
     m_handle = ::CreateFileW(path.c_str(), GENERIC_READ | FILE_WRITE_DATA | FILE_APPEND_DATA,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     return m_handle != INVALID_HANDLE_VALUE;
 }
 
@@ -165,7 +165,7 @@ bool File::prepareWrite(unsigned long long nEnd, std::size_t)
 {
     LARGE_INTEGER nAt;
     nAt.QuadPart = (long long)nEnd;
-    return ::SetFilePointerEx(m_handle, nAt, 0, FILE_BEGIN) != 0;
+    return ::SetFilePointerEx(m_handle, nAt, nullptr, FILE_BEGIN) != 0;
 }
 
 bool File::write(const char *pData, std::size_t nSize)
@@ -173,7 +173,7 @@ bool File::write(const char *pData, std::size_t nSize)
     while (nSize > 0) {
         const DWORD nChunk = nSize > 0x40000000u ? 0x40000000u : DWORD(nSize);
         DWORD nWritten = 0;
-        if (!::WriteFile(m_handle, pData, nChunk, &nWritten, 0) || nWritten == 0)
+        if (!::WriteFile(m_handle, pData, nChunk, &nWritten, nullptr) || nWritten == 0)
             return false;
         pData += nWritten;
         nSize -= nWritten;
@@ -185,16 +185,16 @@ void File::truncate(unsigned long long nSize)
 {
     LARGE_INTEGER nAt;
     nAt.QuadPart = (long long)nSize;
-    if (::SetFilePointerEx(m_handle, nAt, 0, FILE_BEGIN))
+    if (::SetFilePointerEx(m_handle, nAt, nullptr, FILE_BEGIN))
         ::SetEndOfFile(m_handle);
 }
 
 bool pathNames(const Path &path, const FileInfo &opened)
 {
     FileHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, 0));
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.isValid() || !::GetFileInformationByHandle(file.get(), &info))
         return false;

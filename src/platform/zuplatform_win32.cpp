@@ -51,12 +51,12 @@ Function findEntryPoint(const wchar_t *pszModule, const char *pszName)
 {
     HMODULE hModule = GetModuleHandleW(pszModule);
     if (!hModule)
-        return 0;
+        return nullptr;
     FARPROC pfnProc = GetProcAddress(hModule, pszName);
     // GetProcAddress hands back a generic entry point; going through the
     // no-argument function type tells the compiler the change of
     // signature is meant.
-    return pfnProc ? reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(pfnProc)) : 0;
+    return pfnProc ? reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(pfnProc)) : nullptr;
 }
 
 // How the backend sees the processors, settled at the first call for the
@@ -87,7 +87,7 @@ ZuProcessorGroups::Layout systemGroups(LogicalProcessorInformationFunction pfnIn
 {
     ZuProcessorGroups::Layout layout;
     DWORD nLength = 0;
-    if (pfnInformation(ZuWindowsRecords::RelationGroup, 0, &nLength)
+    if (pfnInformation(ZuWindowsRecords::RelationGroup, nullptr, &nLength)
         || GetLastError() != ERROR_INSUFFICIENT_BUFFER || nLength == 0)
         return layout;
     std::vector<unsigned char> vecBuffer(nLength);
@@ -178,7 +178,7 @@ std::vector<unsigned char> logicalProcessorRecords()
     DWORD nLength = 0;
     for (int nRound = 0; nRound < 4; ++nRound) {
         vecBuffer.resize(nLength);
-        if (pfnQuery(RelationAllRecords, nLength ? &vecBuffer[0] : 0, &nLength)) {
+        if (pfnQuery(RelationAllRecords, nLength ? &vecBuffer[0] : nullptr, &nLength)) {
             vecBuffer.resize(nLength);
             return vecBuffer;
         }
@@ -206,11 +206,11 @@ std::string toUtf8(const wchar_t *pszText, int nLength)
 {
     if (nLength <= 0)
         return std::string();
-    const int nBytes = WideCharToMultiByte(CP_UTF8, 0, pszText, nLength, 0, 0, 0, 0);
+    const int nBytes = WideCharToMultiByte(CP_UTF8, 0, pszText, nLength, nullptr, 0, nullptr, nullptr);
     if (nBytes <= 0)
         return std::string();
     std::string strResult(static_cast<std::string::size_type>(nBytes), '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, pszText, nLength, &strResult[0], nBytes, 0, 0) != nBytes)
+    if (WideCharToMultiByte(CP_UTF8, 0, pszText, nLength, &strResult[0], nBytes, nullptr, nullptr) != nBytes)
         return std::string();
     return strResult;
 }

@@ -101,11 +101,11 @@ public:
     //! Sets the time between readings; 0 or less stops the tick.
     void setInterval(int nMilliseconds);
 
-public slots:
+public Q_SLOTS:
     //! Reads the quota now; emits quotaChanged() when it changed.
     void refresh();
 
-signals:
+Q_SIGNALS:
     //! The quota changed (the limit, its source or the reason it is not
     //! available).
     void quotaChanged(const ZuCpuQuota &quota);

@@ -21,7 +21,7 @@ class TestCpuInsight : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         FakePlatform::reset();

@@ -59,7 +59,7 @@ class TestInsightParsers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void linuxSplit_data();
     void linuxSplit();
     void linuxSplitSkipsMalformed();

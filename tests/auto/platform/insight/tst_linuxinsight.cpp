@@ -43,7 +43,7 @@ class TestLinuxInsight : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void quotaOfARealCgroup();
     void ownTimeAgainstSchedstat();
     void splitAddsUp();

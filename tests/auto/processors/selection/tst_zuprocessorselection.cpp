@@ -42,7 +42,7 @@ class TestZuProcessorSelection : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         FakePlatform::reset();

@@ -101,7 +101,7 @@ class tst_GroupMenu : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
     void offByDefault();

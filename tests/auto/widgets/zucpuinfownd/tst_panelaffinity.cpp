@@ -98,7 +98,7 @@ class tst_PanelAffinity : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void underTaskset_data();
     void underTaskset();
 };

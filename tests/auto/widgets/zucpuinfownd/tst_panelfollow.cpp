@@ -101,7 +101,7 @@ class tst_PanelFollow : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
     void followsEveryChange_data();

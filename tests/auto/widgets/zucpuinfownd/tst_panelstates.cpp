@@ -140,7 +140,7 @@ class SetRelay : public QObject
 {
     Q_OBJECT
 
-signals:
+Q_SIGNALS:
     void relayed(const ZuProcessorSet &set);
 };
 
@@ -150,7 +150,7 @@ class tst_PanelStates : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

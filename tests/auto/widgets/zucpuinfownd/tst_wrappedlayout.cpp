@@ -61,7 +61,7 @@ class tst_WrappedLayout : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { FakePlatform::reset(); }
     void geometry_data();
     void geometry();

@@ -103,7 +103,7 @@ class tst_ZuCpuInfoWnd : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 
@@ -234,13 +234,13 @@ public:
     QString m_strUsage;
     int m_nMask;
 
-signals:
+Q_SIGNALS:
     void refresh();
     void toggle(int nEnableState, int nIndex);
     void enableNumber(int nNumber);
     void affinity(int nMask);
 
-public slots:
+public Q_SLOTS:
     void onUsage(const QString &str) { m_strUsage = str; }
     void onMask(int nMask) { m_nMask = nMask; }
 };

@@ -36,7 +36,7 @@ class tst_ZuCpuInfoWndPlainApp : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void toggleWithoutHostApplication();
     void meterCountFixedAtConstruction();
 };
