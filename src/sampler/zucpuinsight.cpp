@@ -74,8 +74,9 @@ QString ZuCpuTimeSplit::kindName(Kind kind)
 
 // CZuCpuBreakdown
 
-struct CZuCpuBreakdown::Data
+class CZuCpuBreakdownPrivate
 {
+public:
     ZuPlatform::TimeSplitReader reader;
     std::vector<ZuBreakdown::Counters> vecLast;
     std::vector<ZuBreakdown::Counters> vecNow;
@@ -94,15 +95,15 @@ struct CZuCpuBreakdown::Data
     }
 };
 
-CZuCpuBreakdown::CZuCpuBreakdown() : m_pData(new Data)
+CZuCpuBreakdown::CZuCpuBreakdown() : d(new CZuCpuBreakdownPrivate)
 {
-    m_pData->nCount = CZuCpuInfoEx::GetCpuNumber();
-    m_pData->vecLast.assign(std::size_t(m_pData->nCount), ZuBreakdown::Counters());
-    m_pData->vecNow = m_pData->vecLast;
-    m_pData->read(m_pData->vecLast);
+    d->nCount = CZuCpuInfoEx::GetCpuNumber();
+    d->vecLast.assign(std::size_t(d->nCount), ZuBreakdown::Counters());
+    d->vecNow = d->vecLast;
+    d->read(d->vecLast);
 }
 
-CZuCpuBreakdown::~CZuCpuBreakdown() { delete m_pData; }
+CZuCpuBreakdown::~CZuCpuBreakdown() { delete d; }
 
 QVector<ZuCpuTimeSplit::Kind> CZuCpuBreakdown::kinds()
 {
@@ -117,14 +118,14 @@ QVector<ZuCpuTimeSplit::Kind> CZuCpuBreakdown::kinds()
 QVector<ZuCpuTimeSplit> CZuCpuBreakdown::sample()
 {
     QVector<ZuCpuTimeSplit> vecSplits;
-    m_pData->vecNow = m_pData->vecLast;
-    if (!m_pData->read(m_pData->vecNow))
+    d->vecNow = d->vecLast;
+    if (!d->read(d->vecNow))
         return vecSplits;
-    vecSplits.reserve(m_pData->nCount);
+    vecSplits.reserve(d->nCount);
     QVector<double> vecFractions(ZuCpuTimeSplit::KindCount, 0.0);
-    for (int i = 0; i < m_pData->nCount; ++i) {
-        const ZuBreakdown::Counters &now = m_pData->vecNow[std::size_t(i)];
-        const ZuBreakdown::Counters &last = m_pData->vecLast[std::size_t(i)];
+    for (int i = 0; i < d->nCount; ++i) {
+        const ZuBreakdown::Counters &now = d->vecNow[std::size_t(i)];
+        const ZuBreakdown::Counters &last = d->vecLast[std::size_t(i)];
         // A counter that went back (iowait does) counts no time.
         double adDelta[ZuBreakdown::KindCount];
         double dTotal = 0.0;
@@ -140,11 +141,11 @@ QVector<ZuCpuTimeSplit> CZuCpuBreakdown::sample()
             vecFractions[k] = adDelta[k] / dTotal;
         vecSplits.append(ZuCpuTimeSplit::fromFractions(vecFractions, dTotal / 1e7));
     }
-    m_pData->vecLast.swap(m_pData->vecNow);
+    d->vecLast.swap(d->vecNow);
     return vecSplits;
 }
 
-QString CZuCpuBreakdown::errorString() const { return m_pData->strError; }
+QString CZuCpuBreakdown::errorString() const { return d->strError; }
 
 // ZuCpuClock
 
@@ -199,8 +200,9 @@ QVector<ZuCpuClock> ZuCpuClock::read()
 
 // CZuOwnShare
 
-struct CZuOwnShare::Data
+class CZuOwnSharePrivate
 {
+public:
     ZuPlatform::OwnTimeCounters counters;
     int nCount = 0;
     std::vector<uint64_t> vecLast;
@@ -209,54 +211,54 @@ struct CZuOwnShare::Data
     QString strReason;
 };
 
-CZuOwnShare::CZuOwnShare() : m_pData(new Data)
+CZuOwnShare::CZuOwnShare() : d(new CZuOwnSharePrivate)
 {
-    m_pData->nCount = CZuCpuInfoEx::GetCpuNumber();
+    d->nCount = CZuCpuInfoEx::GetCpuNumber();
     std::string strReason;
-    if (!m_pData->counters.open(m_pData->nCount, &strReason)) {
-        m_pData->strReason = QString::fromStdString(strReason);
+    if (!d->counters.open(d->nCount, &strReason)) {
+        d->strReason = QString::fromStdString(strReason);
         return;
     }
-    m_pData->vecLast.assign(std::size_t(m_pData->nCount), 0);
-    m_pData->vecNow = m_pData->vecLast;
-    m_pData->last = std::chrono::steady_clock::now();
-    if (!m_pData->counters.read(&m_pData->vecLast[0], m_pData->nCount))
-        m_pData->strReason = QStringLiteral("the counters cannot be read");
+    d->vecLast.assign(std::size_t(d->nCount), 0);
+    d->vecNow = d->vecLast;
+    d->last = std::chrono::steady_clock::now();
+    if (!d->counters.read(&d->vecLast[0], d->nCount))
+        d->strReason = QStringLiteral("the counters cannot be read");
 }
 
-CZuOwnShare::~CZuOwnShare() { delete m_pData; }
+CZuOwnShare::~CZuOwnShare() { delete d; }
 
-bool CZuOwnShare::isAvailable() const { return m_pData->counters.isOpen(); }
-QString CZuOwnShare::reason() const { return m_pData->strReason; }
+bool CZuOwnShare::isAvailable() const { return d->counters.isOpen(); }
+QString CZuOwnShare::reason() const { return d->strReason; }
 
 QVector<double> CZuOwnShare::sample()
 {
     QVector<double> vecShares;
-    if (!m_pData->counters.isOpen())
+    if (!d->counters.isOpen())
         return vecShares;
-    if (!m_pData->counters.read(&m_pData->vecNow[0], m_pData->nCount)) {
-        m_pData->strReason = QStringLiteral("the counters cannot be read");
+    if (!d->counters.read(&d->vecNow[0], d->nCount)) {
+        d->strReason = QStringLiteral("the counters cannot be read");
         return vecShares;
     }
-    m_pData->strReason.clear();
+    d->strReason.clear();
     const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     const double dElapsed =
-        double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_pData->last).count());
-    vecShares.reserve(m_pData->nCount);
-    for (int i = 0; i < m_pData->nCount; ++i) {
-        const uint64_t nNow = m_pData->vecNow[std::size_t(i)];
-        const uint64_t nLast = m_pData->vecLast[std::size_t(i)];
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - d->last).count());
+    vecShares.reserve(d->nCount);
+    for (int i = 0; i < d->nCount; ++i) {
+        const uint64_t nNow = d->vecNow[std::size_t(i)];
+        const uint64_t nLast = d->vecLast[std::size_t(i)];
         vecShares.append(dElapsed > 0.0 && nNow > nLast ? double(nNow - nLast) / dElapsed : 0.0);
     }
-    m_pData->vecLast.swap(m_pData->vecNow);
-    m_pData->last = now;
+    d->vecLast.swap(d->vecNow);
+    d->last = now;
     return vecShares;
 }
 
 QVector<qint64> CZuOwnShare::totalNanoseconds() const
 {
     QVector<qint64> vec;
-    for (uint64_t n : m_pData->vecLast)
+    for (uint64_t n : d->vecLast)
         vec.append(qint64(n));
     return vec;
 }

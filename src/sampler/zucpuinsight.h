@@ -14,6 +14,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVector>
 
+class CZuCpuBreakdownPrivate;
+class CZuOwnSharePrivate;
+
 //! How one processor spent one interval between two readings: the
 //! fraction of the interval of each kind of time. The kinds a system
 //! reports (CZuCpuBreakdown::kinds()) add up to the whole interval.
@@ -43,6 +46,8 @@ public:
     //! Copies (shares) other's figures.
     ZuCpuTimeSplit &operator=(const ZuCpuTimeSplit &other);
     ~ZuCpuTimeSplit();
+    //! Exchanges this split with \a other; never fails.
+    void swap(ZuCpuTimeSplit &other) noexcept { d.swap(other.d); }
 
     //! Whether the split was measured: false for a processor that counted
     //! no time in the interval (offline, or two readings within one tick).
@@ -66,6 +71,8 @@ private:
     class Data;
     QSharedDataPointer<Data> d;
 };
+
+ZUCPUINFO_DECLARE_SHARED(ZuCpuTimeSplit)
 
 //! Reads the split of every processor's time by kind. The constructor takes
 //! the first reading; each sample() then gives one ZuCpuTimeSplit per
@@ -97,8 +104,7 @@ public:
 private:
     CZuCpuBreakdown(const CZuCpuBreakdown &);
     CZuCpuBreakdown &operator=(const CZuCpuBreakdown &);
-    struct Data;
-    Data *m_pData;
+    CZuCpuBreakdownPrivate *const d;
 };
 
 //! One processor's clock, as the system tells it now, or why it does not.
@@ -120,6 +126,8 @@ public:
     //! Copies (shares) other's figures.
     ZuCpuClock &operator=(const ZuCpuClock &other);
     ~ZuCpuClock();
+    //! Exchanges this clock with \a other; never fails.
+    void swap(ZuCpuClock &other) noexcept { d.swap(other.d); }
 
     //! Whether the system told a clock.
     bool isAvailable() const;
@@ -143,6 +151,8 @@ private:
     class Data;
     QSharedDataPointer<Data> d;
 };
+
+ZUCPUINFO_DECLARE_SHARED(ZuCpuClock)
 
 //! How much of each processor's time this process used: exact counts the
 //! system keeps (Linux: a perf_event_open software task-clock counter per
@@ -178,8 +188,7 @@ public:
 private:
     CZuOwnShare(const CZuOwnShare &);
     CZuOwnShare &operator=(const CZuOwnShare &);
-    struct Data;
-    Data *m_pData;
+    CZuOwnSharePrivate *const d;
 };
 
 #endif // ZUCPUINSIGHT_H

@@ -73,44 +73,45 @@ ZuCpuQuota ZuCpuQuota::read()
     return quota;
 }
 
-struct ZuCpuQuotaWatch::Data
+class ZuCpuQuotaWatchPrivate
 {
+public:
     ZuCpuQuota quota;
     QTimer timer;
 };
 
-ZuCpuQuotaWatch::ZuCpuQuotaWatch(QObject *pParent) : QObject(pParent), m_pData(new Data)
+ZuCpuQuotaWatch::ZuCpuQuotaWatch(QObject *pParent) : QObject(pParent), d(new ZuCpuQuotaWatchPrivate)
 {
     qRegisterMetaType<ZuCpuQuota>();
-    m_pData->quota = ZuCpuQuota::read();
-    m_pData->timer.setInterval(1000);
-    connect(&m_pData->timer, &QTimer::timeout, this, &ZuCpuQuotaWatch::refresh);
-    m_pData->timer.start();
+    d->quota = ZuCpuQuota::read();
+    d->timer.setInterval(1000);
+    connect(&d->timer, &QTimer::timeout, this, &ZuCpuQuotaWatch::refresh);
+    d->timer.start();
 }
 
-ZuCpuQuotaWatch::~ZuCpuQuotaWatch() { delete m_pData; }
+ZuCpuQuotaWatch::~ZuCpuQuotaWatch() { delete d; }
 
-ZuCpuQuota ZuCpuQuotaWatch::quota() const { return m_pData->quota; }
+ZuCpuQuota ZuCpuQuotaWatch::quota() const { return d->quota; }
 
 int ZuCpuQuotaWatch::interval() const
 {
-    return m_pData->timer.isActive() ? m_pData->timer.interval() : 0;
+    return d->timer.isActive() ? d->timer.interval() : 0;
 }
 
 void ZuCpuQuotaWatch::setInterval(int nMilliseconds)
 {
     if (nMilliseconds <= 0) {
-        m_pData->timer.stop();
+        d->timer.stop();
         return;
     }
-    m_pData->timer.start(nMilliseconds);
+    d->timer.start(nMilliseconds);
 }
 
 void ZuCpuQuotaWatch::refresh()
 {
     const ZuCpuQuota quota = ZuCpuQuota::read();
-    if (quota == m_pData->quota)
+    if (quota == d->quota)
         return;
-    m_pData->quota = quota;
+    d->quota = quota;
     emit quotaChanged(quota);
 }

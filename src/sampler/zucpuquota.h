@@ -12,6 +12,8 @@
 #include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 
+class ZuCpuQuotaWatchPrivate;
+
 //! The CPU quota of this process, as "N.N processors' worth" with where it
 //! was read: the CPU bandwidth limit of its cgroup on Linux (v2 cpu.max,
 //! v1 cpu.cfs_quota_us over cpu.cfs_period_us; the tightest of the cgroup
@@ -41,6 +43,8 @@ public:
     //! Copies (shares) other's figures.
     ZuCpuQuota &operator=(const ZuCpuQuota &other);
     ~ZuCpuQuota();
+    //! Exchanges this quota with \a other; never fails.
+    void swap(ZuCpuQuota &other) noexcept { d.swap(other.d); }
 
     //! What was found.
     State state() const;
@@ -79,6 +83,7 @@ private:
     friend class ZuCpuQuotaWatch;
 };
 
+ZUCPUINFO_DECLARE_SHARED(ZuCpuQuota)
 Q_DECLARE_METATYPE(ZuCpuQuota)
 
 //! Reads the quota at construction and again at every tick (by default
@@ -111,8 +116,7 @@ Q_SIGNALS:
     void quotaChanged(const ZuCpuQuota &quota);
 
 private:
-    struct Data;
-    Data *m_pData;
+    ZuCpuQuotaWatchPrivate *const d;
 };
 
 #endif // ZUCPUQUOTA_H

@@ -6,8 +6,6 @@
 #include "zulog.h"
 #include "zumeterflowlayout.h"
 #include "zupref.h"
-#include "zucpuinsight.h"
-#include "zucpuquota.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
@@ -15,7 +13,6 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
 #include <QtGui/QResizeEvent>
-#include <QtWidgets/QLabel>
 
 namespace {
 
@@ -240,86 +237,4 @@ void ZuCpuInfoWnd::setTopologyOrder(bool bOn)
 bool ZuCpuInfoWnd::isTopologyOrder() const
 {
     return d->bTopologyOrder;
-}
-
-void ZuCpuInfoWnd::setBreakdownShown(bool bShown)
-{
-    if (bShown == isBreakdownShown())
-        return;
-    // The first reading is taken now; the first split comes with the next
-    // refresh.
-    d->pBreakdown.reset(bShown ? new CZuCpuBreakdown : nullptr);
-    for (ZuCpuInfoWidget *pMeter : m_lstCpuWidget)
-        pMeter->setBreakdownShown(bShown);
-}
-
-bool ZuCpuInfoWnd::isBreakdownShown() const
-{
-    return d->pBreakdown != nullptr;
-}
-
-void ZuCpuInfoWnd::setOwnShareShown(bool bShown)
-{
-    if (bShown == isOwnShareShown())
-        return;
-    d->pOwnShare.reset(bShown ? new CZuOwnShare : nullptr);
-    for (ZuCpuInfoWidget *pMeter : m_lstCpuWidget) {
-        pMeter->setOwnShareShown(bShown);
-        // Where the counters cannot be had, the tooltips say so at once.
-        if (bShown && !d->pOwnShare->isAvailable())
-            pMeter->setOwnShareNotAvailable(d->pOwnShare->reason());
-    }
-}
-
-bool ZuCpuInfoWnd::isOwnShareShown() const
-{
-    return d->pOwnShare != nullptr;
-}
-
-void ZuCpuInfoWnd::setClockShown(bool bShown)
-{
-    if (bShown == d->bClock)
-        return;
-    d->bClock = bShown;
-    for (ZuCpuInfoWidget *pMeter : m_lstCpuWidget)
-        pMeter->setClockShown(bShown);
-    if (bShown)
-        d->showClocks();
-}
-
-bool ZuCpuInfoWnd::isClockShown() const
-{
-    return d->bClock;
-}
-
-void ZuCpuInfoWnd::setQuotaShown(bool bShown)
-{
-    if (bShown == isQuotaShown())
-        return;
-    if (bShown) {
-        d->pQuotaWatch = new ZuCpuQuotaWatch(this);
-        d->pQuotaLine = new QLabel(this);
-        d->pQuotaLine->setObjectName(QString::fromLatin1("zuQuotaLine"));
-        d->showQuota(d->pQuotaWatch->quota());
-        connect(d->pQuotaWatch, &ZuCpuQuotaWatch::quotaChanged, d->pQuotaLine,
-                [this](const ZuCpuQuota &quota) { d->showQuota(quota); });
-        d->pQuotaLine->show();
-    } else {
-        delete d->pQuotaLine;
-        d->pQuotaLine = nullptr;
-        delete d->pQuotaWatch;
-        d->pQuotaWatch = nullptr;
-    }
-    d->placeQuotaLine();
-    updateGeometry();
-}
-
-bool ZuCpuInfoWnd::isQuotaShown() const
-{
-    return d->pQuotaWatch != nullptr;
-}
-
-QString ZuCpuInfoWnd::quotaText() const
-{
-    return d->pQuotaLine ? d->pQuotaLine->text() : QString();
 }

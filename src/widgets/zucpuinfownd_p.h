@@ -27,6 +27,7 @@ class Q_DECL_HIDDEN ZuCpuInfoWnd::Private
 public:
     /// Makes the meters, the selection they show, the layout and the menu.
     explicit Private(ZuCpuInfoWnd *pPanel);
+    ~Private();
 
     /// The selection's own side: its states, availability and exact choice.
     ZuProcessorSelection::Private &choice() const { return *ZuProcessorSelection::Private::get(pSelection); }
@@ -45,6 +46,8 @@ public:
     std::unique_ptr<ZuEnableOnlyMenu> pMenu;
     bool bTopologyOrder = false;
     int nMinMeterWidth = 0;
+
+    // The options beyond the load (zucpuinfownd_insight.cpp).
 
     /// Hands the meters the values of the options switched on; reads
     /// nothing for the others.
