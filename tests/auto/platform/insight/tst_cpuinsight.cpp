@@ -1,8 +1,8 @@
 // The exported values beyond the load on the fake platform: the splits
 // CZuCpuBreakdown makes of the counters, the quota watch's signal when the
 // limit changes (in a recorded tree copied to a temporary folder), the
-// clocks and own share with their "not available" reasons, and that the
-// specified sampler reads none of them.
+// clocks and own share with their "not available" reasons, and that
+// the load sampler (CZuCpuInfoEx) reads none of them.
 
 #include "fakeinsight.h"
 #include "fakeplatform.h"
@@ -27,7 +27,7 @@ private Q_SLOTS:
         FakePlatform::reset();
         FakeInsight::reset();
     }
-    void specifiedSamplerReadsNothingMore();
+    void loadSamplerReadsNothingMore();
     void splitFractions();
     void splitFailureAndOffline();
     void splitFromRecordedTree();
@@ -39,7 +39,7 @@ private Q_SLOTS:
     void ownShareRefused();
 };
 
-void TestCpuInsight::specifiedSamplerReadsNothingMore()
+void TestCpuInsight::loadSamplerReadsNothingMore()
 {
     QQueue<float> queue;
     CZuCpuInfoEx sampler;
