@@ -128,8 +128,11 @@ public:
             }
             pSplit->bValid = true;
             pSplit->dSeconds = dTotal / 1e7;
+            // A kind that counted no time is 0 exactly, as 0 / dTotal is:
+            // most kinds count none in most intervals, and a division
+            // costs more than the rest of the loop.
             for (int k = 0; k < ZuBreakdown::KindCount; ++k)
-                pSplit->adFraction[k] = adDelta[k] / dTotal;
+                pSplit->adFraction[k] = adDelta[k] != 0.0 ? adDelta[k] / dTotal : 0.0;
         }
     }
 };
