@@ -32,6 +32,10 @@ public:
     TimeSplitReader();
     ~TimeSplitReader();
     bool read(ZuBreakdown::Counters *pCounters, int nCount, std::string *pReason);
+    // The same, and pbRead[i] (when not null) set to 1 for each processor
+    // whose counters were written, 0 for the others.
+    bool read(ZuBreakdown::Counters *pCounters, unsigned char *pbRead, int nCount,
+              std::string *pReason);
 
 private:
     TimeSplitReader(const TimeSplitReader &);
@@ -45,6 +49,9 @@ ZuQuota::Quota readCpuQuota();
 
 // The clock of processors 0 to nCount - 1, read now.
 std::vector<ZuClock::Clock> readProcessorClocks(int nCount);
+// The same into vecClocks, resized to nCount: the caller keeps the vector
+// from one reading to the next, so that a steady reading allocates nothing.
+void readProcessorClocks(int nCount, std::vector<ZuClock::Clock> &vecClocks);
 
 // The process's own processor time on each processor: counters the system
 // keeps exactly (Linux perf_event_open software task-clock per processor,

@@ -7,6 +7,7 @@
 
 #include "procstat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,8 @@ struct TimeSplitReader::Data
     Data() : reader("/proc/stat"), nTicksPerSecond(sysconf(_SC_CLK_TCK)) {}
     ProcStat::FileReader reader;
     long nTicksPerSecond;
+    // The ids of the processors last read, kept from one read to the next.
+    std::vector<int> vecIds;
     std::vector<ZuBreakdown::Counters> vecParsed;
     std::vector<unsigned char> vecSeen;
 };
@@ -50,17 +53,27 @@ TimeSplitReader::~TimeSplitReader() { delete m_pData; }
 
 bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::string *pReason)
 {
+    return read(pCounters, nullptr, nCount, pReason);
+}
+
+bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRead, int nCount,
+                           std::string *pReason)
+{
     if (nCount <= 0)
         return true;
+    if (pbRead)
+        std::fill(pbRead, pbRead + nCount, 0);
     if (!m_pData->reader.read()) {
         if (pReason)
             *pReason = std::string("cannot read /proc/stat: ") + std::strerror(errno);
         return false;
     }
     // The file is read into a buffer of ids, then handed out by index.
-    std::vector<int> vecIds = processorIds(nCount);
-    const std::size_t nIds = std::size_t(vecIds.back() + 1);
-    m_pData->vecParsed.assign(nIds, ZuBreakdown::Counters());
+    if (m_pData->vecIds.size() != std::size_t(nCount))
+        m_pData->vecIds = processorIds(nCount);
+    const std::vector<int> &vecIds = m_pData->vecIds;
+    const std::size_t nIds = std::size_t(std::max(vecIds.back() + 1, 1));
+    m_pData->vecParsed.resize(nIds);
     m_pData->vecSeen.assign(nIds, 0);
     if (ZuBreakdown::parseLinux(m_pData->reader.data(), m_pData->reader.size(),
                                 m_pData->nTicksPerSecond, &m_pData->vecParsed[0],
@@ -72,8 +85,11 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::st
     }
     for (int i = 0; i < nCount; ++i) {
         const int nId = vecIds[std::size_t(i)];
-        if (nId >= 0 && m_pData->vecSeen[std::size_t(nId)])
+        if (nId >= 0 && m_pData->vecSeen[std::size_t(nId)]) {
             pCounters[i] = m_pData->vecParsed[std::size_t(nId)];
+            if (pbRead)
+                pbRead[i] = 1;
+        }
     }
     return true;
 }
@@ -83,6 +99,11 @@ ZuQuota::Quota readCpuQuota() { return ZuQuota::readLinux(ZuTree::fromRoot("/"))
 std::vector<ZuClock::Clock> readProcessorClocks(int nCount)
 {
     return ZuClock::readLinux(processorIds(nCount), ZuTree::fromRoot("/"));
+}
+
+void readProcessorClocks(int nCount, std::vector<ZuClock::Clock> &vecClocks)
+{
+    vecClocks = readProcessorClocks(nCount);
 }
 
 struct OwnTimeCounters::Data

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ZuPlatform {
@@ -60,8 +61,16 @@ TimeSplitReader::~TimeSplitReader() { delete m_pData; }
 
 bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::string *pReason)
 {
+    return read(pCounters, nullptr, nCount, pReason);
+}
+
+bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRead, int nCount,
+                           std::string *pReason)
+{
     if (nCount <= 0)
         return true;
+    if (pbRead)
+        std::fill(pbRead, pbRead + nCount, 0);
     const SystemQueryFunction pfnQuery = findSystemQuery();
     if (!pfnQuery) {
         if (pReason)
@@ -77,6 +86,9 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::st
         return false;
     }
     ZuBreakdown::parseWindows(&m_pData->vecRecords[0], std::size_t(nCount), pCounters);
+    // The query writes a record for every processor it lists.
+    if (pbRead)
+        std::fill(pbRead, pbRead + nCount, 1);
     return true;
 }
 
@@ -162,5 +174,10 @@ bool OwnTimeCounters::open(int, std::string *pReason)
 }
 
 bool OwnTimeCounters::read(uint64_t *, int) { return false; }
+
+void readProcessorClocks(int nCount, std::vector<ZuClock::Clock> &vecClocks)
+{
+    vecClocks = readProcessorClocks(nCount);
+}
 
 } // namespace ZuPlatform

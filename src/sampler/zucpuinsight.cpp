@@ -80,18 +80,60 @@ public:
     ZuPlatform::TimeSplitReader reader;
     std::vector<ZuBreakdown::Counters> vecLast;
     std::vector<ZuBreakdown::Counters> vecNow;
+    // Which processors the last read wrote into vecNow.
+    std::vector<unsigned char> vecRead;
+    // The splits handed out by the last sample(): rewritten in place by
+    // the next one when the caller no longer holds them, made anew when it
+    // does.
+    QVector<ZuCpuTimeSplit> vecSplits;
     int nCount = 0;
     QString strError;
 
-    bool read(std::vector<ZuBreakdown::Counters> &vec)
+    bool read(std::vector<ZuBreakdown::Counters> &vec, unsigned char *pbRead)
     {
         std::string strReason;
-        if (!reader.read(vec.empty() ? 0 : &vec[0], nCount, &strReason)) {
+        if (!reader.read(vec.empty() ? 0 : &vec[0], pbRead, nCount, &strReason)) {
             strError = QString::fromStdString(strReason);
             return false;
         }
-        strError.clear();
+        if (!strError.isEmpty())
+            strError.clear();
         return true;
+    }
+
+    // The splits of the interval from vecLast to vecNow into vecSplits.
+    void makeSplits()
+    {
+        if (!vecSplits.isDetached() || vecSplits.size() != nCount)
+            vecSplits = QVector<ZuCpuTimeSplit>(nCount);
+        ZuCpuTimeSplit *pSplits = vecSplits.data();
+        for (int i = 0; i < nCount; ++i) {
+            const ZuBreakdown::Counters &now = vecNow[std::size_t(i)];
+            const ZuBreakdown::Counters &last = vecLast[std::size_t(i)];
+            // A counter that went back (iowait does) counts no time.
+            double adDelta[ZuBreakdown::KindCount];
+            double dTotal = 0.0;
+            for (int k = 0; k < ZuBreakdown::KindCount; ++k) {
+                adDelta[k] = now.an[k] > last.an[k] ? double(now.an[k] - last.an[k]) : 0.0;
+                dTotal += adDelta[k];
+            }
+            // Detaches the split only if someone else still holds it.
+            ZuCpuTimeSplit::Data *pSplit = pSplits[i].d.data();
+            if (dTotal <= 0.0) {
+                pSplit->bValid = false;
+                pSplit->dSeconds = 0.0;
+                for (double &dFraction : pSplit->adFraction)
+                    dFraction = 0.0;
+                continue;
+            }
+            pSplit->bValid = true;
+            pSplit->dSeconds = dTotal / 1e7;
+            // A kind that counted no time is 0 exactly, as 0 / dTotal is:
+            // most kinds count none in most intervals, and a division
+            // costs more than the rest of the loop.
+            for (int k = 0; k < ZuBreakdown::KindCount; ++k)
+                pSplit->adFraction[k] = adDelta[k] != 0.0 ? adDelta[k] / dTotal : 0.0;
+        }
     }
 };
 
@@ -100,7 +142,8 @@ CZuCpuBreakdown::CZuCpuBreakdown() : d(new CZuCpuBreakdownPrivate)
     d->nCount = CZuCpuInfoEx::GetCpuNumber();
     d->vecLast.assign(std::size_t(d->nCount), ZuBreakdown::Counters());
     d->vecNow = d->vecLast;
-    d->read(d->vecLast);
+    d->vecRead.assign(std::size_t(d->nCount), 0);
+    d->read(d->vecLast, 0);
 }
 
 CZuCpuBreakdown::~CZuCpuBreakdown() { delete d; }
@@ -117,32 +160,17 @@ QVector<ZuCpuTimeSplit::Kind> CZuCpuBreakdown::kinds()
 
 QVector<ZuCpuTimeSplit> CZuCpuBreakdown::sample()
 {
-    QVector<ZuCpuTimeSplit> vecSplits;
-    d->vecNow = d->vecLast;
-    if (!d->read(d->vecNow))
-        return vecSplits;
-    vecSplits.reserve(d->nCount);
-    QVector<double> vecFractions(ZuCpuTimeSplit::KindCount, 0.0);
-    for (int i = 0; i < d->nCount; ++i) {
-        const ZuBreakdown::Counters &now = d->vecNow[std::size_t(i)];
-        const ZuBreakdown::Counters &last = d->vecLast[std::size_t(i)];
-        // A counter that went back (iowait does) counts no time.
-        double adDelta[ZuBreakdown::KindCount];
-        double dTotal = 0.0;
-        for (int k = 0; k < ZuBreakdown::KindCount; ++k) {
-            adDelta[k] = now.an[k] > last.an[k] ? double(now.an[k] - last.an[k]) : 0.0;
-            dTotal += adDelta[k];
-        }
-        if (dTotal <= 0.0) {
-            vecSplits.append(ZuCpuTimeSplit());
-            continue;
-        }
-        for (int k = 0; k < ZuBreakdown::KindCount; ++k)
-            vecFractions[k] = adDelta[k] / dTotal;
-        vecSplits.append(ZuCpuTimeSplit::fromFractions(vecFractions, dTotal / 1e7));
-    }
+    // vecNow holds the reading before the last one: what the read does not
+    // write (offline processors) is taken from the last one, so that such a
+    // processor counts no time, as if the read had started from a copy.
+    if (!d->read(d->vecNow, d->vecRead.empty() ? 0 : &d->vecRead[0]))
+        return QVector<ZuCpuTimeSplit>();
+    for (int i = 0; i < d->nCount; ++i)
+        if (!d->vecRead[std::size_t(i)])
+            d->vecNow[std::size_t(i)] = d->vecLast[std::size_t(i)];
+    d->makeSplits();
     d->vecLast.swap(d->vecNow);
-    return vecSplits;
+    return d->vecSplits;
 }
 
 QString CZuCpuBreakdown::errorString() const { return d->strError; }
@@ -180,22 +208,69 @@ ZuCpuClock ZuCpuClock::make(Source source, qint64 nKiloHertz, const QString &str
     return clock;
 }
 
+// The clocks read() handed out last, per thread, and the platform's
+// figures they were made from: a clock whose figures did not change and
+// that nobody holds any more is kept as it is, one that changed is
+// rewritten in place, so that a steady reading allocates nothing.
+class ZuCpuClockCache
+{
+public:
+    QVector<ZuCpuClock> vecClocks;
+    std::vector<ZuClock::Clock> vecRead;
+    std::vector<ZuClock::Clock> vecMade;
+
+    static void set(ZuCpuClock &clock, const ZuClock::Clock &figures)
+    {
+        ZuCpuClock::Data *pData = clock.d.data();
+        if (figures.source == ZuClock::NotAvailable || qint64(figures.nKHz) <= 0) {
+            pData->source = ZuCpuClock::NotAvailable;
+            pData->nKiloHertz = 0;
+            pData->strReason = QString::fromStdString(figures.strReason);
+            return;
+        }
+        pData->source = ZuCpuClock::Source(figures.source);
+        pData->nKiloHertz = qint64(figures.nKHz);
+        pData->strReason.clear();
+    }
+
+    static bool same(const ZuClock::Clock &a, const ZuClock::Clock &b)
+    {
+        return a.source == b.source && a.nKHz == b.nKHz && a.strReason == b.strReason;
+    }
+
+    QVector<ZuCpuClock> read()
+    {
+        const int nCount = CZuCpuInfoEx::GetCpuNumber();
+        ZuPlatform::readProcessorClocks(nCount, vecRead);
+        bool bFresh = false;
+        if (!vecClocks.isDetached() || vecClocks.size() != nCount) {
+            vecClocks = QVector<ZuCpuClock>(nCount);
+            bFresh = true;
+        }
+        vecMade.resize(std::size_t(nCount));
+        ZuCpuClock *pClocks = vecClocks.data();
+        for (int i = 0; i < nCount; ++i) {
+            ZuCpuClock &clock = pClocks[i];
+            if (std::size_t(i) >= vecRead.size()) {
+                clock = ZuCpuClock::make(ZuCpuClock::NotAvailable, 0,
+                                         QStringLiteral("the system lists no such processor"));
+                vecMade[std::size_t(i)].strReason.assign(1, '\0'); // matches no reading
+                continue;
+            }
+            const ZuClock::Clock &figures = vecRead[std::size_t(i)];
+            if (!bFresh && clock.d.constData()->ref.loadRelaxed() == 1 && same(figures, vecMade[std::size_t(i)]))
+                continue;
+            set(clock, figures);
+            vecMade[std::size_t(i)] = figures;
+        }
+        return vecClocks;
+    }
+};
+
 QVector<ZuCpuClock> ZuCpuClock::read()
 {
-    const int nCount = CZuCpuInfoEx::GetCpuNumber();
-    const std::vector<ZuClock::Clock> vecClocks = ZuPlatform::readProcessorClocks(nCount);
-    QVector<ZuCpuClock> vecResult;
-    vecResult.reserve(nCount);
-    for (int i = 0; i < nCount; ++i) {
-        if (std::size_t(i) >= vecClocks.size()) {
-            vecResult.append(make(NotAvailable, 0, QStringLiteral("the system lists no such processor")));
-            continue;
-        }
-        const ZuClock::Clock &clock = vecClocks[std::size_t(i)];
-        vecResult.append(make(Source(clock.source), qint64(clock.nKHz),
-                              QString::fromStdString(clock.strReason)));
-    }
-    return vecResult;
+    static thread_local ZuCpuClockCache cache;
+    return cache.read();
 }
 
 // CZuOwnShare

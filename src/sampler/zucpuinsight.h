@@ -68,6 +68,9 @@ public:
     static QString kindName(Kind kind);
 
 private:
+    // The reader rewrites the splits it handed out before in place when
+    // nobody else holds them any more.
+    friend class CZuCpuBreakdownPrivate;
     class Data;
     QSharedDataPointer<Data> d;
 };
@@ -148,6 +151,9 @@ public:
     static ZuCpuClock make(Source source, qint64 nKiloHertz, const QString &strReason = QString());
 
 private:
+    // read() rewrites the clocks it handed out before in place when
+    // nobody else holds them any more.
+    friend class ZuCpuClockCache;
     class Data;
     QSharedDataPointer<Data> d;
 };

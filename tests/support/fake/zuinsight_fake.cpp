@@ -3,7 +3,7 @@
 #include "zuplatform.h"
 
 #include <cstdlib>
-#include <map>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -13,15 +13,20 @@ struct InsightState
     std::mutex mutex;
     std::string strTree;
     unsigned nKinds = ZuBreakdown::linuxKinds();
-    std::map<int, ZuBreakdown::Counters> counters;
+    // Indexed by processor; processors never set count 0 (counters) or
+    // have no entry (clocks). Vectors, not maps: the benchmarks time the
+    // readers over these, and a lookup should cost what a system's read
+    // of its own table does, not more.
+    std::vector<ZuBreakdown::Counters> counters;
     std::string strSplitFailure;
     int nSplitReads = 0;
     ZuQuota::Quota quota;
     int nQuotaReads = 0;
-    std::map<int, ZuClock::Clock> clocks;
+    std::vector<ZuClock::Clock> clocks;
+    std::vector<unsigned char> clockSet;
     int nClockReads = 0;
     std::string strOwnRefused;
-    std::map<int, uint64_t> ownTime;
+    std::vector<uint64_t> ownTime;
     int nOwnOpens = 0;
     int nOwnReads = 0;
 
@@ -38,6 +43,7 @@ struct InsightState
         quota.source = ZuQuota::CgroupV2;
         nQuotaReads = 0;
         clocks.clear();
+        clockSet.clear();
         nClockReads = 0;
         strOwnRefused.clear();
         ownTime.clear();
@@ -54,6 +60,31 @@ InsightState &insight()
         return p;
     }();
     return *pState;
+}
+
+// The entry of nIndex (not negative), made when missing.
+template <typename T>
+T &entry(std::vector<T> &vec, int nIndex)
+{
+    if (vec.size() <= std::size_t(nIndex))
+        vec.resize(std::size_t(nIndex) + 1, T());
+    return vec[std::size_t(nIndex)];
+}
+
+// The clocks set, "fake: no clock" for the others, into vecClocks.
+void fillClocks(const InsightState &state, int nCount, std::vector<ZuClock::Clock> &vecClocks)
+{
+    vecClocks.resize(std::size_t(std::max(nCount, 0)));
+    for (int i = 0; i < nCount; ++i) {
+        ZuClock::Clock &clock = vecClocks[std::size_t(i)];
+        if (std::size_t(i) < state.clockSet.size() && state.clockSet[std::size_t(i)]) {
+            clock = state.clocks[std::size_t(i)];
+            continue;
+        }
+        clock.source = ZuClock::NotAvailable;
+        clock.nKHz = 0;
+        clock.strReason = "fake: no clock";
+    }
 }
 
 std::vector<int> fakeIds(int nCount)
@@ -81,24 +112,36 @@ void setRecordedTree(const std::string &strRoot)
 }
 
 void setKinds(unsigned nMask) { insight().nKinds = nMask; }
-void setCounters(int nCpu, const ZuBreakdown::Counters &counters) { insight().counters[nCpu] = counters; }
+void setCounters(int nCpu, const ZuBreakdown::Counters &counters)
+{
+    if (nCpu >= 0)
+        entry(insight().counters, nCpu) = counters;
+}
 
 void addTime(int nCpu, ZuBreakdown::Kind kind, uint64_t nHundredNs)
 {
-    std::map<int, ZuBreakdown::Counters>::iterator it = insight().counters.find(nCpu);
-    if (it == insight().counters.end())
-        it = insight().counters.insert(std::make_pair(nCpu, ZuBreakdown::Counters())).first;
-    it->second.an[kind] += nHundredNs;
+    if (nCpu >= 0)
+        entry(insight().counters, nCpu).an[kind] += nHundredNs;
 }
 
 void setSplitFailure(const std::string &strReason) { insight().strSplitFailure = strReason; }
 int splitReads() { return insight().nSplitReads; }
 void setQuota(const ZuQuota::Quota &quota) { insight().quota = quota; }
 int quotaReads() { return insight().nQuotaReads; }
-void setClock(int nCpu, const ZuClock::Clock &clock) { insight().clocks[nCpu] = clock; }
+void setClock(int nCpu, const ZuClock::Clock &clock)
+{
+    if (nCpu < 0)
+        return;
+    entry(insight().clocks, nCpu) = clock;
+    entry(insight().clockSet, nCpu) = 1;
+}
 int clockReads() { return insight().nClockReads; }
 void setOwnTimeRefused(const std::string &strReason) { insight().strOwnRefused = strReason; }
-void addOwnTime(int nCpu, uint64_t nNanoseconds) { insight().ownTime[nCpu] += nNanoseconds; }
+void addOwnTime(int nCpu, uint64_t nNanoseconds)
+{
+    if (nCpu >= 0)
+        entry(insight().ownTime, nCpu) += nNanoseconds;
+}
 int ownTimeOpens() { return insight().nOwnOpens; }
 int ownTimeReads() { return insight().nOwnReads; }
 
@@ -120,7 +163,15 @@ TimeSplitReader::~TimeSplitReader() { delete m_pData; }
 
 bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::string *pReason)
 {
+    return read(pCounters, nullptr, nCount, pReason);
+}
+
+bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRead, int nCount,
+                           std::string *pReason)
+{
     InsightState &state = insight();
+    if (pbRead && nCount > 0)
+        std::fill(pbRead, pbRead + nCount, 0);
     ++state.nSplitReads;
     if (!state.strSplitFailure.empty()) {
         if (pReason)
@@ -146,14 +197,20 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::st
                 *pReason = "/proc/stat has no processor lines";
             return false;
         }
-        for (int i = 0; i < nCount; ++i)
-            if (vecSeen[std::size_t(vecIds[std::size_t(i)])])
+        for (int i = 0; i < nCount; ++i) {
+            const bool bSeen = vecSeen[std::size_t(vecIds[std::size_t(i)])] != 0;
+            if (bSeen)
                 pCounters[i] = vecParsed[std::size_t(vecIds[std::size_t(i)])];
+            if (pbRead)
+                pbRead[i] = bSeen;
+        }
         return true;
     }
     for (int i = 0; i < nCount; ++i) {
-        const std::map<int, ZuBreakdown::Counters>::const_iterator it = state.counters.find(i);
-        pCounters[i] = it == state.counters.end() ? ZuBreakdown::Counters() : it->second;
+        pCounters[i] = std::size_t(i) < state.counters.size() ? state.counters[std::size_t(i)]
+                                                              : ZuBreakdown::Counters();
+        if (pbRead)
+            pbRead[i] = 1;
     }
     return true;
 }
@@ -173,14 +230,20 @@ std::vector<ZuClock::Clock> readProcessorClocks(int nCount)
     ++state.nClockReads;
     if (!state.strTree.empty())
         return ZuClock::readLinux(fakeIds(nCount), ZuTree::fromRoot(state.strTree));
-    std::vector<ZuClock::Clock> vecClocks =
-        ZuClock::notAvailable(std::size_t(std::max(nCount, 0)), "fake: no clock");
-    for (int i = 0; i < nCount; ++i) {
-        const std::map<int, ZuClock::Clock>::const_iterator it = state.clocks.find(i);
-        if (it != state.clocks.end())
-            vecClocks[std::size_t(i)] = it->second;
-    }
+    std::vector<ZuClock::Clock> vecClocks;
+    fillClocks(state, nCount, vecClocks);
     return vecClocks;
+}
+
+void readProcessorClocks(int nCount, std::vector<ZuClock::Clock> &vecClocks)
+{
+    InsightState &state = insight();
+    ++state.nClockReads;
+    if (!state.strTree.empty()) {
+        vecClocks = ZuClock::readLinux(fakeIds(nCount), ZuTree::fromRoot(state.strTree));
+        return;
+    }
+    fillClocks(state, nCount, vecClocks);
 }
 
 struct OwnTimeCounters::Data
@@ -210,10 +273,8 @@ bool OwnTimeCounters::read(uint64_t *pNanoseconds, int nCount)
     ++state.nOwnReads;
     if (!m_pData->bOpen || nCount > m_pData->nCount)
         return false;
-    for (int i = 0; i < nCount; ++i) {
-        const std::map<int, uint64_t>::const_iterator it = state.ownTime.find(i);
-        pNanoseconds[i] = it == state.ownTime.end() ? 0 : it->second;
-    }
+    for (int i = 0; i < nCount; ++i)
+        pNanoseconds[i] = std::size_t(i) < state.ownTime.size() ? state.ownTime[std::size_t(i)] : 0;
     return true;
 }
 

@@ -31,10 +31,13 @@ private Q_SLOTS:
     void splitFractions();
     void splitFailureAndOffline();
     void splitFromRecordedTree();
+    void splitsHeldOrDropped();
+    void splitOfOfflineProcessor();
     void quotaWatchSignalsChanges();
     void quotaText_data();
     void quotaText();
     void clocks();
+    void clocksHeldOrDropped();
     void ownShare();
     void ownShareRefused();
 };
@@ -82,6 +85,88 @@ void TestCpuInsight::splitFractions()
     FakeInsight::setKinds(ZuBreakdown::windowsKinds());
     QVERIFY(CZuCpuBreakdown::kinds().contains(ZuCpuTimeSplit::Dpc));
     QVERIFY(!CZuCpuBreakdown::kinds().contains(ZuCpuTimeSplit::Steal));
+}
+
+// The reader rewrites the splits it handed out before when nobody holds
+// them any more: splits still held keep their values, and each new split
+// is the interval's alone, whether it was made anew or rewritten.
+void TestCpuInsight::splitsHeldOrDropped()
+{
+    CZuCpuBreakdown breakdown;
+    FakeInsight::addTime(1, ZuBreakdown::User, 300);
+    FakeInsight::addTime(1, ZuBreakdown::Idle, 100);
+    const QVector<ZuCpuTimeSplit> held = breakdown.sample();
+    QCOMPARE(held[1].fraction(ZuCpuTimeSplit::User), 0.75);
+    FakeInsight::addTime(1, ZuBreakdown::Steal, 100);
+    ZuCpuTimeSplit oneHeld;
+    {
+        const QVector<ZuCpuTimeSplit> next = breakdown.sample();
+        QCOMPARE(next[1].fraction(ZuCpuTimeSplit::Steal), 1.0);
+        QCOMPARE(next[1].fraction(ZuCpuTimeSplit::User), 0.0);
+        oneHeld = next[1];
+    }
+    // The vector is dropped, one of its splits is not.
+    FakeInsight::addTime(0, ZuBreakdown::System, 100);
+    FakeInsight::addTime(0, ZuBreakdown::Idle, 300);
+    const QVector<ZuCpuTimeSplit> third = breakdown.sample();
+    QCOMPARE(held[1].fraction(ZuCpuTimeSplit::User), 0.75);
+    QCOMPARE(held[1].fraction(ZuCpuTimeSplit::Idle), 0.25);
+    QVERIFY(oneHeld.isValid());
+    QCOMPARE(oneHeld.fraction(ZuCpuTimeSplit::Steal), 1.0);
+    QCOMPARE(third[0].fraction(ZuCpuTimeSplit::System), 0.25);
+    QCOMPARE(third[0].fraction(ZuCpuTimeSplit::Idle), 0.75);
+    QCOMPARE(third[0].seconds(), 400e-7);
+    QVERIFY(!third[1].isValid()); // no time counted this time
+    QCOMPARE(third[1].fraction(ZuCpuTimeSplit::Steal), 0.0);
+    QCOMPARE(third[1].seconds(), 0.0);
+    // Made anew while third is held; then, fourth dropped, rewritten in
+    // place: a processor that counted no time is invalid, every fraction 0.
+    FakeInsight::addTime(1, ZuBreakdown::Nice, 200);
+    {
+        const QVector<ZuCpuTimeSplit> fourth = breakdown.sample();
+        QVERIFY(!fourth[0].isValid());
+        QCOMPARE(fourth[0].fraction(ZuCpuTimeSplit::System), 0.0);
+        QCOMPARE(fourth[0].busy(), 0.0);
+        QCOMPARE(fourth[1].fraction(ZuCpuTimeSplit::Nice), 1.0);
+    }
+    QCOMPARE(third[0].fraction(ZuCpuTimeSplit::System), 0.25);
+    FakeInsight::addTime(0, ZuBreakdown::Irq, 100);
+    const QVector<ZuCpuTimeSplit> fifth = breakdown.sample();
+    QCOMPARE(fifth[0].fraction(ZuCpuTimeSplit::Irq), 1.0);
+    QCOMPARE(fifth[0].fraction(ZuCpuTimeSplit::System), 0.0);
+    QVERIFY(!fifth[1].isValid());
+    QCOMPARE(fifth[1].fraction(ZuCpuTimeSplit::Nice), 0.0);
+}
+
+// A processor whose line leaves /proc/stat (offline) counts no time, and
+// when it comes back its interval runs from its last line.
+void TestCpuInsight::splitOfOfflineProcessor()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("proc")));
+    const auto writeStat = [&dir](const QByteArray &text) {
+        QFile file(dir.path() + QStringLiteral("/proc/stat"));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    };
+    QVERIFY(writeStat("cpu  0 0 0 0\ncpu0 10 0 0 10\ncpu1 10 0 0 10\ncpu2 10 0 0 10\ncpu3 10 0 0 10\n"));
+    FakeInsight::setRecordedTree(dir.path().toStdString());
+    CZuCpuBreakdown breakdown;
+    QVERIFY(writeStat("cpu  0 0 0 0\ncpu0 11 0 0 11\ncpu2 11 0 0 10\ncpu3 10 0 0 10\n"));
+    const QVector<ZuCpuTimeSplit> gone = breakdown.sample();
+    QVERIFY2(breakdown.errorString().isEmpty(), qPrintable(breakdown.errorString()));
+    QCOMPARE(gone.size(), 4);
+    QCOMPARE(gone[0].fraction(ZuCpuTimeSplit::User), 0.5);
+    QVERIFY(!gone[1].isValid());
+    QCOMPARE(gone[2].fraction(ZuCpuTimeSplit::User), 1.0);
+    QVERIFY(!gone[3].isValid());
+    QVERIFY(writeStat("cpu  0 0 0 0\ncpu0 11 0 0 11\ncpu1 13 0 0 11\ncpu2 11 0 0 10\ncpu3 10 0 0 10\n"));
+    const QVector<ZuCpuTimeSplit> back = breakdown.sample();
+    QVERIFY(back[1].isValid());
+    QCOMPARE(back[1].fraction(ZuCpuTimeSplit::User), 0.75);
+    QCOMPARE(back[1].seconds(), 0.04);
+    QVERIFY(!back[0].isValid());
+    FakeInsight::setRecordedTree(std::string());
 }
 
 void TestCpuInsight::splitFailureAndOffline()
@@ -228,6 +313,55 @@ void TestCpuInsight::clocks()
     QCOMPARE(vecHybrid[2].kiloHertz(), qint64(1200000));
     QCOMPARE(vecHybrid[3].source(), ZuCpuClock::CpuInfo);
     QCOMPARE(vecHybrid[3].kiloHertz(), qint64(800125));
+}
+
+// read() rewrites the clocks it handed out before when nobody holds them
+// any more: clocks still held keep their values, and every reading tells
+// what the system tells now, also after a clock came and went.
+void TestCpuInsight::clocksHeldOrDropped()
+{
+    ZuClock::Clock clock;
+    clock.source = ZuClock::CpuFreq;
+    clock.nKHz = 2000000;
+    FakeInsight::setClock(0, clock);
+    const QVector<ZuCpuClock> held = ZuCpuClock::read();
+    QCOMPARE(held[0].kiloHertz(), qint64(2000000));
+    clock.nKHz = 2500000;
+    FakeInsight::setClock(0, clock);
+    ZuCpuClock oneHeld;
+    {
+        const QVector<ZuCpuClock> next = ZuCpuClock::read();
+        QCOMPARE(next[0].kiloHertz(), qint64(2500000));
+        oneHeld = next[0];
+    }
+    QCOMPARE(held[0].kiloHertz(), qint64(2000000));
+    ZuClock::Clock gone;
+    gone.strReason = "no cpufreq and no /proc/cpuinfo";
+    FakeInsight::setClock(0, gone);
+    clock.source = ZuClock::CpuInfo;
+    clock.nKHz = 1800000;
+    FakeInsight::setClock(1, clock);
+    {
+        const QVector<ZuCpuClock> third = ZuCpuClock::read();
+        QVERIFY(!third[0].isAvailable());
+        QCOMPARE(third[0].kiloHertz(), qint64(0));
+        QCOMPARE(third[0].source(), ZuCpuClock::NotAvailable);
+        QCOMPARE(third[0].reason(), QStringLiteral("no cpufreq and no /proc/cpuinfo"));
+        QCOMPARE(third[1].source(), ZuCpuClock::CpuInfo);
+        QVERIFY(third[1].reason().isEmpty());
+    }
+    QCOMPARE(oneHeld.kiloHertz(), qint64(2500000));
+    QCOMPARE(oneHeld.source(), ZuCpuClock::CpuFreq);
+    // Nothing held now: the same figures again, then changed ones.
+    const QVector<ZuCpuClock> same = ZuCpuClock::read();
+    QCOMPARE(same[0].reason(), QStringLiteral("no cpufreq and no /proc/cpuinfo"));
+    QCOMPARE(same[1].kiloHertz(), qint64(1800000));
+    FakeInsight::reset();
+    const QVector<ZuCpuClock> reset = ZuCpuClock::read();
+    QCOMPARE(reset[0].reason(), QStringLiteral("fake: no clock"));
+    QVERIFY(!reset[1].isAvailable());
+    QCOMPARE(reset[1].reason(), QStringLiteral("fake: no clock"));
+    QCOMPARE(same[1].kiloHertz(), qint64(1800000));
 }
 
 void TestCpuInsight::ownShare()
