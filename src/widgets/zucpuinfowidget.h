@@ -112,6 +112,13 @@ public:
     //! (the default) adds nothing. The panel sets it from the processor
     //! topology.
     void setPlaceText(const QString &strPlace);
+    //! The capacity group of the processor on a big.LITTLE machine ("big
+    //! core", ZuProcessorTopology::capacityGroupText()), which the tooltip
+    //! names: outside the button square the tooltip is then "CPU 3, big
+    //! core" (the first line of the longer one while the graph shows more
+    //! than the load). Empty (the default) leaves the tooltips as they are.
+    //! The panel sets it from the processor topology.
+    void setCapacityGroupText(const QString &strGroup);
     //! Whether the enable/disable button is offered at all. Withdrawn while
     //! the pointer is over it, the button's glyph goes at once: its square
     //! is repainted.
