@@ -190,7 +190,8 @@ public Q_SLOTS:
     void addCpuInfo(float cupInfo = 0);
 
 protected:
-    //! Shows the button's tooltip, or why the processor cannot be used.
+    //! Shows the button's tooltip, or why the processor cannot be used, or
+    //! the processor's capacity group (setCapacityGroupText()).
     bool event(QEvent *e) override;
     //! The space bar toggles while the button is offered.
     void keyPressEvent(QKeyEvent *e) override;
