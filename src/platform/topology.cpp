@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -168,8 +169,26 @@ void readNodes(const FileReader &reader, FactsById &facts)
     }
 }
 
+// A positive whole number from strPath into nValue; nValue is left as it
+// is otherwise.
+void readPositive(const FileReader &reader, const std::string &strPath, int &nValue)
+{
+    long long nRead = 0;
+    if (readInteger(reader, strPath, nRead) && nRead > 0)
+        nValue = int(nRead);
+}
+
+void readSpeed(const FileReader &reader, Facts &f)
+{
+    const std::string strDir = "devices/system/cpu/cpu" + std::to_string(f.id) + "/";
+    readPositive(reader, strDir + "cpu_capacity", f.capacity);
+    readPositive(reader, strDir + "cpufreq/cpuinfo_max_freq", f.maxFrequencyKHz);
+    readPositive(reader, strDir + "cpufreq/cpuinfo_min_freq", f.minFrequencyKHz);
+}
+
 void readCpu(const FileReader &reader, Facts &f)
 {
+    readSpeed(reader, f);
     const std::string strDir = "devices/system/cpu/cpu" + std::to_string(f.id) + "/topology/";
     long long nPackage = -1;
     if (readInteger(reader, strDir + "physical_package_id", nPackage) && nPackage >= 0)
@@ -298,10 +317,26 @@ Topology number(std::vector<Facts> vecFacts)
         }
     }
 
+    // The capacities told, highest first: one group each, where there are
+    // several and no kinds.
+    std::set<int, std::greater<int>> setCapacities;
+    bool bKinds = false;
+    for (const Facts &f : vecFacts) {
+        if (f.capacity > 0)
+            setCapacities.insert(f.capacity);
+        bKinds = bKinds || f.kind != UnknownKind;
+    }
+    std::map<int, int> mapCapacityGroups;
+    if (setCapacities.size() > 1 && !bKinds) {
+        for (int nCapacity : setCapacities)
+            mapCapacityGroups.insert(std::make_pair(nCapacity, int(mapCapacityGroups.size())));
+    }
+
     Topology topology;
     std::map<long long, int> mapThreadsSoFar;
     for (const Facts &f : vecFacts) {
-        if (f.packageKey < 0 && f.coreKey < 0 && f.node < 0 && f.kind == UnknownKind)
+        // A clock alone says nothing of where the processor sits.
+        if (f.packageKey < 0 && f.coreKey < 0 && f.node < 0 && f.kind == UnknownKind && f.capacity <= 0)
             continue;
         Place place;
         place.id = f.id;
@@ -311,6 +346,11 @@ Topology number(std::vector<Facts> vecFacts)
         place.threadsInCore = f.coreKey >= 0 ? mapCoreSizes[f.coreKey] : 0;
         place.node = f.node >= 0 ? f.node : -1;
         place.kind = f.kind;
+        place.capacity = f.capacity > 0 ? f.capacity : 0;
+        place.maxFrequencyKHz = f.maxFrequencyKHz > 0 ? f.maxFrequencyKHz : 0;
+        place.minFrequencyKHz = f.minFrequencyKHz > 0 ? f.minFrequencyKHz : 0;
+        const auto itGroup = mapCapacityGroups.find(place.capacity);
+        place.capacityGroup = itGroup != mapCapacityGroups.end() ? itGroup->second : -1;
         topology.push_back(place);
     }
     return topology;

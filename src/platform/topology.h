@@ -2,8 +2,9 @@
 #define TOPOLOGY_H
 
 // How the logical processors sit in the machine: which of them share a core
-// (SMT siblings) and a package, which memory node each belongs to, and which
-// are performance or efficiency cores. Plain C++ without Qt and without
+// (SMT siblings) and a package, which memory node each belongs to, which
+// are performance or efficiency cores, and how fast each is rated and
+// clocked (the capacity groups of big.LITTLE machines). Plain C++ without Qt and without
 // system calls: the backends hand what the system says to the readers here,
 // and so do the tests, with recorded trees and buffers.
 //
@@ -28,7 +29,8 @@ enum Kind {
 struct Facts
 {
     explicit Facts(int nId = 0)
-        : id(nId), packageKey(-1), coreKey(-1), node(-1), kind(UnknownKind)
+        : id(nId), packageKey(-1), coreKey(-1), node(-1), kind(UnknownKind), capacity(0),
+          maxFrequencyKHz(0), minFrequencyKHz(0)
     {
     }
 
@@ -40,6 +42,12 @@ struct Facts
     // The system's number of the processor's memory node; -1 unknown.
     int node;
     Kind kind;
+    // How much work the processor does, relative to the fastest of the
+    // machine at 1024 (Linux's cpu_capacity); 0 unknown.
+    int capacity;
+    // The limits of its clock, in kHz; 0 unknown.
+    int maxFrequencyKHz;
+    int minFrequencyKHz;
 };
 
 // One processor's place, numbered for people.
@@ -59,13 +67,24 @@ struct Place
     // The system's own node number (as numactl names it); -1 unknown.
     int node;
     Kind kind;
+    // As in Facts; 0 unknown.
+    int capacity;
+    int maxFrequencyKHz;
+    int minFrequencyKHz;
+    // The processor's capacity group, 0 the group of the highest capacity;
+    // -1 when its capacity is unknown or the machine has no groups. A
+    // machine has capacity groups when the processors whose capacity is
+    // known do not all have the same one, and no processor has a kind: the
+    // kinds of a hybrid processor stay its only grouping.
+    int capacityGroup;
 };
 
 // The places of the processors that the system said anything about, in
 // increasing id order.
 typedef std::vector<Place> Topology;
 
-// Numbers what the system said. A second entry for an id is left out.
+// Numbers what the system said and forms the capacity groups. A second
+// entry for an id is left out.
 Topology number(std::vector<Facts> vecFacts);
 
 // Linux. reader(path, contents) reads the file at path (relative to the
@@ -80,7 +99,11 @@ Topology number(std::vector<Facts> vecFacts);
 //    every node K it names;
 //  - devices/cpu_core/cpus and devices/cpu_atom/cpus: the performance and
 //    the efficiency cores of a hybrid processor (on other machines neither
-//    file exists and every kind stays unknown).
+//    file exists and every kind stays unknown);
+//  - devices/system/cpu/cpuN/cpu_capacity (arm64, arm and riscv kernels;
+//    a value that is not a positive number is unknown), and
+//    devices/system/cpu/cpuN/cpufreq/cpuinfo_max_freq and cpuinfo_min_freq
+//    (kHz; the same rule).
 typedef std::function<bool(const std::string &strPath, std::string &strContents)> FileReader;
 Topology readLinux(const std::vector<int> &vecIds, const FileReader &reader);
 

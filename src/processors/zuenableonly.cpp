@@ -12,9 +12,14 @@ bool flagAt(const std::vector<bool> &vec, int i)
     return i >= 0 && std::size_t(i) < vec.size() && vec[std::size_t(i)];
 }
 
+int valueAt(const std::vector<int> &vec, int i)
+{
+    return i >= 0 && std::size_t(i) < vec.size() ? vec[std::size_t(i)] : -1;
+}
+
 int nodeAt(const ZuEnableOnlyFacts &facts, int i)
 {
-    return i >= 0 && std::size_t(i) < facts.vecNode.size() ? facts.vecNode[std::size_t(i)] : -1;
+    return valueAt(facts.vecNode, i);
 }
 
 } // namespace
@@ -29,11 +34,14 @@ std::vector<ZuEnableOnlyEntry> zuEnableOnlyEntries(const ZuEnableStates &states,
 
     int nSameCore = 0;
     std::set<int> setNodes;
+    std::set<int> setCapacityGroups;
     bool bKinds = false;
     for (int i = 0; i < n; ++i) {
         nSameCore += flagAt(facts.vecSameCore, i) ? 1 : 0;
         if (nodeAt(facts, i) >= 0)
             setNodes.insert(nodeAt(facts, i));
+        if (valueAt(facts.vecCapacityGroup, i) >= 0)
+            setCapacityGroups.insert(valueAt(facts.vecCapacityGroup, i));
         bKinds = bKinds || flagAt(facts.vecPerformance, i);
     }
     const int nNode = nodeAt(facts, nIndex);
@@ -42,18 +50,23 @@ std::vector<ZuEnableOnlyEntry> zuEnableOnlyEntries(const ZuEnableStates &states,
     for (int i = 0; i < n; ++i)
         vecNow[std::size_t(i)] = states.isEnabled(i);
 
-    struct Candidate { ZuEnableOnly what; bool bMeaningful; };
-    const Candidate candidates[] = {
-        { ZuEnableOnly::ThisProcessor, true },
-        { ZuEnableOnly::ThisCore, nSameCore > 1 },
-        { ZuEnableOnly::ThisNode, setNodes.size() > 1 },
-        { ZuEnableOnly::PerformanceCores, bKinds },
-        { ZuEnableOnly::AllAvailable, true },
+    struct Candidate { ZuEnableOnly what; bool bMeaningful; int nGroup; };
+    std::vector<Candidate> candidates = {
+        { ZuEnableOnly::ThisProcessor, true, -1 },
+        { ZuEnableOnly::ThisCore, nSameCore > 1, -1 },
+        { ZuEnableOnly::ThisNode, setNodes.size() > 1, -1 },
+        { ZuEnableOnly::PerformanceCores, bKinds, -1 },
     };
+    // Groups in rank order; a single group is no choice.
+    if (setCapacityGroups.size() > 1) {
+        for (int nGroup : setCapacityGroups)
+            candidates.push_back({ ZuEnableOnly::CapacityGroup, true, nGroup });
+    }
+    candidates.push_back({ ZuEnableOnly::AllAvailable, true, -1 });
     for (const Candidate &candidate : candidates) {
         if (!candidate.bMeaningful)
             continue;
-        ZuEnableOnlyEntry entry = { candidate.what, false, std::vector<bool>(std::size_t(n)) };
+        ZuEnableOnlyEntry entry = { candidate.what, candidate.nGroup, false, std::vector<bool>(std::size_t(n)) };
         for (int i = 0; i < n; ++i) {
             bool bNamed = false;
             switch (candidate.what) {
@@ -61,6 +74,9 @@ std::vector<ZuEnableOnlyEntry> zuEnableOnlyEntries(const ZuEnableStates &states,
             case ZuEnableOnly::ThisCore: bNamed = flagAt(facts.vecSameCore, i); break;
             case ZuEnableOnly::ThisNode: bNamed = nNode >= 0 && nodeAt(facts, i) == nNode; break;
             case ZuEnableOnly::PerformanceCores: bNamed = flagAt(facts.vecPerformance, i); break;
+            case ZuEnableOnly::CapacityGroup:
+                bNamed = valueAt(facts.vecCapacityGroup, i) == candidate.nGroup;
+                break;
             case ZuEnableOnly::AllAvailable: bNamed = true; break;
             }
             entry.vecStates[std::size_t(i)] = bNamed && states.isAvailable(i);

@@ -16,6 +16,8 @@ enum class ZuEnableOnly {
     ThisCore,         // the processors of its core
     ThisNode,         // the processors of its memory node
     PerformanceCores, // the processors of the performance cores
+    CapacityGroup,    // the processors of one capacity group (big.LITTLE),
+                      // one entry per group, highest capacity first
     AllAvailable      // every processor
 };
 
@@ -29,10 +31,14 @@ struct ZuEnableOnlyFacts {
     // The processor is on a performance core (all false where the kinds
     // are not known).
     std::vector<bool> vecPerformance;
+    // The processor's capacity group, 0 the highest; -1 where not in one.
+    std::vector<int> vecCapacityGroup;
 };
 
 struct ZuEnableOnlyEntry {
     ZuEnableOnly what;
+    // The group of a CapacityGroup entry; -1 for the others.
+    int nGroup;
     // The entry would change the states (shown disabled otherwise).
     bool bEnabled;
     // The states it gives: exactly the available processors it names.
@@ -41,7 +47,7 @@ struct ZuEnableOnlyEntry {
 
 // The entries of meter nIndex's menu. An entry shows when it means
 // something here (a core of more than one processor, more than one node,
-// known kinds) and names at least one available processor, so that at
+// known kinds, more than one capacity group) and names at least one available processor, so that at
 // least one processor stays enabled; it is enabled when its states differ
 // from the present ones. Facts shorter than the states count as false
 // (unknown for the nodes).

@@ -1,6 +1,7 @@
 #include "zuprocessortopology.h"
 
 #include "topology.h"
+#include "zucapacitynames.h"
 #include "zuplatform.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,7 +22,9 @@ Q_CONSTRUCTOR_FUNCTION(registerProcessorTopologyType)
 bool samePlace(const ZuTopology::Place &a, const ZuTopology::Place &b)
 {
     return a.id == b.id && a.package == b.package && a.core == b.core && a.thread == b.thread
-        && a.threadsInCore == b.threadsInCore && a.node == b.node && a.kind == b.kind;
+        && a.threadsInCore == b.threadsInCore && a.node == b.node && a.kind == b.kind
+        && a.capacity == b.capacity && a.maxFrequencyKHz == b.maxFrequencyKHz
+        && a.minFrequencyKHz == b.minFrequencyKHz && a.capacityGroup == b.capacityGroup;
 }
 
 // The set at vecSets[nAt], grown as needed.
@@ -54,7 +57,13 @@ public:
                 m_performance.insert(place.id);
             else if (place.kind == ZuTopology::EfficiencyKind)
                 m_efficiency.insert(place.id);
-            if (place.threadsInCore > 1 || place.kind != ZuTopology::UnknownKind)
+            if (place.capacityGroup >= 0) {
+                setAt(m_vecCapacityGroups, place.capacityGroup).insert(place.id);
+                if (place.capacityGroup >= int(m_vecGroupCapacities.size()))
+                    m_vecGroupCapacities.resize(place.capacityGroup + 1);
+                m_vecGroupCapacities[place.capacityGroup] = place.capacity;
+            }
+            if (place.threadsInCore > 1 || place.kind != ZuTopology::UnknownKind || place.capacityGroup >= 0)
                 m_bStructure = true;
         }
         // Package numbers may skip where the system shows part of the
@@ -69,7 +78,7 @@ public:
     // null or knows nothing of id.
     static const ZuTopology::Place &placeOf(const Data *pData, int id)
     {
-        static const ZuTopology::Place unknown = {-1, -1, -1, -1, 0, -1, ZuTopology::UnknownKind};
+        static const ZuTopology::Place unknown = {-1, -1, -1, -1, 0, -1, ZuTopology::UnknownKind, 0, 0, 0, -1};
         if (!pData)
             return unknown;
         const ZuTopology::Topology &places = pData->m_places;
@@ -85,6 +94,9 @@ public:
     ZuProcessorSet m_all;
     ZuProcessorSet m_performance;
     ZuProcessorSet m_efficiency;
+    // By capacity group, highest capacity first.
+    QVector<ZuProcessorSet> m_vecCapacityGroups;
+    QVector<int> m_vecGroupCapacities;
     int m_nPackages;
     bool m_bStructure;
 };
@@ -204,6 +216,65 @@ ZuProcessorSet ZuProcessorTopology::efficiencyProcessors() const
     return d ? d->m_efficiency : ZuProcessorSet();
 }
 
+int ZuProcessorTopology::capacity(int id) const
+{
+    return Data::placeOf(d.data(), id).capacity;
+}
+
+int ZuProcessorTopology::maxFrequencyKHz(int id) const
+{
+    return Data::placeOf(d.data(), id).maxFrequencyKHz;
+}
+
+int ZuProcessorTopology::minFrequencyKHz(int id) const
+{
+    return Data::placeOf(d.data(), id).minFrequencyKHz;
+}
+
+int ZuProcessorTopology::capacityGroupCount() const
+{
+    return d ? int(d->m_vecCapacityGroups.size()) : 0;
+}
+
+int ZuProcessorTopology::capacityGroup(int id) const
+{
+    return Data::placeOf(d.data(), id).capacityGroup;
+}
+
+ZuProcessorSet ZuProcessorTopology::capacityGroupProcessors(int group) const
+{
+    return group >= 0 && group < capacityGroupCount() ? d->m_vecCapacityGroups.at(group) : ZuProcessorSet();
+}
+
+int ZuProcessorTopology::capacityOfGroup(int group) const
+{
+    return group >= 0 && group < capacityGroupCount() ? d->m_vecGroupCapacities.at(group) : 0;
+}
+
+QString ZuProcessorTopology::capacityGroupText(int group) const
+{
+    switch (zuCapacityName(group, capacityGroupCount())) {
+    case ZuCapacityName::Prime:
+        //: Part of a processor's place: it is on one of the fastest cores of a machine with three or four capacity groups (big.LITTLE).
+        return QCoreApplication::translate("ZuProcessorTopology", "prime core");
+    case ZuCapacityName::Big:
+        //: Part of a processor's place: it is on a big core of a big.LITTLE machine (keep "big" as the usual term where the language has one).
+        return QCoreApplication::translate("ZuProcessorTopology", "big core");
+    case ZuCapacityName::Mid:
+        //: Part of a processor's place: it is on a core of the third-fastest of four capacity groups (big.LITTLE).
+        return QCoreApplication::translate("ZuProcessorTopology", "mid core");
+    case ZuCapacityName::Little:
+        //: Part of a processor's place: it is on a LITTLE core, one of the slowest of a big.LITTLE machine ("LITTLE" is written in capitals by convention).
+        return QCoreApplication::translate("ZuProcessorTopology", "LITTLE core");
+    case ZuCapacityName::Numbered:
+        //: Part of a processor's place: its capacity group on a machine with five or more, %1 from 1 for the fastest.
+        return QCoreApplication::translate("ZuProcessorTopology", "tier %1 core").arg(group + 1);
+    case ZuCapacityName::None:
+        break;
+    }
+    return QString();
+}
+
 QString ZuProcessorTopology::placeText(int id) const
 {
     const ZuTopology::Place &place = Data::placeOf(d.data(), id);
@@ -222,6 +293,8 @@ QString ZuProcessorTopology::placeText(int id) const
     } else if (place.kind == ZuTopology::EfficiencyKind) {
         //: Part of a processor's place: it is on an efficiency core (E-core) of a hybrid processor.
         lstParts << QCoreApplication::translate("ZuProcessorTopology", "efficiency core");
+    } else if (place.capacityGroup >= 0) {
+        lstParts << capacityGroupText(place.capacityGroup);
     }
     if (place.package >= 0 && d->m_nPackages > 1) {
         //: Part of a processor's place: the package (socket) it is in, counted from 0.
@@ -252,7 +325,9 @@ decltype(qHash(0)) qHash(const ZuProcessorTopology &topology, decltype(qHash(0))
     // Every field that operator==() compares, place by place.
     for (const ZuTopology::Place &place : topology.d->m_places) {
         const int anFields[] = { place.id,   place.package, place.core,     place.thread,
-                                 place.threadsInCore, place.node, int(place.kind) };
+                                 place.threadsInCore, place.node, int(place.kind),
+                                 place.capacity, place.maxFrequencyKHz, place.minFrequencyKHz,
+                                 place.capacityGroup };
         nHash = qHashBits(anFields, sizeof(anFields), nHash);
     }
     return nHash;

@@ -11,7 +11,9 @@
 //! Where the logical processors sit in the machine, as far as the operating
 //! system tells: for each processor its package, its core (and so the other
 //! processors of that core, its SMT siblings), its memory (NUMA) node and
-//! whether it is a performance or an efficiency core. A read-only value,
+//! whether it is a performance or an efficiency core, how much work it does
+//! and how fast it is clocked, and so on a big.LITTLE machine which capacity
+//! group it belongs to (see capacityGroup()). A read-only value,
 //! implicitly shared, so it is cheap to copy and to keep.
 //!
 //! Processors are named by their ids, the same as in ZuProcessorSet and
@@ -31,10 +33,14 @@
 //!
 //! Linux reads sysfs (/sys/devices/system/cpu/cpuN/topology,
 //! /sys/devices/system/node; the kinds from /sys/devices/cpu_core/cpus and
-//! /sys/devices/cpu_atom/cpus, which exist on hybrid processors only).
+//! /sys/devices/cpu_atom/cpus, which exist on hybrid processors only; the
+//! capacities from /sys/devices/system/cpu/cpuN/cpu_capacity, which arm64,
+//! arm and riscv kernels write; the clock limits from cpufreq's
+//! cpuinfo_max_freq and cpuinfo_min_freq).
 //! Windows asks GetLogicalProcessorInformationEx, where the kinds come from
 //! the cores' efficiency classes; processors offline when the topology is
-//! read are unknown.
+//! read are unknown. Windows tells no capacities and no clock limits here:
+//! a hybrid Windows machine has kinds, never capacity groups.
 class ZUCPUINFO_EXPORT ZuProcessorTopology
 {
 public:
@@ -95,11 +101,49 @@ public:
     ZuProcessorSet efficiencyProcessors() const;
     //! @}
 
+    //! @{
+    //! The capacity of processor id: how much work it does per unit of
+    //! time at its highest clock, the fastest processor of the machine
+    //! rated 1024 (Linux's cpu_capacity); and the highest and lowest clock
+    //! it may run at, in kHz (cpufreq's cpuinfo_max_freq and
+    //! cpuinfo_min_freq). 0 where not known.
+    int capacity(int id) const;
+    int maxFrequencyKHz(int id) const;
+    int minFrequencyKHz(int id) const;
+    //! @}
+
+    //! The number of capacity groups. Processors of one capacity form a
+    //! group, so a big.LITTLE machine has two (big and LITTLE cores) or
+    //! three (prime, big and LITTLE cores), or more. 0, no grouping, where
+    //! every processor whose capacity is known has the same one (a server,
+    //! an x86 machine), where no capacity is known, and on hybrid
+    //! processors, whose kinds (kind()) stay their only grouping.
+    int capacityGroupCount() const;
+    //! The capacity group of processor id: 0 for the processors of the
+    //! highest capacity, then down to capacityGroupCount() - 1 for the
+    //! lowest; -1 where the machine has no groups or id's capacity is not
+    //! known.
+    int capacityGroup(int id) const;
+    //! The processors of capacity group \a group; empty for no such group.
+    ZuProcessorSet capacityGroupProcessors(int group) const;
+    //! The capacity of the processors of group \a group; 0 for no such group.
+    int capacityOfGroup(int group) const;
+    //! What the processors of capacity group \a group are called, in the
+    //! application's language, as placeText() names them; empty for no
+    //! such group. By the number of groups, from the highest capacity:
+    //!     2 groups:  "big core", "LITTLE core";
+    //!     3 groups:  "prime core", "big core", "LITTLE core";
+    //!     4 groups:  "prime core", "big core", "mid core", "LITTLE core";
+    //!     5 or more: "tier 1 core", "tier 2 core", ...
+    QString capacityGroupText(int group) const;
+
     //! The place of processor id in words, in the application's language,
     //! made of these parts in this order, each left out when not known:
     //!     "core 3"            its core;
     //!     "thread 1"          only when its core has more than one processor;
     //!     "performance core" or "efficiency core";
+//!     "big core", "LITTLE core", ... (capacityGroupText()) on a machine
+//!                         with capacity groups;
     //!     "package 1"         only when there is more than one package;
     //!     "node 0"            its node.
     //! For example "core 3, thread 1, performance core, node 0"; empty when

@@ -191,8 +191,11 @@ void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopo
 {
     if (!topology.hasStructure())
         return;
-    for (int i = 0; i < lstMeters.size(); ++i)
-        lstMeters.at(i)->setPlaceText(topology.placeText(CZuCpuInfoEx::GetProcessorId(i)));
+    for (int i = 0; i < lstMeters.size(); ++i) {
+        const int nId = CZuCpuInfoEx::GetProcessorId(i);
+        lstMeters.at(i)->setPlaceText(topology.placeText(nId));
+        lstMeters.at(i)->setCapacityGroupText(topology.capacityGroupText(topology.capacityGroup(nId)));
+    }
 }
 
 int loadPercent(const QQueue<float> &queCpuInfo)

@@ -35,7 +35,8 @@ void installFactory();
 void initPanel(QWidget *pPanel);
 
 /// Names each meter of \a lstMeters (meter i shows processor i) its
-/// processor's place in \a topology in its accessible description, in the
+/// processor's place in \a topology in its accessible description, and its
+/// capacity group in its tooltip (big.LITTLE machines only), in the
 /// current language. Where the topology tells no more than that every
 /// processor is one of its own, the descriptions are left as they are.
 void showPlaces(const QList<ZuCpuInfoWidget *> &lstMeters, const ZuProcessorTopology &topology);

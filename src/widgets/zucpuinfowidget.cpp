@@ -208,12 +208,26 @@ QString clockSourceText(ZuCpuClock::Source source)
     return QString();
 }
 
+// The meter's name, and its processor's capacity group where it has one:
+// "CPU 3", or "CPU 3, big core".
+QString nameWithGroup(int nIndex, const QString &strGroup)
+{
+    //: First line of a meter's tooltip while it shows more than its load; %1 as in "CPU %1".
+    const QString strName = ZuCpuInfoWidget::tr("CPU %1").arg(nIndex);
+    if (strGroup.isEmpty())
+        return strName;
+    //: A meter's tooltip on a big.LITTLE machine: %1 its name ("CPU 3"), %2 its capacity group ("big core").
+    return ZuCpuInfoWidget::tr("%1, %2").arg(strName, strGroup);
+}
+
 } // namespace
 
 class ZuCpuInfoWidgetPrivate
 {
 public:
     QString strPlace;
+    // The processor's capacity group ("big core"), for the tooltip.
+    QString strCapacityGroup;
     ZuCpuInfoWidget::ColorScheme colorScheme = ZuCpuInfoWidget::ClassicColors;
     ZuProcessorAvailability::State eAvailability = ZuProcessorAvailability::Available;
 
@@ -289,6 +303,11 @@ void ZuCpuInfoWidget::setPlaceText(const QString &strPlace)
     d->strPlace = strPlace;
     renewAccessibleDescription(this, m_queCpuInfo, m_bEnabled, d->strPlace, d->eAvailability, m_nQueueIndex,
                                d->splitDescription());
+}
+
+void ZuCpuInfoWidget::setCapacityGroupText(const QString &strGroup)
+{
+    d->strCapacityGroup = strGroup;
 }
 
 QSize ZuCpuInfoWidget::sizeHint() const
@@ -428,8 +447,7 @@ QString ZuCpuInfoWidget::insightText() const
 {
     if (!d->insightShown())
         return QString();
-    //: First line of a meter's tooltip while it shows more than its load; %1 as in "CPU %1".
-    QStringList lstLines(tr("CPU %1").arg(m_nQueueIndex));
+    QStringList lstLines(nameWithGroup(m_nQueueIndex, d->strCapacityGroup));
     if (d->bBreakdown) {
         if (d->queSplits.isEmpty() || !d->queSplits.last().isValid())
             //: Tooltip line of a meter's time split before it has one.
@@ -492,6 +510,13 @@ bool ZuCpuInfoWidget::event(QEvent *e)
     // Outside the button square, the options shown tell their values.
     if (e->type() == QEvent::ToolTip && d->insightShown() && !(buttonOffered() && m_bHover)) {
         QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), insightText(), this);
+        return true;
+    }
+    // On a big.LITTLE machine, outside the square, the meter names its
+    // processor's capacity group.
+    if (e->type() == QEvent::ToolTip && !d->strCapacityGroup.isEmpty() && !(buttonOffered() && m_bHover)) {
+        QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), nameWithGroup(m_nQueueIndex, d->strCapacityGroup),
+                           this);
         return true;
     }
     if (e->type() != QEvent::ToolTip || !buttonOffered())

@@ -112,6 +112,13 @@ public:
     //! (the default) adds nothing. The panel sets it from the processor
     //! topology.
     void setPlaceText(const QString &strPlace);
+    //! The capacity group of the processor on a big.LITTLE machine ("big
+    //! core", ZuProcessorTopology::capacityGroupText()), which the tooltip
+    //! names: outside the button square the tooltip is then "CPU 3, big
+    //! core" (the first line of the longer one while the graph shows more
+    //! than the load). Empty (the default) leaves the tooltips as they are.
+    //! The panel sets it from the processor topology.
+    void setCapacityGroupText(const QString &strGroup);
     //! Whether the enable/disable button is offered at all. Withdrawn while
     //! the pointer is over it, the button's glyph goes at once: its square
     //! is repainted.
@@ -183,7 +190,8 @@ public Q_SLOTS:
     void addCpuInfo(float cupInfo = 0);
 
 protected:
-    //! Shows the button's tooltip, or why the processor cannot be used.
+    //! Shows the button's tooltip, or why the processor cannot be used, or
+    //! the processor's capacity group (setCapacityGroupText()).
     bool event(QEvent *e) override;
     //! The space bar toggles while the button is offered.
     void keyPressEvent(QKeyEvent *e) override;

@@ -1,5 +1,6 @@
 #include "zuenableonlymenu.h"
 
+#include "zucapacitynames.h"
 #include "zucpuinfownd.h"
 #include "zucpuinfowidget.h"
 #include "zumeterbutton.h"
@@ -66,11 +67,13 @@ ZuEnableOnlyFacts ZuEnableOnlyMenu::facts(int nIndex) const
     facts.vecSameCore.resize(std::size_t(n));
     facts.vecNode.resize(std::size_t(n));
     facts.vecPerformance.resize(std::size_t(n));
+    facts.vecCapacityGroup.resize(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const int nId = m_selection.idOf(i);
         facts.vecSameCore[std::size_t(i)] = setCore.contains(nId);
         facts.vecNode[std::size_t(i)] = m_topology.node(nId);
         facts.vecPerformance[std::size_t(i)] = setPerformance.contains(nId);
+        facts.vecCapacityGroup[std::size_t(i)] = m_topology.capacityGroup(nId);
     }
     return facts;
 }
@@ -98,6 +101,9 @@ void ZuEnableOnlyMenu::open(int nIndex, const QPoint &globalPos)
             //: Entry of a load meter's context menu: enable the processors of the performance cores alone.
             strText = ZuCpuInfoWnd::tr("Enable performance cores only");
             break;
+        case ZuEnableOnly::CapacityGroup:
+            strText = capacityGroupEntryText(entry.nGroup);
+            break;
         case ZuEnableOnly::AllAvailable:
             //: Entry of a load meter's context menu: enable every processor the application can use.
             strText = ZuCpuInfoWnd::tr("Enable all available processors");
@@ -106,17 +112,43 @@ void ZuEnableOnlyMenu::open(int nIndex, const QPoint &globalPos)
         QAction *pAction = pMenu->addAction(strText);
         pAction->setEnabled(entry.bEnabled);
         const ZuEnableOnly what = entry.what;
+        const int nGroup = entry.nGroup;
         // The panel is the context: this menu lives as long.
-        QObject::connect(pAction, &QAction::triggered, m_pPanel, [this, nIndex, what]() { choose(nIndex, what); });
+        QObject::connect(pAction, &QAction::triggered, m_pPanel,
+                         [this, nIndex, what, nGroup]() { choose(nIndex, what, nGroup); });
     }
     pMenu->popup(globalPos);
 }
 
-void ZuEnableOnlyMenu::choose(int nIndex, ZuEnableOnly what)
+QString ZuEnableOnlyMenu::capacityGroupEntryText(int nGroup) const
+{
+    switch (zuCapacityName(nGroup, m_topology.capacityGroupCount())) {
+    case ZuCapacityName::Prime:
+        //: Entry of a load meter's context menu: enable the processors of the fastest cores (prime cores) of a machine with three or four capacity groups alone.
+        return ZuCpuInfoWnd::tr("Enable prime cores only");
+    case ZuCapacityName::Big:
+        //: Entry of a load meter's context menu: enable the processors of the big cores of a big.LITTLE machine alone.
+        return ZuCpuInfoWnd::tr("Enable big cores only");
+    case ZuCapacityName::Mid:
+        //: Entry of a load meter's context menu: enable the processors of the mid cores (the third-fastest of four capacity groups) alone.
+        return ZuCpuInfoWnd::tr("Enable mid cores only");
+    case ZuCapacityName::Little:
+        //: Entry of a load meter's context menu: enable the processors of the LITTLE cores (the slowest) of a big.LITTLE machine alone.
+        return ZuCpuInfoWnd::tr("Enable LITTLE cores only");
+    case ZuCapacityName::Numbered:
+        //: Entry of a load meter's context menu: enable the processors of one capacity group alone, %1 its rank from 1 for the fastest, on a machine with five or more groups.
+        return ZuCpuInfoWnd::tr("Enable tier %1 cores only").arg(nGroup + 1);
+    case ZuCapacityName::None:
+        break;
+    }
+    return QString();
+}
+
+void ZuEnableOnlyMenu::choose(int nIndex, ZuEnableOnly what, int nGroup)
 {
     // Worked out anew: availability may have changed while the menu was open.
     for (const ZuEnableOnlyEntry &entry : zuEnableOnlyEntries(m_selection.states, nIndex, facts(nIndex))) {
-        if (entry.what != what)
+        if (entry.what != what || entry.nGroup != nGroup)
             continue;
         if (entry.bEnabled)
             m_apply(entry.vecStates);

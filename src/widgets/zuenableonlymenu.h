@@ -7,6 +7,7 @@
 #include "zuprocessorselection_p.h"
 
 #include <QtCore/QList>
+#include <QtCore/QString>
 
 #include <functional>
 #include <vector>
@@ -51,10 +52,13 @@ public:
 private:
     /// Opens meter \a nIndex's menu at \a globalPos.
     void open(int nIndex, const QPoint &globalPos);
-    /// The entry \a what of meter \a nIndex's menu, chosen by the user: its
+    /// The entry \a what (of capacity group \a nGroup, -1 for the entries
+    /// of no group) of meter \a nIndex's menu, chosen by the user: its
     /// states, worked out anew, are applied; nothing happens when the
     /// entry is gone or would change nothing.
-    void choose(int nIndex, ZuEnableOnly what);
+    void choose(int nIndex, ZuEnableOnly what, int nGroup);
+    /// The text of capacity group \a nGroup's entry.
+    QString capacityGroupEntryText(int nGroup) const;
     /// What the topology tells of the processors, for meter \a nIndex's menu.
     ZuEnableOnlyFacts facts(int nIndex) const;
 

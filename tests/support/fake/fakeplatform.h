@@ -75,7 +75,13 @@ void addTimes(int nCpu, int64_t nIdle, int64_t nKernel, int64_t nUser);
 //    performance cores and 8 efficiency cores;
 //  - "server": two packages, numbered alternately as on many two-socket
 //    servers: processor i and processor i + count / 2 share a core, and
-//    the core's package and node are i % 2.
+//    the core's package and node are i % 2;
+//  - "biglittle": a phone's processor, cores of one thread in package 0,
+//    no node: the first count / 2 processors LITTLE cores (capacity 446,
+//    300-1804.8 MHz), the rest big cores (1024, 710.4-2419.2 MHz);
+//  - "threetier": as "biglittle", but the big cores rated 871 and the last
+//    processor a prime core (1024, 844.8-2841.6 MHz): 24 are 12 LITTLE,
+//    11 big and 1 prime.
 // Any other name ends the process with a message. setTopology() replaces
 // the model with a fixed answer until the next reset.
 void setTopologyModel(const std::string &strModel);

@@ -111,6 +111,16 @@ bool modelTopology(const std::string &strModel, int nCount, ZuTopology::Topology
             facts.coreKey = nCore;
             facts.packageKey = nCore % 2;
             facts.node = nCore % 2;
+        } else if (strModel == "biglittle" || strModel == "threetier") {
+            // Cores of one thread in package 0, LITTLE ones first as on
+            // phones; the capacities and clocks of such machines' kernels.
+            facts.packageKey = 0;
+            facts.coreKey = i;
+            const bool bLittle = i < nHalf;
+            const bool bPrime = strModel == "threetier" && i == nCount - 1;
+            facts.capacity = bLittle ? 446 : bPrime ? 1024 : strModel == "threetier" ? 871 : 1024;
+            facts.maxFrequencyKHz = bLittle ? 1804800 : bPrime ? 2841600 : 2419200;
+            facts.minFrequencyKHz = bLittle ? 300000 : bPrime ? 844800 : 710400;
         } else if (strModel != "none") {
             return false;
         }
@@ -363,7 +373,7 @@ ZuTopology::Topology processorTopology()
     ZuTopology::Topology topology;
     if (!modelTopology(s.strTopologyModel, s.nProcessorCount, topology)) {
         std::fprintf(stderr, "fake platform: topology model \"%s\" is none of none, hybrid, "
-                             "server\n", s.strTopologyModel.c_str());
+                             "server, biglittle, threetier\n", s.strTopologyModel.c_str());
         std::exit(EXIT_FAILURE);
     }
     return topology;

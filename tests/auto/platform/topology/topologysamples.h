@@ -252,6 +252,217 @@ inline QStringList oddFilesPlaces()
                          << place(6, 0, 3, 0, 1, -1, '-') << place(7, 0, 4, 0, 1, 1, 'E');
 }
 
+// ---- Linux: capacities and clocks (big.LITTLE) ----
+
+inline QString cpuFile(int nCpu, const char *pszName)
+{
+    return QStringLiteral("devices/system/cpu/cpu%1/%2").arg(nCpu).arg(QLatin1String(pszName));
+}
+
+// "4:1024 g0 710400-2419200": id, capacity, capacity group, lowest and
+// highest clock in kHz; "?" for what is unknown.
+inline QString describeSpeed(const ZuTopology::Place &place)
+{
+    auto known = [](int n) { return n > 0 ? QString::number(n) : QStringLiteral("?"); };
+    return QStringLiteral("%1:%2 g%3 %4-%5")
+        .arg(place.id)
+        .arg(known(place.capacity), number(place.capacityGroup), known(place.minFrequencyKHz),
+             known(place.maxFrequencyKHz));
+}
+
+inline QStringList describeSpeeds(const ZuTopology::Topology &topology)
+{
+    QStringList lstSpeeds;
+    for (const ZuTopology::Place &place : topology)
+        lstSpeeds << describeSpeed(place);
+    return lstSpeeds;
+}
+
+inline QString speed(int nId, int nCapacity, int nGroup, int nMinKHz, int nMaxKHz)
+{
+    ZuTopology::Place p = {nId, -1, -1, -1, 0, -1, ZuTopology::UnknownKind, nCapacity, nMaxKHz, nMinKHz, nGroup};
+    return describeSpeed(p);
+}
+
+// One cluster of a big.LITTLE machine: processors nFirst to nFirst +
+// nCount - 1 with their capacity and clock limits.
+struct Cluster
+{
+    int nFirst;
+    int nCount;
+    int nCapacity;
+    int nMinKHz;
+    int nMaxKHz;
+};
+
+inline void addSpeeds(Tree &tree, const Cluster &cluster)
+{
+    for (int nCpu = cluster.nFirst; nCpu < cluster.nFirst + cluster.nCount; ++nCpu) {
+        tree << qMakePair(cpuFile(nCpu, "cpu_capacity"), line(cluster.nCapacity))
+             << qMakePair(cpuFile(nCpu, "cpufreq/cpuinfo_max_freq"), line(cluster.nMaxKHz))
+             << qMakePair(cpuFile(nCpu, "cpufreq/cpuinfo_min_freq"), line(cluster.nMinKHz));
+    }
+}
+
+inline QStringList speedsOf(const QList<Cluster> &lstClusters, const QList<int> &lstGroups)
+{
+    QStringList lstSpeeds;
+    for (int i = 0; i < lstClusters.size(); ++i) {
+        const Cluster &c = lstClusters.at(i);
+        for (int nCpu = c.nFirst; nCpu < c.nFirst + c.nCount; ++nCpu)
+            lstSpeeds << speed(nCpu, c.nCapacity, lstGroups.value(i, -1), c.nMinKHz, c.nMaxKHz);
+    }
+    return lstSpeeds;
+}
+
+// A phone processor of 4 LITTLE and 4 big cores on an Android kernel of
+// the 4.x series: the cluster is the package (physical_package_id 0 and
+// 1), core_id counts within it, thread_siblings_list only; no NUMA.
+inline QList<Cluster> phoneClusters()
+{
+    return QList<Cluster>() << Cluster{0, 4, 446, 300000, 1766400} << Cluster{4, 4, 1024, 825600, 2803200};
+}
+
+inline Tree phoneTree()
+{
+    Tree tree;
+    for (int nCpu = 0; nCpu < 8; ++nCpu) {
+        tree << qMakePair(topologyFile(nCpu, "physical_package_id"), line(nCpu / 4))
+             << qMakePair(topologyFile(nCpu, "core_id"), line(nCpu % 4))
+             << qMakePair(topologyFile(nCpu, "thread_siblings_list"), line(nCpu));
+    }
+    for (const Cluster &cluster : phoneClusters())
+        addSpeeds(tree, cluster);
+    return tree;
+}
+
+inline QStringList phonePlaces()
+{
+    QStringList lstPlaces;
+    for (int nCpu = 0; nCpu < 8; ++nCpu)
+        lstPlaces << place(nCpu, nCpu / 4, nCpu, 0, 1, -1, '-');
+    return lstPlaces;
+}
+
+// A phone processor of three tiers, 4 LITTLE, 3 big and 1 prime core
+// (the prime core a big one clocked higher), on a 5.x kernel: package 0,
+// core_id within each cluster (so equal across clusters), core_cpus_list,
+// and node 0.
+inline QList<Cluster> threeTierClusters()
+{
+    return QList<Cluster>() << Cluster{0, 4, 338, 300000, 1804800} << Cluster{4, 3, 871, 710400, 2419200}
+                            << Cluster{7, 1, 1024, 844800, 2841600};
+}
+
+inline Tree threeTierTree()
+{
+    Tree tree;
+    for (int nCpu = 0; nCpu < 8; ++nCpu) {
+        const int nCoreId = nCpu < 4 ? nCpu : nCpu < 7 ? nCpu - 4 : 0;
+        tree << qMakePair(topologyFile(nCpu, "physical_package_id"), line(0))
+             << qMakePair(topologyFile(nCpu, "core_id"), line(nCoreId))
+             << qMakePair(topologyFile(nCpu, "core_cpus_list"), line(nCpu))
+             << qMakePair(topologyFile(nCpu, "thread_siblings_list"), line(nCpu));
+    }
+    tree << qMakePair(QStringLiteral("devices/system/node/online"), line(QStringLiteral("0")))
+         << qMakePair(QStringLiteral("devices/system/node/node0/cpulist"), line(QStringLiteral("0-7")));
+    for (const Cluster &cluster : threeTierClusters())
+        addSpeeds(tree, cluster);
+    return tree;
+}
+
+inline QStringList threeTierPlaces()
+{
+    QStringList lstPlaces;
+    for (int nCpu = 0; nCpu < 8; ++nCpu)
+        lstPlaces << place(nCpu, 0, nCpu, 0, 1, 0, '-');
+    return lstPlaces;
+}
+
+// An ARM server of 80 cores of one thread, all of one capacity (the
+// kernel rates each 1024), in one package and node.
+inline QList<Cluster> armServerClusters()
+{
+    return QList<Cluster>() << Cluster{0, 80, 1024, 1000000, 3000000};
+}
+
+inline Tree armServerTree()
+{
+    Tree tree;
+    for (int nCpu = 0; nCpu < 80; ++nCpu) {
+        tree << qMakePair(topologyFile(nCpu, "physical_package_id"), line(0))
+             << qMakePair(topologyFile(nCpu, "core_id"), line(nCpu))
+             << qMakePair(topologyFile(nCpu, "core_cpus_list"), line(nCpu));
+    }
+    tree << qMakePair(QStringLiteral("devices/system/node/online"), line(QStringLiteral("0")))
+         << qMakePair(QStringLiteral("devices/system/node/node0/cpulist"), line(QStringLiteral("0-79")));
+    addSpeeds(tree, armServerClusters().first());
+    return tree;
+}
+
+inline QStringList armServerPlaces()
+{
+    QStringList lstPlaces;
+    for (int nCpu = 0; nCpu < 80; ++nCpu)
+        lstPlaces << place(nCpu, 0, nCpu, 0, 1, 0, '-');
+    return lstPlaces;
+}
+
+// The hybrid laptop on a kernel that also rated its cores (performance
+// 1024, efficiency 512): the kinds stay the only grouping.
+inline Tree hybridLaptopWithCapacitiesTree()
+{
+    Tree tree = hybridLaptopTree();
+    addSpeeds(tree, Cluster{0, 16, 1024, 400000, 5400000});
+    addSpeeds(tree, Cluster{16, 8, 512, 400000, 4200000});
+    return tree;
+}
+
+// Capacity and clock files that are missing or malformed, one case per
+// processor, on cores of one thread in package 0.
+inline Tree oddSpeedsTree()
+{
+    Tree tree;
+    for (int nCpu = 0; nCpu < 7; ++nCpu) {
+        tree << qMakePair(topologyFile(nCpu, "physical_package_id"), line(0))
+             << qMakePair(topologyFile(nCpu, "core_cpus_list"), line(nCpu));
+    }
+    // 0 and 1: two capacities, both clock limits.
+    addSpeeds(tree, Cluster{0, 1, 1024, 500000, 2000000});
+    addSpeeds(tree, Cluster{1, 1, 512, 400000, 1500000});
+    // 2: a capacity with text after it, no clock files.
+    tree << qMakePair(cpuFile(2, "cpu_capacity"), QByteArray("512 x\n"));
+    // 3: a capacity of 0 and a negative lowest clock.
+    tree << qMakePair(cpuFile(3, "cpu_capacity"), line(0))
+         << qMakePair(cpuFile(3, "cpufreq/cpuinfo_min_freq"), line(-1))
+         << qMakePair(cpuFile(3, "cpufreq/cpuinfo_max_freq"), line(1500000));
+    // 4: an empty capacity file and a clock too large for the kernel's int.
+    tree << qMakePair(cpuFile(4, "cpu_capacity"), QByteArray())
+         << qMakePair(cpuFile(4, "cpufreq/cpuinfo_max_freq"), line(QStringLiteral("99999999999")));
+    // 5: no files of its own, but the capacity of processor 1.
+    tree << qMakePair(cpuFile(5, "cpu_capacity"), line(512));
+    // 6: nothing at all beyond its place.
+    // 7: a capacity and clocks, but no topology: it is known by them.
+    addSpeeds(tree, Cluster{7, 1, 256, 300000, 1000000});
+    return tree;
+}
+
+inline QStringList oddSpeedsPlaces()
+{
+    QStringList lstPlaces;
+    for (int nCpu = 0; nCpu < 7; ++nCpu)
+        lstPlaces << place(nCpu, 0, nCpu, 0, 1, -1, '-');
+    lstPlaces << place(7, -1, -1, 0, 0, -1, '-');
+    return lstPlaces;
+}
+
+inline QStringList oddSpeedsSpeeds()
+{
+    return QStringList() << speed(0, 1024, 0, 500000, 2000000) << speed(1, 512, 1, 400000, 1500000)
+                         << speed(2, 0, -1, 0, 0) << speed(3, 0, -1, 0, 1500000) << speed(4, 0, -1, 0, 0)
+                         << speed(5, 512, 1, 0, 0) << speed(6, 0, -1, 0, 0) << speed(7, 256, 2, 300000, 1000000);
+}
+
 // ---- Windows: GetLogicalProcessorInformationEx records ----
 
 // One group's part of a record: the group's number and its mask.

@@ -29,6 +29,9 @@ private Q_SLOTS:
     void linuxTrees_data();
     void linuxTrees();
     void linuxReadsOnlyTheProcessorsAskedFor();
+    void linuxCapacities_data();
+    void linuxCapacities();
+    void capacityGroupsOfFacts();
     void windowsBuffers_data();
     void windowsBuffers();
     void windowsBrokenBuffers_data();
@@ -75,6 +78,85 @@ void tst_TopologyParsers::linuxReadsOnlyTheProcessorsAskedFor()
     const std::vector<int> vecIds = {1, 17, 40};
     QCOMPARE(describe(ZuTopology::readLinuxTree(root.path().toStdString(), vecIds)),
              QStringList() << place(1, 0, 0, 0, 2, 1, '-') << place(17, 0, 0, 1, 2, 1, '-'));
+}
+
+void tst_TopologyParsers::linuxCapacities_data()
+{
+    QTest::addColumn<Tree>("tree");
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<QStringList>("speeds");
+
+    QTest::newRow("phone, 4 LITTLE + 4 big")
+        << phoneTree() << 8 << phonePlaces() << speedsOf(phoneClusters(), QList<int>() << 1 << 0);
+    QTest::newRow("phone, 4 LITTLE + 3 big + 1 prime")
+        << threeTierTree() << 8 << threeTierPlaces() << speedsOf(threeTierClusters(), QList<int>() << 2 << 1 << 0);
+    QTest::newRow("ARM server, one capacity: no groups")
+        << armServerTree() << 80 << armServerPlaces() << speedsOf(armServerClusters(), QList<int>() << -1);
+    // The kinds stay, the capacities are read, and no groups are formed.
+    QTest::newRow("hybrid laptop with capacities: kinds only")
+        << hybridLaptopWithCapacitiesTree() << 24 << hybridLaptopPlaces()
+        << speedsOf(QList<Cluster>() << Cluster{0, 16, 1024, 400000, 5400000} << Cluster{16, 8, 512, 400000, 4200000},
+                    QList<int>() << -1 << -1);
+    QTest::newRow("missing and malformed files") << oddSpeedsTree() << 8 << oddSpeedsPlaces() << oddSpeedsSpeeds();
+    // Only the processors asked for count: the big cores alone are of one
+    // capacity.
+    QStringList lstBigPlaces;
+    for (int nCpu = 4; nCpu < 8; ++nCpu)
+        lstBigPlaces << place(nCpu, 0, nCpu - 4, 0, 1, -1, '-');
+    QTest::newRow("phone, the big cores asked for only")
+        << phoneTree() << -4 << lstBigPlaces << speedsOf(phoneClusters().mid(1), QList<int>() << -1);
+    QStringList lstUnknown;
+    for (int nCpu = 0; nCpu < 4; ++nCpu)
+        lstUnknown << speed(nCpu, 0, -1, 0, 0);
+    QTest::newRow("machine without capacities") << containerTree() << 4 << containerPlaces() << lstUnknown;
+}
+
+// Capacities and clock limits, and the groups they make; the places are
+// what they were without them.
+void tst_TopologyParsers::linuxCapacities()
+{
+    QFETCH(Tree, tree);
+    QFETCH(int, processors);
+    QFETCH(QStringList, places);
+    QFETCH(QStringList, speeds);
+
+    // A negative count asks for the last -processors of eight.
+    std::vector<int> vecIds = firstIds(processors < 0 ? 8 : processors);
+    if (processors < 0)
+        vecIds.erase(vecIds.begin(), vecIds.end() + processors);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(writeTree(root.path(), tree));
+    const ZuTopology::Topology topology = ZuTopology::readLinuxTree(root.path().toStdString(), vecIds);
+    QCOMPARE(describe(topology), places);
+    QCOMPARE(describeSpeeds(topology), speeds);
+}
+
+// number() forms the groups from the facts of any backend: highest
+// capacity first, whatever the order of the ids; a single capacity, or
+// any kind, makes none.
+void tst_TopologyParsers::capacityGroupsOfFacts()
+{
+    auto groupsOf = [](const std::vector<int> &vecCapacities, ZuTopology::Kind kind) {
+        std::vector<ZuTopology::Facts> vecFacts;
+        for (std::size_t i = 0; i < vecCapacities.size(); ++i) {
+            ZuTopology::Facts facts{int(i)};
+            facts.coreKey = int(i);
+            facts.capacity = vecCapacities[i];
+            if (i == 0)
+                facts.kind = kind;
+            vecFacts.push_back(facts);
+        }
+        QString strGroups;
+        for (const ZuTopology::Place &place : ZuTopology::number(vecFacts))
+            strGroups += place.capacityGroup < 0 ? QStringLiteral("-") : QString::number(place.capacityGroup);
+        return strGroups;
+    };
+    QCOMPARE(groupsOf({512, 1024, 512, 300, 1024, 700, 0}, ZuTopology::UnknownKind), QStringLiteral("202301-"));
+    QCOMPARE(groupsOf({800, 800, 0}, ZuTopology::UnknownKind), QStringLiteral("---"));
+    QCOMPARE(groupsOf({1024, 512}, ZuTopology::EfficiencyKind), QStringLiteral("--"));
 }
 
 void tst_TopologyParsers::windowsBuffers_data()

@@ -16,6 +16,7 @@
 #include <QtCore/QVariant>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
 
 using namespace TopologySamples;
 
@@ -60,6 +61,21 @@ ZuTopology::Topology recordedTopology(const QString &strMachine)
         tree = twoNodeContainerTree();
     } else if (strMachine == QLatin1String("odd files")) {
         tree = oddFilesTree();
+        nProcessors = 8;
+    } else if (strMachine == QLatin1String("phone")) {
+        tree = phoneTree();
+        nProcessors = 8;
+    } else if (strMachine == QLatin1String("three-tier phone")) {
+        tree = threeTierTree();
+        nProcessors = 8;
+    } else if (strMachine == QLatin1String("ARM server")) {
+        tree = armServerTree();
+        nProcessors = 80;
+    } else if (strMachine == QLatin1String("hybrid laptop with capacities")) {
+        tree = hybridLaptopWithCapacitiesTree();
+        nProcessors = 24;
+    } else if (strMachine == QLatin1String("odd speeds")) {
+        tree = oddSpeedsTree();
         nProcessors = 8;
     } else if (strMachine != QLatin1String("virtual machine")) {
         qFatal("no recorded machine called %s", qPrintable(strMachine));
@@ -117,6 +133,12 @@ private Q_SLOTS:
     void placeTexts();
     void structure_data();
     void structure();
+    void capacityGroups_data();
+    void capacityGroups();
+    void speeds_data();
+    void speeds();
+    void fourAndMoreTiers_data();
+    void fourAndMoreTiers();
     void value();
     void hashAndSwap();
     void placeTextInOtherLanguages_data();
@@ -128,6 +150,8 @@ private Q_SLOTS:
     void panelNamesPlacesByProcessorId();
     void panelPlacesFollowLookAndLoad();
     void panelPlacesFollowLanguage();
+    void panelNamesCapacityGroups_data();
+    void panelNamesCapacityGroups();
 };
 
 void tst_ZuProcessorTopology::init()
@@ -210,6 +234,15 @@ void tst_ZuProcessorTopology::placeTexts_data()
     QTest::newRow("unknown core, one package") << "odd files" << 2 << "node 0";
     QTest::newRow("nothing known") << "virtual machine" << 0 << "";
     QTest::newRow("processor it does not know") << "hybrid laptop" << 99 << "";
+    QTest::newRow("phone, LITTLE core") << "phone" << 2 << "core 2, LITTLE core, package 0";
+    QTest::newRow("phone, big core") << "phone" << 5 << "core 5, big core, package 1";
+    QTest::newRow("three tiers, LITTLE core") << "three-tier phone" << 0 << "core 0, LITTLE core, node 0";
+    QTest::newRow("three tiers, big core") << "three-tier phone" << 6 << "core 6, big core, node 0";
+    QTest::newRow("three tiers, prime core") << "three-tier phone" << 7 << "core 7, prime core, node 0";
+    QTest::newRow("ARM server, one capacity") << "ARM server" << 9 << "core 9, node 0";
+    QTest::newRow("hybrid with capacities: the kind alone")
+        << "hybrid laptop with capacities" << 17 << "core 9, efficiency core, node 0";
+    QTest::newRow("capacity not known") << "odd speeds" << 2 << "core 2";
 }
 
 void tst_ZuProcessorTopology::placeTexts()
@@ -234,6 +267,9 @@ void tst_ZuProcessorTopology::structure_data()
     QTest::newRow("cores of one thread, one package") << "container" << false << false << "0-3";
     QTest::newRow("cores of one thread, two nodes") << "two-node container" << false << true << "0-3";
     QTest::newRow("virtual machine") << "virtual machine" << true << false << "";
+    QTest::newRow("phone") << "phone" << false << true << "0-7";
+    QTest::newRow("three-tier phone") << "three-tier phone" << false << true << "0-7";
+    QTest::newRow("ARM server, one capacity") << "ARM server" << false << false << "0-79";
 }
 
 void tst_ZuProcessorTopology::structure()
@@ -247,6 +283,131 @@ void tst_ZuProcessorTopology::structure()
     QCOMPARE(topology.isEmpty(), empty);
     QCOMPARE(topology.hasStructure(), structure);
     QCOMPARE(topology.processors().toListText(), processors);
+}
+
+void tst_ZuProcessorTopology::capacityGroups_data()
+{
+    QTest::addColumn<QString>("machine");
+    // Each group's processors, capacity and name, highest capacity first.
+    QTest::addColumn<QStringList>("groups");
+    // Each processor's group, by id from 0; '-' for none.
+    QTest::addColumn<QString>("groupOfId");
+
+    QTest::newRow("phone") << "phone"
+        << QStringList{"4-7 1024 big core", "0-3 446 LITTLE core"} << "11110000";
+    QTest::newRow("three-tier phone") << "three-tier phone"
+        << QStringList{"7 1024 prime core", "4-6 871 big core", "0-3 338 LITTLE core"} << "22221110";
+    QTest::newRow("ARM server, one capacity") << "ARM server" << QStringList() << "--------";
+    QTest::newRow("hybrid laptop with capacities") << "hybrid laptop with capacities" << QStringList()
+                                                   << "--------";
+    QTest::newRow("capacities partly known") << "odd speeds"
+        << QStringList{"0 1024 prime core", "1,5 512 big core", "7 256 LITTLE core"} << "01---1-2";
+    QTest::newRow("nothing known") << "virtual machine" << QStringList() << "--------";
+}
+
+void tst_ZuProcessorTopology::capacityGroups()
+{
+    QFETCH(QString, machine);
+    QFETCH(QStringList, groups);
+    QFETCH(QString, groupOfId);
+
+    const ZuProcessorTopology topology = systemTopologyOf(machine);
+    QCOMPARE(topology.capacityGroupCount(), groups.size());
+    QStringList lstSeen;
+    for (int g = 0; g < topology.capacityGroupCount(); ++g) {
+        lstSeen << QStringLiteral("%1 %2 %3").arg(topology.capacityGroupProcessors(g).toListText())
+                       .arg(topology.capacityOfGroup(g)).arg(topology.capacityGroupText(g));
+    }
+    QCOMPARE(lstSeen, groups);
+    QString strGroupOfId;
+    for (int nId = 0; nId < groupOfId.size(); ++nId) {
+        const int nGroup = topology.capacityGroup(nId);
+        strGroupOfId += nGroup < 0 ? QStringLiteral("-") : QString::number(nGroup);
+    }
+    QCOMPARE(strGroupOfId, groupOfId);
+    // Past the groups, and before them, there is nothing.
+    for (int g : {-1, int(groups.size())}) {
+        QVERIFY(topology.capacityGroupProcessors(g).isEmpty());
+        QCOMPARE(topology.capacityOfGroup(g), 0);
+        QCOMPARE(topology.capacityGroupText(g), QString());
+    }
+}
+
+void tst_ZuProcessorTopology::speeds_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("maxKHz");
+    QTest::addColumn<int>("minKHz");
+
+    QTest::newRow("phone, LITTLE") << "phone" << 1 << 446 << 1766400 << 300000;
+    QTest::newRow("phone, big") << "phone" << 7 << 1024 << 2803200 << 825600;
+    QTest::newRow("phone, processor it does not know") << "phone" << 8 << 0 << 0 << 0;
+    QTest::newRow("ARM server") << "ARM server" << 79 << 1024 << 3000000 << 1000000;
+    QTest::newRow("hybrid with capacities") << "hybrid laptop with capacities" << 3 << 1024 << 5400000 << 400000;
+    QTest::newRow("highest clock only") << "odd speeds" << 3 << 0 << 1500000 << 0;
+    QTest::newRow("no files") << "hybrid laptop" << 3 << 0 << 0 << 0;
+    QTest::newRow("nothing known") << "virtual machine" << 0 << 0 << 0 << 0;
+}
+
+void tst_ZuProcessorTopology::speeds()
+{
+    QFETCH(QString, machine);
+    QFETCH(int, id);
+    QFETCH(int, capacity);
+    QFETCH(int, maxKHz);
+    QFETCH(int, minKHz);
+
+    const ZuProcessorTopology topology = systemTopologyOf(machine);
+    QCOMPARE(topology.capacity(id), capacity);
+    QCOMPARE(topology.maxFrequencyKHz(id), maxKHz);
+    QCOMPARE(topology.minFrequencyKHz(id), minKHz);
+}
+
+void tst_ZuProcessorTopology::fourAndMoreTiers_data()
+{
+    QTest::addColumn<QList<int>>("capacities");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("two") << QList<int>{500, 1024} << QStringList{"big core", "LITTLE core"};
+    QTest::newRow("four") << QList<int>{1024, 900, 800, 300}
+                          << QStringList{"prime core", "big core", "mid core", "LITTLE core"};
+    QTest::newRow("five") << QList<int>{1024, 900, 800, 300, 200}
+                          << QStringList{"tier 1 core", "tier 2 core", "tier 3 core", "tier 4 core", "tier 5 core"};
+}
+
+// The names by the number of groups, and the place texts and the
+// equality that the capacities take part in.
+void tst_ZuProcessorTopology::fourAndMoreTiers()
+{
+    QFETCH(QList<int>, capacities);
+    QFETCH(QStringList, names);
+
+    auto topologyOf = [](const QList<int> &lstCapacities) {
+        std::vector<ZuTopology::Facts> vecFacts;
+        for (int i = 0; i < lstCapacities.size(); ++i) {
+            ZuTopology::Facts facts{i};
+            facts.coreKey = i;
+            facts.capacity = lstCapacities.at(i);
+            vecFacts.push_back(facts);
+        }
+        FakePlatform::setTopology(ZuTopology::number(vecFacts));
+        return ZuProcessorTopology::system();
+    };
+    const ZuProcessorTopology topology = topologyOf(capacities);
+    QStringList lstNames;
+    for (int g = 0; g < topology.capacityGroupCount(); ++g)
+        lstNames << topology.capacityGroupText(g);
+    QCOMPARE(lstNames, names);
+    QCOMPARE(topology.placeText(0), QStringLiteral("core 0, %1").arg(topology.capacityGroupText(topology.capacityGroup(0))));
+
+    // Another capacity is another topology.
+    QList<int> lstOther = capacities;
+    lstOther[0] += 1;
+    QVERIFY(topologyOf(lstOther) != topology);
+    QVERIFY(topologyOf(capacities) == topology);
+    QCOMPARE(qHash(topologyOf(capacities)), qHash(topology));
 }
 
 // Copies share their data and compare equal; two readings of the same
@@ -432,6 +593,57 @@ void tst_ZuProcessorTopology::panelPlacesFollowLanguage()
     QTRY_COMPARE(pMeter->accessibleDescription(), QStringLiteral("Aktiviert, Kern 3, Thread 0, Sockel 1, Knoten 1"));
     QVERIFY(zuCpuInfoLoadTranslation(QLocale::c()));
     QTRY_COMPARE(pMeter->accessibleDescription(), QStringLiteral("Enabled, core 3, thread 0, package 1, node 1"));
+}
+
+void tst_ZuProcessorTopology::panelNamesCapacityGroups_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("meter");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("group");
+
+    // ZU_FAKE_CPUS=24: the LITTLE cores are 0-11.
+    QTest::newRow("big.LITTLE, LITTLE") << "biglittle" << 3 << "Enabled, core 3, LITTLE core" << "LITTLE core";
+    QTest::newRow("big.LITTLE, big") << "biglittle" << 12 << "Enabled, core 12, big core" << "big core";
+    QTest::newRow("three tiers, big") << "threetier" << 22 << "Enabled, core 22, big core" << "big core";
+    QTest::newRow("three tiers, prime") << "threetier" << 23 << "Enabled, core 23, prime core" << "prime core";
+    // The hybrid texts are as they were, and no group is named.
+    QTest::newRow("hybrid") << "hybrid" << 23 << "Enabled, core 15, efficiency core, node 0" << "";
+}
+
+// The panel hands each meter its processor's group: the accessible
+// description names it with the place, the tooltip outside the button
+// square names it after the meter's name.
+void tst_ZuProcessorTopology::panelNamesCapacityGroups()
+{
+    QFETCH(QString, model);
+    QFETCH(int, meter);
+    QFETCH(QString, description);
+    QFETCH(QString, group);
+
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+    FakePlatform::setTopologyModel(model.toStdString());
+    ZuCpuInfoWnd panel;
+    panel.resize(1200, 22);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    ZuCpuInfoWidget *pMeter = PanelTest::metersOf(panel).value(meter);
+    QVERIFY(pMeter);
+    QCOMPARE(pMeter->accessibleDescription(), description);
+
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QPoint pos(2, 2);
+    QHelpEvent help(QEvent::ToolTip, pos, pMeter->mapToGlobal(pos));
+    QCoreApplication::sendEvent(pMeter, &help);
+    if (group.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("CPU %1, %2").arg(meter).arg(group));
+    }
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(tst_ZuProcessorTopology)

@@ -50,6 +50,7 @@ QString nameOf(ZuEnableOnly what)
     case ZuEnableOnly::ThisCore: return QStringLiteral("core");
     case ZuEnableOnly::ThisNode: return QStringLiteral("node");
     case ZuEnableOnly::PerformanceCores: return QStringLiteral("performance");
+    case ZuEnableOnly::CapacityGroup: return QStringLiteral("group");
     case ZuEnableOnly::AllAvailable: return QStringLiteral("all");
     }
     return QString();
@@ -64,6 +65,8 @@ class tst_EnableOnly : public QObject
 private Q_SLOTS:
     void entries_data();
     void entries();
+    void capacityGroupEntries_data();
+    void capacityGroupEntries();
 };
 
 void tst_EnableOnly::entries_data()
@@ -129,6 +132,56 @@ void tst_EnableOnly::entries()
         for (const bool b : entry.vecStates)
             strStatesGiven += b ? QLatin1Char('1') : QLatin1Char('0');
         lstSeen << nameOf(entry.what) + QLatin1Char(' ') + strStatesGiven
+                       + (entry.bEnabled ? QStringLiteral(" on") : QStringLiteral(" off"));
+    }
+    QCOMPARE(lstSeen, lstExpected);
+}
+
+void tst_EnableOnly::capacityGroupEntries_data()
+{
+    QTest::addColumn<QString>("strStates");
+    QTest::addColumn<int>("nIndex");
+    // A digit per processor, its capacity group; '-' for none.
+    QTest::addColumn<QString>("strGroups");
+    QTest::addColumn<QStringList>("lstExpected");
+
+    QTest::newRow("two groups: both, highest first")
+        << "1111" << 0 << "1100"
+        << QStringList{"processor 1000 on", "group0 0011 on", "group1 1100 on", "all 1111 off"};
+    QTest::newRow("three groups, listed in rank order whatever the ids")
+        << "111111" << 5 << "221100"
+        << QStringList{"processor 000001 on", "group0 000011 on", "group1 001100 on", "group2 110000 on",
+                       "all 111111 off"};
+    QTest::newRow("the group already enabled: shown, changes nothing")
+        << "0011" << 2 << "1100"
+        << QStringList{"processor 0010 on", "group0 0011 off", "group1 1100 on", "all 1111 on"};
+    QTest::newRow("unavailable processors are left out, a group of them only too")
+        << "1xx1" << 0 << "0112"
+        << QStringList{"processor 1000 on", "group0 1000 on", "group2 0001 on", "all 1001 off"};
+    QTest::newRow("one group only: no entry") << "1111" << 0 << "00--" << QStringList{"processor 1000 on", "all 1111 off"};
+    QTest::newRow("groups shorter than the states") << "1111" << 1 << "01"
+        << QStringList{"processor 0100 on", "group0 1000 on", "group1 0100 on", "all 1111 off"};
+}
+
+// The capacity groups' entries, one per group beside the others; the
+// group's number follows its name.
+void tst_EnableOnly::capacityGroupEntries()
+{
+    QFETCH(QString, strStates);
+    QFETCH(int, nIndex);
+    QFETCH(QString, strGroups);
+    QFETCH(QStringList, lstExpected);
+
+    ZuEnableOnlyFacts facts;
+    facts.vecCapacityGroup = nodesOf(strGroups);
+    QStringList lstSeen;
+    for (const ZuEnableOnlyEntry &entry : zuEnableOnlyEntries(statesOf(strStates), nIndex, facts)) {
+        QString strStatesGiven;
+        for (const bool b : entry.vecStates)
+            strStatesGiven += b ? QLatin1Char('1') : QLatin1Char('0');
+        const QString strGroup = entry.nGroup >= 0 ? QString::number(entry.nGroup) : QString();
+        QCOMPARE(entry.what == ZuEnableOnly::CapacityGroup, entry.nGroup >= 0);
+        lstSeen << nameOf(entry.what) + strGroup + QLatin1Char(' ') + strStatesGiven
                        + (entry.bEnabled ? QStringLiteral(" on") : QStringLiteral(" off"));
     }
     QCOMPARE(lstSeen, lstExpected);

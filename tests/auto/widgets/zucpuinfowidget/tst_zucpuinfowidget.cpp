@@ -309,6 +309,8 @@ private Q_SLOTS:
     void doubleClickTogglesTwice();
     void tooltipRequest_data();
     void tooltipRequest();
+    void capacityGroupTooltip_data();
+    void capacityGroupTooltip();
     void pendingTooltipAfterPaint_data();
     void pendingTooltipAfterPaint();
 
@@ -1171,6 +1173,71 @@ void tst_ZuCpuInfoWidget::tooltipRequest()
     // Some tooltip is up, so that hiding it shows.
     QToolTip::showText(window.mapToGlobal(QPoint(2, 2)), QStringLiteral("previous"));
     QTRY_VERIFY(QToolTip::isVisible());
+
+    const QPoint pos = hover ? QPoint(41, 11) : QPoint(6, 6);
+    QHelpEvent help(QEvent::ToolTip, pos, pMeter->mapToGlobal(pos));
+    QCoreApplication::sendEvent(pMeter, &help);
+
+    QCOMPARE(window.nPassedOnTips, passedOn ? 1 : 0);
+    if (shown.isEmpty()) {
+        QTRY_VERIFY(!QToolTip::isVisible());
+    } else {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), shown);
+    }
+}
+
+void tst_ZuCpuInfoWidget::capacityGroupTooltip_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<bool>("hover");
+    QTest::addColumn<bool>("clock");     // the clock shown: a tooltip of more lines
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("shown");  // empty: hidden
+    QTest::addColumn<bool>("passedOn");
+
+    const QString strBig = QStringLiteral("big core");
+    QTest::newRow("elsewhere: the group") << strBig << true << false << false << false << "CPU 3, big core" << false;
+    QTest::newRow("over the square: the button's") << strBig << true << true << false << false << "Disable CPU"
+                                                    << false;
+    QTest::newRow("button not offered: the group")
+        << strBig << false << true << false << false << "CPU 3, big core" << false;
+    QTest::newRow("with the clock: its first line")
+        << strBig << true << false << true << false << "CPU 3, big core\nclock: not read yet" << false;
+    QTest::newRow("offline: why, as before") << strBig << true << false << false << true << "CPU 3 is offline"
+                                             << false;
+    QTest::newRow("no group: hidden and passed on, as before")
+        << QString() << true << false << false << false << QString() << true;
+    QTest::newRow("no group, with the clock: as before")
+        << QString() << true << false << true << false << "CPU 3\nclock: not read yet" << false;
+}
+
+// A meter given its processor's capacity group names it in its tooltip
+// outside the button square; the button's tooltip and the reason an
+// unavailable processor gives stay as they are.
+void tst_ZuCpuInfoWidget::capacityGroupTooltip()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, offered);
+    QFETCH(bool, hover);
+    QFETCH(bool, clock);
+    QFETCH(bool, offline);
+    QFETCH(QString, shown);
+    QFETCH(bool, passedOn);
+
+    HostWindow window;
+    ZuCpuInfoWidget *pMeter = meterInWindow(window);
+    pMeter->setQueueIndex(3);
+    pMeter->setCapacityGroupText(QStringLiteral("LITTLE core"));
+    pMeter->setCapacityGroupText(group);
+    pMeter->setClockShown(clock);
+    if (offline)
+        pMeter->setAvailability(ZuProcessorAvailability::Offline);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    sendMouse(pMeter, QEvent::MouseMove, hover ? QPoint(40, 10) : QPoint(5, 5));
+    pMeter->setEnableShowBt(offered);
 
     const QPoint pos = hover ? QPoint(41, 11) : QPoint(6, 6);
     QHelpEvent help(QEvent::ToolTip, pos, pMeter->mapToGlobal(pos));

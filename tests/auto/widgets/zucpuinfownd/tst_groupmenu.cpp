@@ -94,6 +94,9 @@ const QString s_strCore = QStringLiteral("Enable this core's processors");
 const QString s_strNode = QStringLiteral("Enable this node");
 const QString s_strPerformance = QStringLiteral("Enable performance cores only");
 const QString s_strAll = QStringLiteral("Enable all available processors");
+const QString s_strPrime = QStringLiteral("Enable prime cores only");
+const QString s_strBig = QStringLiteral("Enable big cores only");
+const QString s_strLittle = QStringLiteral("Enable LITTLE cores only");
 
 } // namespace
 
@@ -218,6 +221,24 @@ void tst_GroupMenu::choices_data()
         << (QStringList() << s_strCore << s_strNode << QStringLiteral("~") + s_strAll) << s_strNode << "12,14,16,18,20,22";
     QTest::newRow("none, last one left") << "none" << "" << "7" << 7
         << (QStringList() << QStringLiteral("~") + s_strOnly << s_strAll) << s_strAll << "0-23";
+
+    // big.LITTLE: 0-11 LITTLE, 12-23 big; three tiers: 12-22 big, 23
+    // prime. Cores of one thread, one package and no node: no core or
+    // node entry. The groups come highest capacity first.
+    const QStringList lstBigLittle = QStringList() << s_strOnly << s_strBig << s_strLittle << strAllOff;
+    QTest::newRow("big.LITTLE, big") << "biglittle" << "" << "0-23" << 5 << lstBigLittle << s_strBig << "12-23";
+    QTest::newRow("big.LITTLE, LITTLE") << "biglittle" << "" << "0-23" << 20 << lstBigLittle << s_strLittle
+                                        << "0-11";
+    QTest::newRow("big.LITTLE, already the big cores") << "biglittle" << "" << "12-23" << 5
+        << (QStringList() << s_strOnly << QStringLiteral("~") + s_strBig << s_strLittle << s_strAll)
+        << s_strLittle << "0-11";
+    QTest::newRow("big.LITTLE, a big core offline") << "biglittle" << "13" << "0-12,14-23" << 5
+        << lstBigLittle << s_strBig << "12,14-23";
+    const QStringList lstThreeTiers = QStringList() << s_strOnly << s_strPrime << s_strBig << s_strLittle << strAllOff;
+    QTest::newRow("three tiers, prime") << "threetier" << "" << "0-23" << 5 << lstThreeTiers << s_strPrime << "23";
+    QTest::newRow("three tiers, big") << "threetier" << "" << "0-23" << 5 << lstThreeTiers << s_strBig << "12-22";
+    QTest::newRow("three tiers, LITTLE") << "threetier" << "" << "0-23" << 23 << lstThreeTiers << s_strLittle
+                                         << "0-11";
 }
 
 void tst_GroupMenu::choices()
