@@ -11,6 +11,11 @@ fail() { echo "build-packages.sh: $*" >&2; exit 1; }
 say() { printf '\n==> %s\n' "$*"; }
 
 out="$ROOT/build-deb"
+cross=()
+if [ -n "${ZU_DEB_ARCH:-}" ] && [ "$ZU_DEB_ARCH" != "$(dpkg --print-architecture)" ]; then
+    out="$ROOT/build-deb-$ZU_DEB_ARCH"
+    cross=(-a"$ZU_DEB_ARCH" -Pcross,nocheck)
+fi
 version=$(dpkg-parsechangelog -l "$ROOT/debian/changelog" -S Version) \
     || fail "debian/changelog does not read (dpkg-parsechangelog)"
 src="$out/src/zucpuinfo-$version"
@@ -23,10 +28,10 @@ else
     (cd "$ROOT" && tar --exclude='./build*' -cf - .) | (cd "$src" && tar -xf -) \
         || fail "could not copy the tree into $src"
 fi
-say "Building the Debian packages (dpkg-buildpackage -b)"
+say "Building the Debian packages (dpkg-buildpackage -b ${cross[*]})"
 (cd "$src" && CCACHE_BASEDIR="$out/src" ZU_DEB_CMAKE_ARGS="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache" \
-    DEB_BUILD_OPTIONS="parallel=$JOBS" dpkg-buildpackage -b -us -uc) > "$out/dpkg-buildpackage.log" 2>&1 \
-    || { tail -40 "$out/dpkg-buildpackage.log" >&2; fail "dpkg-buildpackage failed (the end of build-deb/dpkg-buildpackage.log above)"; }
+    DEB_BUILD_OPTIONS="parallel=$JOBS${cross:+ nocheck}" dpkg-buildpackage -b -us -uc "${cross[@]}") > "$out/dpkg-buildpackage.log" 2>&1 \
+    || { tail -40 "$out/dpkg-buildpackage.log" >&2; fail "dpkg-buildpackage failed (the end of ${out#"$ROOT"/}/dpkg-buildpackage.log above)"; }
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
 mv "$out"/src/*.deb "$out"/src/*.changes "$out"/src/*.buildinfo "$out/" \
     || fail "dpkg-buildpackage made no packages in $out/src"

@@ -764,6 +764,9 @@ void tst_Faults::logNameThatNamesAFolder()
 // so as root the case runs in a child process that becomes nobody.
 void tst_Faults::readOnlyTempFolder()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: runs the test again as a child through /proc/self/exe, which is qemu-user's own program there");
+#endif
     QTemporaryDir base(tempPath() + QStringLiteral("/readonly-XXXXXX"));
     QVERIFY(base.isValid());
     const QString strFolder = base.path() + QStringLiteral("/tmp");
@@ -799,6 +802,9 @@ void tst_Faults::fullTempFolder_data()
 // there is room again the log goes on.
 void tst_Faults::fullTempFolder()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: runs the test again as a child through /proc/self/exe, which is qemu-user's own program there");
+#endif
     QFETCH(QString, mode);
     QTemporaryDir base(tempPath() + QStringLiteral("/full-XXXXXX"));
     QVERIFY(base.isValid());
@@ -827,6 +833,9 @@ void tst_Faults::fileSizeLimit_data()
 // are skipped, the host lives on and the log holds whole reports only.
 void tst_Faults::fileSizeLimit()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: runs the test again as a child through /proc/self/exe, which is qemu-user's own program there");
+#endif
     QFETCH(qulonglong, limit);
     const int nExit = runChild(QStringList() << QString::fromLatin1(ChildArgument) << QStringLiteral("filesizelimit")
                                              << QString::number(limit));

@@ -1059,6 +1059,9 @@ void tst_DiagnosticLog::heldLock_data()
 // pauses) and well under what a stalled caller would show.
 void tst_DiagnosticLog::heldLock()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: starts a child process with QProcess, which qemu-user's refused clone(CLONE_PIDFD) breaks");
+#endif
     QFETCH(bool, writing);
     QFETCH(int, waitMilliseconds);
     LOG_FAILURE("before the lock is taken");
@@ -1110,6 +1113,9 @@ void tst_DiagnosticLog::rotatedUnderTheWriter_data()
 // it writes, not into the copy and not be dropped.
 void tst_DiagnosticLog::rotatedUnderTheWriter()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: starts a child process with QProcess, which qemu-user's refused clone(CLONE_PIDFD) breaks");
+#endif
     QFETCH(int, rotations);
     LOG_FAILURE("before the paused writer");
     const ino_t nOpened = inodeOf(logPath());
@@ -1180,6 +1186,9 @@ void tst_DiagnosticLog::manyWriters_data()
 // many-writers.sh runs the case again and again on two processors.
 void tst_DiagnosticLog::manyWriters()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: starts a child process with QProcess, which qemu-user's refused clone(CLONE_PIDFD) breaks");
+#endif
     QFETCH(int, writers);
     QFETCH(bool, pinned);
     QFETCH(int, reports);

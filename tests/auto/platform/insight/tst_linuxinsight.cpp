@@ -51,6 +51,9 @@ private Q_SLOTS:
 
 void TestLinuxInsight::quotaOfARealCgroup()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: starts a child process with QProcess, which qemu-user's refused clone(CLONE_PIDFD) breaks");
+#endif
     if (geteuid() != 0)
         QSKIP("making a cgroup needs root");
     QString strMount;

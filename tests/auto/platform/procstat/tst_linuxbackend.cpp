@@ -403,6 +403,9 @@ void TestLinuxBackend::availabilityFollowsTheSystem()
 
 void TestLinuxBackend::availabilityUnderTaskset()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: starts a child process with QProcess, which qemu-user's refused clone(CLONE_PIDFD) breaks");
+#endif
     const int nCpus = ZuPlatform::processorCount();
     const QVector<bool> vecOnline = onlineProcessors(nCpus);
     if (nCpus < 3 || vecOnline.size() < 3 || !vecOnline[0] || !vecOnline[2])

@@ -382,6 +382,9 @@ private Q_SLOTS:
         QCOMPARE(affinity(drifting.tid()), m_target);
         QCOMPARE(affinity(staying.tid()), m_target);
         QCOMPARE(keeper.checkThreads(), 0);
+#ifdef ZU_TEST_UNDER_QEMU_USER
+        QSKIP("under qemu-user: the move from outside starts taskset with QProcess, which qemu-user's refused clone(CLONE_PIDFD) breaks (the check of a thread unpinned from inside passed)");
+#endif
 
         // `taskset -a -p` from outside moves every thread of the process,
         // the main thread too, onto all processors: availability stays as it

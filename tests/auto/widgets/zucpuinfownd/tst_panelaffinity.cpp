@@ -117,6 +117,9 @@ void tst_PanelAffinity::underTaskset_data()
 
 void tst_PanelAffinity::underTaskset()
 {
+#ifdef ZU_TEST_UNDER_QEMU_USER
+    QSKIP("under qemu-user: starts a child process with QProcess, which qemu-user's refused clone(CLONE_PIDFD) breaks");
+#endif
     QFETCH(QString, strPin);
     QFETCH(QString, strEnabledAfter);
 
