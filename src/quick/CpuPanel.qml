@@ -61,6 +61,10 @@ FocusScope {
         id: flow
         width: panel.width > 0 ? panel.width : panel.implicitWidth
         spacing: panel.spacing
+        // For screen readers, as the widget panel: a group named
+        // "Processors" whose children are the meters, in processor order.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Processors")
 
         QtObject {
             id: meters
@@ -88,12 +92,60 @@ FocusScope {
                 colorScheme: panel.colorScheme
                 focus: index === meters.currentIndex
 
-                Accessible.role: Accessible.CheckBox
-                Accessible.name: model.label
-                Accessible.checkable: canToggle
-                Accessible.checked: processorEnabled
-                Accessible.onToggleAction: panel.model.toggle(index)
-                Accessible.onPressAction: panel.model.toggle(index)
+                // What assistive technologies see, in the widget meter's
+                // words: a progress bar from 0 to 100 whose value is the
+                // newest load in whole percent (0 while there is none),
+                // described by its load and state or by why its processor
+                // cannot be used, with the toggle as its press action for
+                // as long as the meter offers its button.
+                readonly property int loadPercent: {
+                    const lstHistory = history
+                    if (!lstHistory || lstHistory.length === 0)
+                        return -1
+                    // The widget's figure: the newest load as a float,
+                    // times 100 in float, rounded; bounded as the bar is.
+                    const fLoad = Math.fround(lstHistory[lstHistory.length - 1])
+                    if (isNaN(fLoad))
+                        return -1
+                    if (fLoad <= 0)
+                        return 0
+                    if (fLoad >= 1)
+                        return 100
+                    return Math.round(Math.fround(fLoad * 100))
+                }
+                // The names that Qt Quick's accessible value reads.
+                readonly property int value: Math.max(0, loadPercent)
+                readonly property int minimumValue: 0
+                readonly property int maximumValue: 100
+                readonly property int stepSize: 1
+
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: qsTr("CPU %1").arg(index)
+                Accessible.description: {
+                    if (!available)
+                        return qsTr("CPU %1 is not available to this application").arg(index)
+                    if (loadPercent < 0)
+                        return processorEnabled ? qsTr("Enabled") : qsTr("Disabled")
+                    return (processorEnabled ? qsTr("Load %1%, enabled") : qsTr("Load %1%, disabled"))
+                        .arg(loadPercent)
+                }
+
+                // Qt Quick offers the press action while a handler is
+                // connected to it: connected while the meter can toggle.
+                function _accessiblePress() {
+                    if (meter.canToggle)
+                        panel.model.toggle(meter.index)
+                }
+                function _offerAccessiblePress() {
+                    if (meter.canToggle && !meter._pressOffered)
+                        meter.Accessible.pressAction.connect(meter._accessiblePress)
+                    else if (!meter.canToggle && meter._pressOffered)
+                        meter.Accessible.pressAction.disconnect(meter._accessiblePress)
+                    meter._pressOffered = meter.canToggle
+                }
+                property bool _pressOffered: false
+                onCanToggleChanged: _offerAccessiblePress()
+                Component.onCompleted: _offerAccessiblePress()
 
                 onToggleRequested: panel.model.toggle(index)
                 onActiveFocusChanged: if (activeFocus) meters.currentIndex = index

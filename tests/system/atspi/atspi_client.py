@@ -31,6 +31,10 @@ Prints what it saw; exits 0 on success, 1 on a failure, 77 (skipped) when
 the machine has a single processor.
 With ZU_FAKE_CPUS set the demo is taken for the one linked with the fake
 backend, whose loads stay 0, and the busy processor is left out.
+With ZU_ATSPI_TOGGLE set the toggle action has that name in both states,
+for a panel whose toolkit names the action itself: the Qt Quick panel's
+meters offer it as Qt Quick's press action, "Press" (the widget meter's are
+"Disable CPU" and "Enable CPU").
 """
 
 import os
@@ -46,6 +50,9 @@ from gi.repository import GLib
 DEADLINE = float(os.environ.get("ZU_ATSPI_DEADLINE", "60"))  # seconds for any one condition
 BUSY_VALUE = 80  # what a processor kept busy by the demo reads at least
 EVENT_REFRESHES = 4  # refreshes over which the value-change events are counted
+# The toggle action's name on an enabled and on a disabled meter.
+TOGGLE_NAMES = {"enabled": os.environ.get("ZU_ATSPI_TOGGLE") or "Disable CPU",
+                "disabled": os.environ.get("ZU_ATSPI_TOGGLE") or "Enable CPU"}
 
 
 class Failure(Exception):
@@ -359,9 +366,10 @@ def main():
             if seen["state"] != state:
                 raise Failure("%s is described as %r, expected %s" % (meter.name, seen["description"], state))
             actions = action_names(meter)
-            toggle = "Disable CPU" if state == "enabled" else "Enable CPU"
-            other = "Enable CPU" if state == "enabled" else "Disable CPU"
-            if other in actions or (toggle in actions) != offered or (offered and actions[0] != toggle):
+            toggle = TOGGLE_NAMES[state]
+            other = TOGGLE_NAMES["disabled" if state == "enabled" else "enabled"]
+            if ((other != toggle and other in actions) or (toggle in actions) != offered
+                    or (offered and actions[0] != toggle)):
                 raise Failure("%s offers the actions %r, expected %s" % (
                     meter.name, actions, "%r first" % toggle if offered else "no toggle"))
             return seen, actions
@@ -377,7 +385,7 @@ def main():
             if description != want:
                 raise Failure("%s is described as %r, expected %r" % (meter.name, description, want))
             actions = action_names(meter)
-            if "Enable CPU" in actions or "Disable CPU" in actions:
+            if any(name in actions for name in TOGGLE_NAMES.values()):
                 raise Failure("%s offers the actions %r, expected no toggle" % (meter.name, actions))
             return description, actions
 
@@ -402,8 +410,10 @@ def main():
         usage_before = len(demo.lines("usage "))
         masks = 0
 
-        def act(i, name, now_enabled):
+        def act(i, state, now_enabled):
+            """Works meter i's toggle, which it offers in that state."""
             nonlocal masks
+            name = TOGGLE_NAMES[state]
             invoke(meters[i], name)
             masks += 1
             line = demo.wait_line("mask ", masks)
@@ -415,11 +425,11 @@ def main():
 
         if len(available) >= 3:
             first, second = available[:2]
-            act(busy, "Enable CPU", [first, second, busy])
-            act(second, "Disable CPU", [first, busy])
-            act(first, "Disable CPU", [busy])
+            act(busy, "disabled", [first, second, busy])
+            act(second, "enabled", [first, busy])
+            act(first, "enabled", [busy])
         elif len(available) == 2:
-            act(available[1], "Disable CPU", [busy])
+            act(available[1], "enabled", [busy])
         enabled = [busy]
         check_all(enabled, "after")
         actions = action_names(meters[busy])
