@@ -93,11 +93,12 @@ FocusScope {
                 focus: index === meters.currentIndex
 
                 // What assistive technologies see, in the widget meter's
-                // words: a progress bar from 0 to 100 whose value is the
-                // newest load in whole percent (0 while there is none),
-                // described by its load and state or by why its processor
+                // words: a progress bar described by its newest load in
+                // whole percent and its state, or by why its processor
                 // cannot be used, with the toggle as its press action for
-                // as long as the meter offers its button.
+                // as long as the meter offers its button. (Qt Quick gives a
+                // progress bar no value interface: the figure is in the
+                // description.)
                 readonly property int loadPercent: {
                     const lstHistory = history
                     if (!lstHistory || lstHistory.length === 0)
@@ -113,11 +114,6 @@ FocusScope {
                         return 100
                     return Math.round(Math.fround(fLoad * 100))
                 }
-                // The names that Qt Quick's accessible value reads.
-                readonly property int value: Math.max(0, loadPercent)
-                readonly property int minimumValue: 0
-                readonly property int maximumValue: 100
-                readonly property int stepSize: 1
 
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: qsTr("CPU %1").arg(index)
