@@ -169,10 +169,15 @@ FocusScope {
                     }
                 }
 
+                // The menu on a right click. Qt Quick takes the pointer of
+                // some Wayland seats for a touchpad, whose taps reach the
+                // handler whatever their button: the button is checked here.
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: (eventPoint) => menu.openFor(meter.index, meter, eventPoint.position.x,
-                                                            eventPoint.position.y)
+                    onTapped: (eventPoint, button) => {
+                        if (button === Qt.RightButton)
+                            menu.openFor(meter.index, meter, eventPoint.position.x, eventPoint.position.y)
+                    }
                 }
             }
         }
