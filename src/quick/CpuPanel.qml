@@ -99,22 +99,6 @@ FocusScope {
                 // as long as the meter offers its button. (Qt Quick gives a
                 // progress bar no value interface: the figure is in the
                 // description.)
-                readonly property int loadPercent: {
-                    const lstHistory = history
-                    if (!lstHistory || lstHistory.length === 0)
-                        return -1
-                    // The widget's figure: the newest load as a float,
-                    // times 100 in float, rounded; bounded as the bar is.
-                    const fLoad = Math.fround(lstHistory[lstHistory.length - 1])
-                    if (isNaN(fLoad))
-                        return -1
-                    if (fLoad <= 0)
-                        return 0
-                    if (fLoad >= 1)
-                        return 100
-                    return Math.round(Math.fround(fLoad * 100))
-                }
-
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: qsTr("CPU %1").arg(index)
                 Accessible.description: {
