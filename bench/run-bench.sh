@@ -4,7 +4,8 @@
 # prints one table: the sampler against the cheapest read of /proc/stat,
 # the sampler's growth with the processor count (one run per count, since
 # the count is cached per process), the meter's paint pass, the panel's
-# refresh, and (unless --no-idle) the demo's cost at rest against htop's.
+# refresh, and (unless --no-idle) the demo's cost at rest against htop's,
+# with the Qt Quick demo's beside it where the build has one.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -196,5 +197,15 @@ fi
 
 if [ "$IDLE" -eq 1 ]; then
     echo
-    "$HERE/idle-cost.sh" "$BUILD/examples/demo/zucpuinfo-demo"
+    # The QML panel at rest beside the widget panel, where this build has
+    # the Qt Quick demo (Qt 6); ZU_BENCH_QUICK_DEMO names another build's.
+    QUICK_DEMO=${ZU_BENCH_QUICK_DEMO:-$BUILD/examples/quick/zucpuinfo-quick-demo}
+    if [ -x "$QUICK_DEMO" ]; then
+        "$HERE/idle-cost.sh" "$BUILD/examples/demo/zucpuinfo-demo" --quick "$QUICK_DEMO"
+    else
+        "$HERE/idle-cost.sh" "$BUILD/examples/demo/zucpuinfo-demo"
+        echo
+        echo "QML panel at rest: not measured, this build has no Qt Quick demo (a Qt 6 build has;" \
+             "ZU_BENCH_QUICK_DEMO names one)"
+    fi
 fi

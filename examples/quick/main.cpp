@@ -228,22 +228,32 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(s_szName));
 
-    // The command line first, under an application object that needs no
-    // display, so that --help and the argument errors work anywhere.
+    // The command line is read under the application object that runs the
+    // demo: a QCoreApplication made for it and ended before the
+    // QGuiApplication would leave the Qt Quick window without an accessible
+    // interface (what Qt Quick sets up for accessibility goes with Qt's
+    // clean-up at that first application's end), and no screen reader
+    // would find the panel. Without a display, an application object that
+    // needs none reads it, so that --help and the argument errors work
+    // anywhere, and the demo ends.
     DemoOptions options;
-    {
+    const QString strMissingDisplay = missingDisplay();
+    if (!strMissingDisplay.isEmpty()) {
         QCoreApplication commandLine(argc, argv);
         const int nRead = readOptions(&options);
         if (nRead != ZuProgram::Continue)
             return nRead;
-    }
-    const QString strMissingDisplay = missingDisplay();
-    if (!strMissingDisplay.isEmpty()) {
         std::fprintf(stderr,
                      "%s: no display to show the window on (%s); "
                      "QT_QPA_PLATFORM=offscreen runs the demo without one\n",
                      s_szName, strMissingDisplay.toLocal8Bit().constData());
         return ZuProgram::ExitFailure;
+    }
+    QGuiApplication app(argc, argv);
+    {
+        const int nRead = readOptions(&options);
+        if (nRead != ZuProgram::Continue)
+            return nRead;
     }
     const QString strSamplerProblem = ZuProgram::samplerProblem();
     if (!strSamplerProblem.isEmpty()) {
@@ -252,7 +262,6 @@ int main(int argc, char **argv)
         return ZuProgram::ExitFailure;
     }
 
-    QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
 #ifdef ZU_BUILD_QML_DIR
     // Started from the build tree, the module of that build; installed,

@@ -61,6 +61,10 @@ FocusScope {
         id: flow
         width: panel.width > 0 ? panel.width : panel.implicitWidth
         spacing: panel.spacing
+        // For screen readers, as the widget panel: a group named
+        // "Processors" whose children are the meters, in processor order.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Processors")
 
         QtObject {
             id: meters
@@ -88,12 +92,40 @@ FocusScope {
                 colorScheme: panel.colorScheme
                 focus: index === meters.currentIndex
 
-                Accessible.role: Accessible.CheckBox
-                Accessible.name: model.label
-                Accessible.checkable: canToggle
-                Accessible.checked: processorEnabled
-                Accessible.onToggleAction: panel.model.toggle(index)
-                Accessible.onPressAction: panel.model.toggle(index)
+                // What assistive technologies see, in the widget meter's
+                // words: a progress bar described by its newest load in
+                // whole percent and its state, or by why its processor
+                // cannot be used, with the toggle as its press action for
+                // as long as the meter offers its button. (Qt Quick gives a
+                // progress bar no value interface: the figure is in the
+                // description.)
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: qsTr("CPU %1").arg(index)
+                Accessible.description: {
+                    if (!available)
+                        return qsTr("CPU %1 is not available to this application").arg(index)
+                    if (loadPercent < 0)
+                        return processorEnabled ? qsTr("Enabled") : qsTr("Disabled")
+                    return (processorEnabled ? qsTr("Load %1%, enabled") : qsTr("Load %1%, disabled"))
+                        .arg(loadPercent)
+                }
+
+                // Qt Quick offers the press action while a handler is
+                // connected to it: connected while the meter can toggle.
+                function _accessiblePress() {
+                    if (meter.canToggle)
+                        panel.model.toggle(meter.index)
+                }
+                function _offerAccessiblePress() {
+                    if (meter.canToggle && !meter._pressOffered)
+                        meter.Accessible.pressAction.connect(meter._accessiblePress)
+                    else if (!meter.canToggle && meter._pressOffered)
+                        meter.Accessible.pressAction.disconnect(meter._accessiblePress)
+                    meter._pressOffered = meter.canToggle
+                }
+                property bool _pressOffered: false
+                onCanToggleChanged: _offerAccessiblePress()
+                Component.onCompleted: _offerAccessiblePress()
 
                 onToggleRequested: panel.model.toggle(index)
                 onActiveFocusChanged: if (activeFocus) meters.currentIndex = index
@@ -121,10 +153,15 @@ FocusScope {
                     }
                 }
 
+                // The menu on a right click. Qt Quick takes the pointer of
+                // some Wayland seats for a touchpad, whose taps reach the
+                // handler whatever their button: the button is checked here.
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: (eventPoint) => menu.openFor(meter.index, meter, eventPoint.position.x,
-                                                            eventPoint.position.y)
+                    onTapped: (eventPoint, button) => {
+                        if (button === Qt.RightButton)
+                            menu.openFor(meter.index, meter, eventPoint.position.x, eventPoint.position.y)
+                    }
                 }
             }
         }

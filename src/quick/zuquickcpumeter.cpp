@@ -4,6 +4,7 @@
 #include "zumetercolors.h"
 #include "zumeterpainter.h"
 
+#include <QtCore/QtNumeric>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -64,6 +65,21 @@ QVariantList ZuQuickCpuMeter::history() const
     for (float fLoad : m_queHistory)
         lstHistory.append(double(fLoad));
     return lstHistory;
+}
+
+int ZuQuickCpuMeter::loadPercent() const
+{
+    // The widget meter's rule, on the same float samples.
+    if (m_queHistory.isEmpty())
+        return -1;
+    const float fLoad = m_queHistory.last();
+    if (qIsNaN(fLoad))
+        return -1;
+    if (fLoad <= 0.0f)
+        return 0;
+    if (fLoad >= 1.0f)
+        return 100;
+    return qRound(fLoad * 100.0f);
 }
 
 void ZuQuickCpuMeter::setHistory(const QVariantList &lstHistory)

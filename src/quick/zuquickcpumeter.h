@@ -25,6 +25,10 @@ class ZuQuickCpuMeter : public QQuickPaintedItem
     Q_PROPERTY(bool canToggle READ canToggle WRITE setCanToggle NOTIFY canToggleChanged)
     Q_PROPERTY(bool buttonHovered READ isButtonHovered NOTIFY buttonHoveredChanged)
     Q_PROPERTY(ColorScheme colorScheme READ colorScheme WRITE setColorScheme NOTIFY colorSchemeChanged)
+    // The newest load in whole percent, bounded as the bar is (0 to 100);
+    // -1 while there is none (no sample yet, or one that is not a number):
+    // the widget meter's figure for assistive technologies.
+    Q_PROPERTY(int loadPercent READ loadPercent NOTIFY historyChanged)
 
 public:
     // As ZuCpuInfoWidget's schemes.
@@ -46,6 +50,7 @@ public:
     bool isButtonHovered() const { return m_bHover; }
     ColorScheme colorScheme() const { return m_eScheme; }
     void setColorScheme(ColorScheme eScheme);
+    int loadPercent() const;
 
     //! Shows the glyph as the pointer on the button's square does (for a
     //! host's own pointer handling, and a picture of that state).

@@ -31,6 +31,14 @@ Prints what it saw; exits 0 on success, 1 on a failure, 77 (skipped) when
 the machine has a single processor.
 With ZU_FAKE_CPUS set the demo is taken for the one linked with the fake
 backend, whose loads stay 0, and the busy processor is left out.
+With ZU_ATSPI_TOGGLE set the toggle action has that name in both states,
+for a panel whose toolkit names the action itself: the Qt Quick panel's
+meters offer it as Qt Quick's press action, "Press" (the widget meter's are
+"Disable CPU" and "Enable CPU"), after Qt Quick's own "SetFocus", so it need
+not come first. With ZU_ATSPI_VALUE=description the meters' value is the
+load figure of their description ("Load 42%, enabled"), for a toolkit that
+gives a progress bar no value interface (Qt Quick 6.4), and the events
+counted are the description's changes.
 """
 
 import os
@@ -46,6 +54,14 @@ from gi.repository import GLib
 DEADLINE = float(os.environ.get("ZU_ATSPI_DEADLINE", "60"))  # seconds for any one condition
 BUSY_VALUE = 80  # what a processor kept busy by the demo reads at least
 EVENT_REFRESHES = 4  # refreshes over which the value-change events are counted
+# The toggle action's name on an enabled and on a disabled meter.
+TOGGLE_NAMES = {"enabled": os.environ.get("ZU_ATSPI_TOGGLE") or "Disable CPU",
+                "disabled": os.environ.get("ZU_ATSPI_TOGGLE") or "Enable CPU"}
+# Whether the toggle must be the first action, the one a screen reader
+# offers by default: so for the widget meter's own names.
+TOGGLE_FIRST = not os.environ.get("ZU_ATSPI_TOGGLE")
+# The value read from the description instead of the value interface.
+VALUE_FROM_DESCRIPTION = os.environ.get("ZU_ATSPI_VALUE") == "description"
 
 
 class Failure(Exception):
@@ -109,6 +125,13 @@ def read_meter(meter):
     description belong to the same sample (a refresh may come between the
     reads: then they are read again)."""
     def consistent():
+        if VALUE_FROM_DESCRIPTION:
+            description = fresh(meter).description
+            match = DESCRIPTION.match(description)
+            if not match:
+                return None
+            return {"value": int(match.group(1)), "min": 0, "max": 100,
+                    "description": description, "state": match.group(2)}
         value = meter.queryValue()
         before = value.currentValue
         description = fresh(meter).description
@@ -119,6 +142,15 @@ def read_meter(meter):
         return {"value": after, "min": value.minimumValue, "max": value.maximumValue,
                 "description": description, "state": match.group(2)}
     return poll("value and description of %s that agree" % meter.name, consistent)
+
+
+def current_value(meter, last=None):
+    """The meter's value now; from its description, the last one where
+    the description holds no figure (an unavailable processor's)."""
+    if not VALUE_FROM_DESCRIPTION:
+        return meter.queryValue().currentValue
+    match = DESCRIPTION.match(fresh(meter).description)
+    return int(match.group(1)) if match else last
 
 
 class Demo:
@@ -219,7 +251,8 @@ class ValueEvents:
     """Counts the value-change events of the bus per meter name, while the
     GLib main loop runs (run_until)."""
 
-    KINDS = ("object:property-change:accessible-value", "object:value-changed")
+    KINDS = (("object:property-change:accessible-description",) if VALUE_FROM_DESCRIPTION
+             else ("object:property-change:accessible-value", "object:value-changed"))
 
     def __init__(self):
         self.counts = {}
@@ -359,25 +392,27 @@ def main():
             if seen["state"] != state:
                 raise Failure("%s is described as %r, expected %s" % (meter.name, seen["description"], state))
             actions = action_names(meter)
-            toggle = "Disable CPU" if state == "enabled" else "Enable CPU"
-            other = "Enable CPU" if state == "enabled" else "Disable CPU"
-            if other in actions or (toggle in actions) != offered or (offered and actions[0] != toggle):
+            toggle = TOGGLE_NAMES[state]
+            other = TOGGLE_NAMES["disabled" if state == "enabled" else "enabled"]
+            if ((other != toggle and other in actions) or (toggle in actions) != offered
+                    or (offered and TOGGLE_FIRST and actions[0] != toggle)):
                 raise Failure("%s offers the actions %r, expected %s" % (
                     meter.name, actions, "%r first" % toggle if offered else "no toggle"))
             return seen, actions
 
         def check_unavailable(i):
             meter = meters[i]
-            value = meter.queryValue()
-            if (value.minimumValue, value.maximumValue) != (0, 100) or not 0 <= value.currentValue <= 100:
-                raise Failure("%s reads %g (%g..%g), expected a value from 0 to 100" % (
-                    meter.name, value.currentValue, value.minimumValue, value.maximumValue))
+            if not VALUE_FROM_DESCRIPTION:
+                value = meter.queryValue()
+                if (value.minimumValue, value.maximumValue) != (0, 100) or not 0 <= value.currentValue <= 100:
+                    raise Failure("%s reads %g (%g..%g), expected a value from 0 to 100" % (
+                        meter.name, value.currentValue, value.minimumValue, value.maximumValue))
             description = fresh(meter).description
             want = "CPU %d is not available to this application" % numbers[i]
             if description != want:
                 raise Failure("%s is described as %r, expected %r" % (meter.name, description, want))
             actions = action_names(meter)
-            if "Enable CPU" in actions or "Disable CPU" in actions:
+            if any(name in actions for name in TOGGLE_NAMES.values()):
                 raise Failure("%s offers the actions %r, expected no toggle" % (meter.name, actions))
             return description, actions
 
@@ -402,8 +437,10 @@ def main():
         usage_before = len(demo.lines("usage "))
         masks = 0
 
-        def act(i, name, now_enabled):
+        def act(i, state, now_enabled):
+            """Works meter i's toggle, which it offers in that state."""
             nonlocal masks
+            name = TOGGLE_NAMES[state]
             invoke(meters[i], name)
             masks += 1
             line = demo.wait_line("mask ", masks)
@@ -415,11 +452,11 @@ def main():
 
         if len(available) >= 3:
             first, second = available[:2]
-            act(busy, "Enable CPU", [first, second, busy])
-            act(second, "Disable CPU", [first, busy])
-            act(first, "Disable CPU", [busy])
+            act(busy, "disabled", [first, second, busy])
+            act(second, "enabled", [first, busy])
+            act(first, "enabled", [busy])
         elif len(available) == 2:
-            act(available[1], "Disable CPU", [busy])
+            act(available[1], "enabled", [busy])
         enabled = [busy]
         check_all(enabled, "after")
         actions = action_names(meters[busy])
@@ -436,7 +473,7 @@ def main():
             # Each meter's value as the client last read it, and the meters
             # whose value it has seen change: the bus must have carried a
             # value-change event for each of them by the next look.
-            last = {m.name: read_meter(m)["value"] if i not in unavailable else m.queryValue().currentValue
+            last = {m.name: read_meter(m)["value"] if i not in unavailable else current_value(m)
                     for i, m in enumerate(meters)}
             changed, owed = set(), set()
 
@@ -444,7 +481,7 @@ def main():
                 demo.alive()
                 owed.update(changed)
                 for meter in meters:
-                    value = meter.queryValue().currentValue
+                    value = current_value(meter, last[meter.name])
                     if value != last[meter.name]:
                         changed.add(meter.name)
                     last[meter.name] = value

@@ -40,6 +40,15 @@
 # (no button, ignored clicks, left out of the mask, the set and the store)
 # and the run toggles an available one (the first from meter 1 on, unless
 # a meter was given).
+#
+# With ZU_E2E_PANEL=quick the demo is the Qt Quick one (zucpuinfo-quick-demo),
+# which takes the same options and prints the same lines: its meters keep
+# the size they are given (the lines say it) and wrap into rows at the
+# panel's width, with no margin around them, and the meter shows no
+# tooltip. The run checks that layout in place of the widget panel's width
+# rule, and the wrap in place of the narrower meters when the window
+# narrows; the rest (the glyphs, the clicks, the mask, the store, the load
+# threads, Ctrl+Q) is the same run.
 set -uo pipefail
 
 USAGE="usage: e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]"
@@ -76,6 +85,15 @@ case "${ZU_E2E_DISPLAY:-x11}" in
     x11|wayland) ;;
     *) echo "e2e: ZU_E2E_DISPLAY is x11 or wayland, not '$ZU_E2E_DISPLAY'" >&2; exit 2 ;;
 esac
+# The panel the demo shows: the widget panel unless ZU_E2E_PANEL says quick.
+case "${ZU_E2E_PANEL:-widget}" in
+    widget|quick) ;;
+    *) echo "e2e: ZU_E2E_PANEL is widget or quick, not '$ZU_E2E_PANEL'" >&2; exit 2 ;;
+esac
+quick_panel() { [ "${ZU_E2E_PANEL:-widget}" = quick ]; }
+if on_windows && quick_panel; then
+    echo "e2e: the Windows demo is the widget one" >&2; exit 2
+fi
 if on_windows && [ "${ZU_E2E_DISPLAY:-x11}" != x11 ]; then
     echo "e2e: the Windows demo runs on X11 only (wine's windows plugin shows it there)" >&2; exit 2
 fi
@@ -182,6 +200,9 @@ fi
 
 # ---------------------------------------------------------------- display
 SCREEN_W=$(( 52 * GUESS_CPUS + 200 ))
+# The Qt Quick panel's meters keep their size (80 wide unless the host
+# says otherwise): room for a row of them up to 100 wide.
+quick_panel && SCREEN_W=$(( 102 * GUESS_CPUS + 200 ))
 [ "$SCREEN_W" -lt 1024 ] && SCREEN_W=1024
 SCREEN_H=300
 display_start "$SCREEN_W" "$SCREEN_H"
@@ -283,6 +304,11 @@ for (( i = 0; i < NCPU; i++ )); do
 done
 STORED_ALL=$(list_text "${STORED_IDS[@]}")
 STORED_ONE_OFF=$(list_text "${STORED_IDS_ONE_OFF[@]}")
+# The Qt Quick demo keeps its own store: the enabled set under the same
+# key, and no count.
+if quick_panel; then
+    STORED_ALL=$SET_ALL; STORED_ONE_OFF=$SET_ONE_OFF
+fi
 [ "$MASK0" = "$MASK_ALL" ] || fail "start mask $MASK0, expected $MASK_ALL with a fresh store"
 [ "$COUNT0" = "$NAVAIL" ] || fail "start count $COUNT0, expected $NAVAIL"
 [ "$SET0" = "$SET_ALL" ] || fail "start set $SET0, expected $SET_ALL with a fresh store"
@@ -291,18 +317,33 @@ STORED_ONE_OFF=$(list_text "${STORED_IDS_ONE_OFF[@]}")
 [ "$NAVAIL" -eq "$NCPU" ] || note "this process may use processors ${ALLOWED# }: $SET_ALL available, $UNAVAILABLE_ALL not"
 
 # The meters follow the width rule: (panel width - 2 (n - 1) - 2) / n, at
-# most 50, left-aligned behind a margin of 1 with a spacing of 2.
+# most 50, left-aligned behind a margin of 1 with a spacing of 2. The Qt
+# Quick panel's keep the size of the first (20 high) and go left to right
+# with a spacing of 2 from the panel's corner, as many to a row as the
+# panel's width holds.
 read -r _ PX PY PW PH <<<"$(demo_lines | grep -m 1 '^panel ')"
+MARGIN=1
 WANT_W=$(( (PW - 2 * (NCPU - 1) - 2) / NCPU ))
 [ "$WANT_W" -gt 50 ] && WANT_W=50
+PER_ROW=$NCPU
+if quick_panel; then
+    MARGIN=0
+    read -r _ _ _ _ WANT_W _ <<<"$(demo_lines | grep -m 1 '^meter ')"
+    [ "${WANT_W:-0}" -gt 0 ] || fail "no meter line with a width from the demo"
+    PER_ROW=$(( (PW + 2) / (WANT_W + 2) ))
+    [ "$PER_ROW" -ge 1 ] || PER_ROW=1
+fi
 declare -a MX MY MW
 while read -r _ idx x y w h; do
     MX[$idx]=$x; MY[$idx]=$y; MW[$idx]=$w
     [ "$w" -eq "$WANT_W" ] && [ "$h" -eq 20 ] \
         || fail "meter $idx is ${w}x${h}, expected ${WANT_W}x20 in a panel $PW wide"
-    [ "$x" -eq $(( PX + 1 + idx * (WANT_W + 2) )) ] && [ "$y" -eq $(( PY + 1 )) ] \
-        || fail "meter $idx at $x,$y, expected $(( PX + 1 + idx * (WANT_W + 2) )),$(( PY + 1 ))"
+    WANT_X=$(( PX + MARGIN + idx % PER_ROW * (WANT_W + 2) )); WANT_Y=$(( PY + MARGIN + idx / PER_ROW * 22 ))
+    [ "$x" -eq "$WANT_X" ] && [ "$y" -eq "$WANT_Y" ] \
+        || fail "meter $idx at $x,$y, expected $WANT_X,$WANT_Y"
 done < <(demo_lines | grep '^meter ')
+# The run's pointer and screen reads are on the first row.
+[ "$PER_ROW" -ge "$NCPU" ] || fail "the meters wrap into rows in a window the demo chose itself ($PER_ROW a row)"
 [ "${#MW[@]}" -eq "$NCPU" ] || fail "${#MW[@]} meters reported, expected $NCPU"
 
 window_place
@@ -414,9 +455,10 @@ mask_line_count_is() { [ "$(mask_lines)" -ge "$1" ]; }
 # prefs_hold <count> <set>: the panel's count and the demo's own set (which
 # the store quotes when it holds a comma) are in the store (whose lines end
 # in carriage returns on Windows).
-prefs_lines() { tr -d '\r' <"$PREFS" 2>/dev/null; }
+prefs_lines() { [ -f "$PREFS" ] && tr -d '\r' <"$PREFS"; }
 prefs_hold() {
-    prefs_lines | grep -qx "SettingCpuCoreCount=$1" && prefs_lines | grep -qxE "DemoEnabledProcessors=(\"$2\"|$2)"
+    { quick_panel || prefs_lines | grep -qx "SettingCpuCoreCount=$1"; } \
+        && prefs_lines | grep -qxE "DemoEnabledProcessors=(\"$2\"|$2)"
 }
 
 # ------------------------------------------------- load threads' processors
@@ -515,7 +557,7 @@ if [ "$NAVAIL" -ge 2 ]; then
     point_at "$SQ_X" "$SQ_Y"
     wait_until "red cross on meter $T's button" hovering cross_on "$T"
     note "hover over meter $T's button at $SQ_X,$SQ_Y: red cross drawn there and nothing red elsewhere"
-    if [ -n "${TOOLTIP_BASE:-}" ]; then
+    if [ -n "${TOOLTIP_BASE:-}" ] && ! quick_panel; then
         wait_until "the button's tooltip at the pointer" hovering tooltip_at "$SQ_X" "$SQ_Y"
         note "the button's tooltip is up at the pointer: a ${TIP_BOX%%+*} box with text"
     fi
@@ -568,26 +610,39 @@ fi
 # ---------------------------------------------------------------- resize
 # The meters follow the panel's width. Read from the screen: along a row
 # through the meters, the runs of pixels that differ from the panel's own
-# background (its left margin) are the meters.
+# background (its left margin) are the meters. The Qt Quick panel has no
+# margin: the row starts a pixel to its left, on the window's background.
 meter_runs() {   # meter_runs <panel width>: "<count> <width> <width> ..."
     local row=$(( MY[0] + 10 ))
     shoot || return 1
-    convert "$WORK/screen.png" -crop "${1}x1+${PX}+${row}" +repage -depth 8 txt:- | awk '
+    convert "$WORK/screen.png" -crop "$(( $1 + 1 - MARGIN ))x1+$(( PX - 1 + MARGIN ))+${row}" +repage \
+        -depth 8 txt:- | awk '
         NR == 2 { bg = $3 }
         NR > 1  { if ($3 != bg) { run++ } else if (run) { runs = runs " " run; n++; run = 0 } }
         END     { if (run) { runs = runs " " run; n++ } print n + 0 runs }'
 }
-meters_are() {   # meters_are <panel width> <meter width>
-    local want="$NCPU" i
-    for (( i = 0; i < NCPU; i++ )); do want="$want $2"; done
+meters_are() {   # meters_are <panel width> <meter width> [<count>]: count (NCPU unless told) meters on the row
+    local n=${3:-$NCPU} want i
+    want=$n
+    for (( i = 0; i < n; i++ )); do want="$want $2"; done
     [ "$2" -eq 0 ] && want=0
     meter_runs "$1" >"$WORK/runs.txt"
     [ "$(cat "$WORK/runs.txt")" = "$want" ]
 }
 resize_to() {    # resize_to <window width>: checks the meters at that width
-    local X Y WIDTH HEIGHT SCREEN WINDOW panel_w want_w
+    local X Y WIDTH HEIGHT SCREEN WINDOW panel_w want_w n=$NCPU
     window_resize "$1" "$WIN_H"
     panel_w=$(( $1 - (WIN_W - PW) ))
+    if quick_panel; then
+        # The meters keep their width; the first row holds those that fit.
+        want_w=$WANT_W
+        n=$(( (panel_w + 2) / (want_w + 2) ))
+        [ "$n" -ge 1 ] || n=1
+        [ "$n" -le "$NCPU" ] || n=$NCPU
+        wait_until "$n meters $want_w wide on the first row in a window $1 wide" meters_are "$panel_w" "$want_w" "$n"
+        note "window $1 wide: $n of the $NCPU meters of $want_w pixels on the first row on the screen"
+        return
+    fi
     want_w=$(( (panel_w - 2 * (NCPU - 1) - 2) / NCPU ))
     [ "$want_w" -gt 50 ] && want_w=50
     wait_until "$NCPU meters $want_w wide in a window $1 wide" meters_are "$panel_w" "$want_w"
@@ -596,6 +651,8 @@ resize_to() {    # resize_to <window width>: checks the meters at that width
 pointer_to $(( SCREEN_W - 1 )) $(( SCREEN_H - 1 ))
 NARROW_W=$(( WIN_W - PW + 2 + 22 * NCPU + 2 * (NCPU - 1) - 1 ))   # just short of 22 per meter
 [ "$NARROW_W" -lt 250 ] && NARROW_W=250
+# The Qt Quick panel's: room for about half the meters on the first row.
+quick_panel && NARROW_W=$(( WIN_W - PW + (NCPU + 1) / 2 * (WANT_W + 2) + WANT_W / 2 ))
 resize_to "$NARROW_W"
 resize_to "$WIN_W"
 
