@@ -81,7 +81,7 @@ LineKind parseLine(const char *p, const char *pEnd, std::size_t nProcessors, std
 // Applies one line (without its line feed); false when it is not a
 // well-formed "cpuN" line of a processor below nProcessors.
 bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_t nProcessors,
-              LineColumns *pColumns, unsigned char *pbSeen)
+              uint64_t *pColumns, unsigned char *pbSeen)
 {
     std::size_t nIndex = 0;
     std::size_t nFields = 0;
@@ -97,9 +97,9 @@ bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_
             held.anTicks[f] = anRead[f];
     }
     if (pColumns) {
-        LineColumns &columns = pColumns[nIndex];
+        uint64_t *pLine = pColumns + nIndex * ColumnCount;
         for (std::size_t c = 0; c < ColumnCount; ++c)
-            columns.an[c] = anRead[c];
+            pLine[c] = anRead[c];
         pbSeen[nIndex] = 1;
     }
     return true;
@@ -137,7 +137,7 @@ std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
 
 std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
                                ProcessorTicks *pHeld, std::size_t nProcessors,
-                               LineColumns *pColumns, unsigned char *pbSeen)
+                               uint64_t *pColumns, unsigned char *pbSeen)
 {
     if (!pColumns || !pbSeen)
         pColumns = nullptr;

@@ -66,20 +66,15 @@ enum {
     ColumnCount = 10
 };
 
-// Every column of one line as the line gives them (not held), each capped
-// at MaxTicks; those the line does not list are 0.
-struct LineColumns
-{
-    uint64_t an[ColumnCount];
-};
-
-// The same, and in the same pass the columns of each line used into
-// pColumns[N] with pbSeen[N] set to 1 (pColumns and pbSeen hold
-// nProcessors entries; the entries of processors without a line are left
-// as they are). Both null: exactly the function above.
+// The same, and in the same pass every column of each line used, as the
+// line gives them (not held) and capped at MaxTicks, 0 for those it does
+// not list, into pColumns[N * ColumnCount, (N + 1) * ColumnCount), with
+// pbSeen[N] set to 1 (pColumns holds nProcessors * ColumnCount entries,
+// pbSeen nProcessors; those of processors without a line are left as they
+// are). Either null: exactly the function above.
 std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
                                ProcessorTicks *pHeld, std::size_t nProcessors,
-                               LineColumns *pColumns, unsigned char *pbSeen);
+                               uint64_t *pColumns, unsigned char *pbSeen);
 
 // What a whole reading of the file lacks, if anything.
 enum ReadingProblem {

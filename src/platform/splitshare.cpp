@@ -73,6 +73,22 @@ unsigned char *Publisher::seen()
 
 void Publisher::publish() { m_bPublished = true; }
 
+void publishLinux(int64_t nStamp, const uint64_t *pColumns, const unsigned char *pbSeen,
+                  std::size_t nProcessors, long nTicksPerSecond)
+{
+    Publisher publisher(nStamp, nProcessors);
+    ZuBreakdown::Counters *pCounters = publisher.counters();
+    unsigned char *pbShared = publisher.seen();
+    for (std::size_t i = 0; i < nProcessors; ++i) {
+        if (!pbSeen[i])
+            continue;
+        ZuBreakdown::linuxCounters(pColumns + i * ZuBreakdown::LinuxColumnCount, nTicksPerSecond,
+                                   pCounters[i]);
+        pbShared[i] = 1;
+    }
+    publisher.publish();
+}
+
 bool take(const std::vector<int> &vecIds, int64_t nNow, int64_t *pnLastStamp,
           ZuBreakdown::Counters *pCounters, unsigned char *pbRead)
 {

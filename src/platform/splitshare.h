@@ -53,6 +53,14 @@ private:
     bool m_bPublished;
 };
 
+// Publishes the split of a complete Linux reading of /proc/stat from the
+// columns of its lines, as the sampler's pass kept them:
+// pColumns[i * ZuBreakdown::LinuxColumnCount, ...) for each processor i
+// below nProcessors whose pbSeen[i] is set, made into counters as
+// ZuBreakdown::parseLinux() makes them from the same line.
+void publishLinux(int64_t nStamp, const uint64_t *pColumns, const unsigned char *pbSeen,
+                  std::size_t nProcessors, long nTicksPerSecond);
+
 // The reader's side: when the last published reading is newer than
 // *pnLastStamp, at most MaxAgeNanoseconds old at nNow and covers every
 // entry of vecIds (increasing places in the reading: on Linux the ids

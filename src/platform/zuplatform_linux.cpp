@@ -44,29 +44,13 @@ struct QueryState
     std::vector<ZuCpuList::Range> vecOnline;
     std::vector<ProcStat::ProcessorTicks> vecHeld;
     // The columns of each line, kept only while a time split reader exists.
-    std::vector<ProcStat::LineColumns> vecColumns;
+    std::vector<uint64_t> vecColumns;
     std::vector<unsigned char> vecSeen;
     long nTicksPerSecond;
 };
 
 static_assert(int(ProcStat::ColumnCount) == int(ZuBreakdown::LinuxColumnCount),
               "the split is made from the columns the sampler keeps");
-
-// Leaves the time split of a complete reading, as a split reader would
-// make it from the same text, for the split readers to take.
-void publishSplit(QueryState &state, std::size_t nRecords, int64_t nStamp)
-{
-    ZuSplitShare::Publisher publisher(nStamp, nRecords);
-    ZuBreakdown::Counters *pCounters = publisher.counters();
-    unsigned char *pbSeen = publisher.seen();
-    for (std::size_t i = 0; i < nRecords; ++i) {
-        if (!state.vecSeen[i])
-            continue;
-        ZuBreakdown::linuxCounters(state.vecColumns[i].an, state.nTicksPerSecond, pCounters[i]);
-        pbSeen[i] = 1;
-    }
-    publisher.publish();
-}
 
 QueryState &queryState()
 {
@@ -152,12 +136,13 @@ int32_t ZU_SYSTEM_API queryProcessorTimes(uint32_t infoClass, void *buffer, uint
     if (state.vecHeld.size() < nRecords)
         state.vecHeld.resize(nRecords, ProcStat::ProcessorTicks());
     if (bShare) {
-        if (state.vecColumns.size() < nRecords)
-            state.vecColumns.resize(nRecords);
+        if (state.vecColumns.size() < nRecords * ProcStat::ColumnCount)
+            state.vecColumns.resize(nRecords * ProcStat::ColumnCount);
         state.vecSeen.assign(nRecords, 0);
         ProcStat::holdProcessorTicks(state.reader.data(), state.reader.size(), &state.vecHeld[0],
                                      nRecords, &state.vecColumns[0], &state.vecSeen[0]);
-        publishSplit(state, nRecords, nStamp);
+        ZuSplitShare::publishLinux(nStamp, &state.vecColumns[0], &state.vecSeen[0], nRecords,
+                                   state.nTicksPerSecond);
     } else {
         ProcStat::holdProcessorTicks(state.reader.data(), state.reader.size(), &state.vecHeld[0],
                                      nRecords);
