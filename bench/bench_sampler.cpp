@@ -238,6 +238,19 @@ void BM_SamplerAndSplit(benchmark::State &state)
         state.SkipWithError("a sample or a split failed");
 }
 
+// The clocks on the real backend: each processor's scaling_cur_freq through
+// its descriptor kept open, or /proc/cpuinfo where there is no cpufreq.
+void BM_Clocks(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    int nClocks = 0;
+    for (auto _ : state)
+        nClocks = ZuCpuClock::read().size();
+    state.counters["cpus"] = benchmark::Counter(nCpus);
+    if (nClocks != nCpus)
+        state.SkipWithError("not one clock per processor");
+}
+
 } // namespace
 
 BENCHMARK(BM_ProcStatFloor);
@@ -248,5 +261,6 @@ BENCHMARK(BM_SamplerAgainstFloor);
 BENCHMARK(BM_Availability);
 BENCHMARK(BM_GetCpuUsageAndAvailability);
 BENCHMARK(BM_SamplerAndSplit);
+BENCHMARK(BM_Clocks);
 
 BENCHMARK_MAIN();
