@@ -9,6 +9,7 @@
 #include "benchsupport.h"
 #include "fakeinsight.h"
 #include "fakeplatform.h"
+#include "splitshare.h"
 #include "zucpuinfoex.h"
 #include "zucpuinsight.h"
 #include "zucpuquota.h"
@@ -210,7 +211,10 @@ void meterPaintArguments(benchmark::internal::Benchmark *pBenchmark)
 // sampler alone, in turn in one loop on one set of counters, so that both
 // see the same machine state and the same load on the host. The counters
 // move on between iterations, outside the timed parts, so that every split
-// and share is a real one.
+// and share is a real one. The sampler alone is timed as with every option
+// off: the split reader's registration is taken back while it samples, so
+// that its query keeps no columns; the sampler of "every option on" keeps
+// them and the split takes them, as a panel's refresh does.
 void BM_SamplingAllOptionsAgainstPlain(benchmark::State &state)
 {
     const int nCpus = CZuCpuInfoEx::GetCpuNumber();
@@ -230,6 +234,9 @@ void BM_SamplingAllOptionsAgainstPlain(benchmark::State &state)
     // Of the time with every option on, each reading's own share.
     Clock::duration partTimes[4] = { Clock::duration(0), Clock::duration(0), Clock::duration(0),
                                      Clock::duration(0) };
+    // The sampler's own share of the time with every option on (its query
+    // keeping the columns for the split).
+    Clock::duration samplerTime(0);
     std::size_t nSplits = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -240,9 +247,12 @@ void BM_SamplingAllOptionsAgainstPlain(benchmark::State &state)
             FakeInsight::addOwnTime(i, 1000);
         }
         state.ResumeTiming();
+        ZuSplitShare::removeReader();
         const Clock::time_point t0 = Clock::now();
         BenchSupport::emptyKeepingCapacity(quePlain);
         benchmark::DoNotOptimize(plain.GetCpuUsage(quePlain));
+        const Clock::time_point tPlainEnd = Clock::now();
+        ZuSplitShare::addReader();
         const Clock::time_point t1 = Clock::now();
         BenchSupport::emptyKeepingCapacity(que);
         benchmark::DoNotOptimize(sampler.GetCpuUsage(que));
@@ -256,12 +266,13 @@ void BM_SamplingAllOptionsAgainstPlain(benchmark::State &state)
         const ZuCpuQuota quota = ZuCpuQuota::read();
         benchmark::DoNotOptimize(quota);
         const Clock::time_point t2 = Clock::now();
+        samplerTime += tSplit - t1;
         partTimes[0] += tShare - tSplit;
         partTimes[1] += tClock - tShare;
         partTimes[2] += tQuota - tClock;
         partTimes[3] += t2 - tQuota;
         nSplits = std::size_t(vecSplits.size()) + std::size_t(vecShares.size()) + std::size_t(vecClocks.size());
-        plainTime += t1 - t0;
+        plainTime += tPlainEnd - t0;
         allTime += t2 - t1;
     }
     const double dIterations = double(state.iterations());
@@ -271,6 +282,7 @@ void BM_SamplingAllOptionsAgainstPlain(benchmark::State &state)
     state.counters["all_ns"] = benchmark::Counter(dAll);
     state.counters["ratio"] = benchmark::Counter(dPlain > 0 ? dAll / dPlain : 0.0);
     state.counters["cpus"] = benchmark::Counter(nCpus);
+    state.counters["sampler_ns"] = benchmark::Counter(std::chrono::duration<double, std::nano>(samplerTime).count() / dIterations);
     const char *const apszParts[4] = { "split_ns", "own_ns", "clock_ns", "quota_ns" };
     for (int i = 0; i < 4; ++i)
         state.counters[apszParts[i]] = benchmark::Counter(std::chrono::duration<double, std::nano>(partTimes[i]).count() / dIterations);

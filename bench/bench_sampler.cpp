@@ -5,6 +5,7 @@
 #include "benchsupport.h"
 #include "procstat.h"
 #include "zucpuinfoex.h"
+#include "zucpuinsight.h"
 #include "zuprocessoravailability.h"
 
 #include <QtCore/QQueue>
@@ -202,6 +203,54 @@ void BM_GetCpuUsageAndAvailability(benchmark::State &state)
     measureSamples(state, &availability);
 }
 
+// The time split on the real backend, in turn in one loop: the sampler and
+// the split as a panel's refresh takes them (the split taking the columns
+// of the sampler's own reading of /proc/stat), then the split once more at
+// once, which finds no reading newer than its last and reads the file
+// itself. The sampler alone, with no split reader, is BM_GetCpuUsage.
+void BM_SamplerAndSplit(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    CZuCpuInfoEx sampler;
+    CZuCpuBreakdown breakdown;
+    QQueue<float> que;
+    que.reserve(nCpus);
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration sharedTime(0);
+    Clock::duration ownTime(0);
+    int nSplits = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        BenchSupport::emptyKeepingCapacity(que);
+        benchmark::DoNotOptimize(sampler.GetCpuUsage(que));
+        nSplits = breakdown.sample().size();
+        const Clock::time_point t1 = Clock::now();
+        nSplits += breakdown.sample().size();
+        const Clock::time_point t2 = Clock::now();
+        sharedTime += t1 - t0;
+        ownTime += t2 - t1;
+    }
+    const double dIterations = double(state.iterations());
+    state.counters["sample_split_ns"] = benchmark::Counter(std::chrono::duration<double, std::nano>(sharedTime).count() / dIterations);
+    state.counters["own_split_ns"] = benchmark::Counter(std::chrono::duration<double, std::nano>(ownTime).count() / dIterations);
+    state.counters["cpus"] = benchmark::Counter(nCpus);
+    if (que.size() != nCpus || nSplits != 2 * nCpus)
+        state.SkipWithError("a sample or a split failed");
+}
+
+// The clocks on the real backend: each processor's scaling_cur_freq through
+// its descriptor kept open, or /proc/cpuinfo where there is no cpufreq.
+void BM_Clocks(benchmark::State &state)
+{
+    const int nCpus = CZuCpuInfoEx::GetCpuNumber();
+    int nClocks = 0;
+    for (auto _ : state)
+        nClocks = ZuCpuClock::read().size();
+    state.counters["cpus"] = benchmark::Counter(nCpus);
+    if (nClocks != nCpus)
+        state.SkipWithError("not one clock per processor");
+}
+
 } // namespace
 
 BENCHMARK(BM_ProcStatFloor);
@@ -211,5 +260,7 @@ BENCHMARK(BM_ProcStatParse);
 BENCHMARK(BM_SamplerAgainstFloor);
 BENCHMARK(BM_Availability);
 BENCHMARK(BM_GetCpuUsageAndAvailability);
+BENCHMARK(BM_SamplerAndSplit);
+BENCHMARK(BM_Clocks);
 
 BENCHMARK_MAIN();

@@ -100,24 +100,33 @@ std::size_t parseLinux(const char *pText, std::size_t nLength, long nTicksPerSec
         }
         if (bMalformed || nFields < MinimumFields)
             continue;
-        Counters &c = pCounters[nCpu];
-        // user and nice include the time of guests' virtual processors.
-        c.an[User] = toHundredNs(less(anField[LUser], anField[LGuest]), nTicksPerSecond);
-        c.an[Nice] = toHundredNs(less(anField[LNice], anField[LGuestNice]), nTicksPerSecond);
-        c.an[System] = toHundredNs(anField[LSystem], nTicksPerSecond);
-        c.an[Idle] = toHundredNs(anField[LIdle], nTicksPerSecond);
-        c.an[IoWait] = toHundredNs(anField[LIoWait], nTicksPerSecond);
-        c.an[Irq] = toHundredNs(anField[LIrq], nTicksPerSecond);
-        c.an[SoftIrq] = toHundredNs(anField[LSoftIrq], nTicksPerSecond);
-        c.an[Steal] = toHundredNs(anField[LSteal], nTicksPerSecond);
-        c.an[Guest] = toHundredNs(anField[LGuest] + anField[LGuestNice], nTicksPerSecond);
-        c.an[Dpc] = 0;
-        c.an[Interrupt] = 0;
+        linuxCounters(anField, nTicksPerSecond, pCounters[nCpu]);
         if (pbSeen)
             pbSeen[nCpu] = 1;
         ++nUsed;
     }
     return nUsed;
+}
+
+void linuxCounters(const uint64_t *anColumns, long nTicksPerSecond, Counters &c)
+{
+    if (nTicksPerSecond <= 0 || nTicksPerSecond > 10000000)
+        nTicksPerSecond = 100;
+    uint64_t anField[LineFieldCount];
+    for (int i = 0; i < LineFieldCount; ++i)
+        anField[i] = anColumns[i] < MaxTicks ? anColumns[i] : MaxTicks;
+    // user and nice include the time of guests' virtual processors.
+    c.an[User] = toHundredNs(less(anField[LUser], anField[LGuest]), nTicksPerSecond);
+    c.an[Nice] = toHundredNs(less(anField[LNice], anField[LGuestNice]), nTicksPerSecond);
+    c.an[System] = toHundredNs(anField[LSystem], nTicksPerSecond);
+    c.an[Idle] = toHundredNs(anField[LIdle], nTicksPerSecond);
+    c.an[IoWait] = toHundredNs(anField[LIoWait], nTicksPerSecond);
+    c.an[Irq] = toHundredNs(anField[LIrq], nTicksPerSecond);
+    c.an[SoftIrq] = toHundredNs(anField[LSoftIrq], nTicksPerSecond);
+    c.an[Steal] = toHundredNs(anField[LSteal], nTicksPerSecond);
+    c.an[Guest] = toHundredNs(anField[LGuest] + anField[LGuestNice], nTicksPerSecond);
+    c.an[Dpc] = 0;
+    c.an[Interrupt] = 0;
 }
 
 void parseWindows(const unsigned char *pRecords, std::size_t nRecords, Counters *pCounters)

@@ -52,6 +52,19 @@ std::size_t parseLinux(const char *pText, std::size_t nLength, long nTicksPerSec
                        Counters *pCounters, unsigned char *pbSeen, std::size_t nProcessors);
 
 enum {
+    // The columns of a "cpuN" line the split is made from: user, nice,
+    // system, idle, iowait, irq, softirq, steal, guest and guest nice.
+    LinuxColumnCount = 10
+};
+
+// One processor's counters from the columns of its line, in the order the
+// line lists them (ticks; 0 for those a kernel leaves out), as parseLinux
+// makes them: columns above 2^40 count as 2^40, nTicksPerSecond outside
+// 1 to 10^7 counts as 100. The Linux backend's sampler makes the split
+// with it from the columns of its own pass over the file.
+void linuxCounters(const uint64_t *anColumns, long nTicksPerSecond, Counters &counters);
+
+enum {
     // Size of one record of the Windows per-processor times query
     // (SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION): IdleTime, KernelTime
     // (idle, DPC and interrupt time included), UserTime, DpcTime and

@@ -88,17 +88,31 @@ std::vector<Clock> notAvailable(std::size_t nCount, const std::string &strReason
 
 std::vector<Clock> readLinux(const std::vector<int> &vecIds, const ZuTree::Reader &reader)
 {
-    std::vector<Clock> vecClocks(vecIds.size());
+    std::vector<Clock> vecClocks;
+    const IndexedReader curFreq = [&vecIds, &reader](std::size_t nIndex, std::string &strText) {
+        return reader("sys/devices/system/cpu/cpu" + std::to_string(vecIds[nIndex])
+                          + "/cpufreq/scaling_cur_freq",
+                      strText);
+    };
+    readLinux(vecIds, curFreq, reader, vecClocks);
+    return vecClocks;
+}
+
+void readLinux(const std::vector<int> &vecIds, const IndexedReader &curFreq,
+               const ZuTree::Reader &reader, std::vector<Clock> &vecClocks)
+{
+    vecClocks.resize(vecIds.size());
     bool bCpuInfoRead = false, bCpuInfoThere = false;
     std::map<int, uint64_t> cpuInfo;
+    std::string strText;
     for (std::size_t i = 0; i < vecIds.size(); ++i) {
         Clock &clock = vecClocks[i];
-        std::string strText;
+        clock.source = NotAvailable;
+        clock.nKHz = 0;
+        clock.strReason.clear();
         long long nKHz = 0;
-        if (reader("sys/devices/system/cpu/cpu" + std::to_string(vecIds[i])
-                       + "/cpufreq/scaling_cur_freq",
-                   strText)
-            && ZuTree::leadingInteger(strText, nKHz) && nKHz > 0) {
+        strText.clear();
+        if (curFreq(i, strText) && ZuTree::leadingInteger(strText, nKHz) && nKHz > 0) {
             clock.source = CpuFreq;
             clock.nKHz = uint64_t(nKHz);
             continue;
@@ -119,7 +133,6 @@ std::vector<Clock> readLinux(const std::vector<int> &vecIds, const ZuTree::Reade
                                             : "no cpufreq and no /proc/cpuinfo";
         }
     }
-    return vecClocks;
 }
 
 std::vector<Clock> parseWindows(const unsigned char *pBuffer, std::size_t nLength,

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct Clock
 // Linux, for the processors of the given ids, one Clock each in that
 // order, from the tree reader reads.
 std::vector<Clock> readLinux(const std::vector<int> &vecIds, const ZuTree::Reader &reader);
+
+// The same into vecClocks (resized to vecIds.size()), with the cpufreq
+// file of vecIds[i] read by curFreq(i, text) rather than through reader,
+// which reads proc/cpuinfo alone: the Linux backend keeps those files open.
+typedef std::function<bool(std::size_t nIndex, std::string &strContents)> IndexedReader;
+void readLinux(const std::vector<int> &vecIds, const IndexedReader &curFreq,
+               const ZuTree::Reader &reader, std::vector<Clock> &vecClocks);
 
 enum {
     // Size of one PROCESSOR_POWER_INFORMATION: Number, MaxMhz, CurrentMhz,

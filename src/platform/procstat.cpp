@@ -22,10 +22,11 @@ enum LineKind {
 };
 
 // Reads one line: for a ProcessorLine, its processor's number into
-// *pIndex and its fields into anRead (the ones it does not list zero), and
-// how many it lists, up to FieldCount + 1, into *pFields.
+// *pIndex and its first ColumnCount columns into anRead (the ones it does
+// not list zero), and how many fields it lists, up to FieldCount + 1, into
+// *pFields.
 LineKind parseLine(const char *p, const char *pEnd, std::size_t nProcessors, std::size_t *pIndex,
-                   uint64_t (&anRead)[FieldCount], std::size_t *pFields)
+                   uint64_t (&anRead)[ColumnCount], std::size_t *pFields)
 {
     if (pEnd - p < 4 || std::memcmp(p, "cpu", 3) != 0)
         return OtherLine;
@@ -45,6 +46,7 @@ LineKind parseLine(const char *p, const char *pEnd, std::size_t nProcessors, std
     }
 
     std::size_t nFields = 0;
+    std::size_t nColumns = 0;
     while (p < pEnd) {
         if (!isBlank(*p))
             return MalformedLine;
@@ -62,8 +64,8 @@ LineKind parseLine(const char *p, const char *pEnd, std::size_t nProcessors, std
         }
         if (nValue > MaxTicks)
             nValue = MaxTicks;
-        if (nFields < FieldCount)
-            anRead[nFields] = nValue;
+        if (nColumns < ColumnCount)
+            anRead[nColumns++] = nValue;
         if (nFields <= FieldCount)
             ++nFields;
     }
@@ -78,11 +80,12 @@ LineKind parseLine(const char *p, const char *pEnd, std::size_t nProcessors, std
 
 // Applies one line (without its line feed); false when it is not a
 // well-formed "cpuN" line of a processor below nProcessors.
-bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_t nProcessors)
+bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_t nProcessors,
+              uint64_t *pColumns, unsigned char *pbSeen)
 {
     std::size_t nIndex = 0;
     std::size_t nFields = 0;
-    uint64_t anRead[FieldCount] = {};
+    uint64_t anRead[ColumnCount] = {};
     if (parseLine(p, pEnd, nProcessors, &nIndex, anRead, &nFields) != ProcessorLine)
         return false;
 
@@ -92,6 +95,12 @@ bool holdLine(const char *p, const char *pEnd, ProcessorTicks *pHeld, std::size_
     for (std::size_t f = 0; f < nKept; ++f) {
         if (anRead[f] > held.anTicks[f])
             held.anTicks[f] = anRead[f];
+    }
+    if (pColumns) {
+        uint64_t *pLine = pColumns + nIndex * ColumnCount;
+        for (std::size_t c = 0; c < ColumnCount; ++c)
+            pLine[c] = anRead[c];
+        pbSeen[nIndex] = 1;
     }
     return true;
 }
@@ -123,6 +132,15 @@ void putCounter(unsigned char *pBytes, int64_t nValue)
 std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
                                ProcessorTicks *pHeld, std::size_t nProcessors)
 {
+    return holdProcessorTicks(pText, nLength, pHeld, nProcessors, nullptr, nullptr);
+}
+
+std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
+                               ProcessorTicks *pHeld, std::size_t nProcessors,
+                               uint64_t *pColumns, unsigned char *pbSeen)
+{
+    if (!pColumns || !pbSeen)
+        pColumns = nullptr;
     if (!pText || !pHeld || nProcessors == 0)
         return 0;
     std::size_t nUsed = 0;
@@ -131,7 +149,7 @@ std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
     while (p < pEnd) {
         const void *pFeed = std::memchr(p, '\n', std::size_t(pEnd - p));
         const char *pLineEnd = pFeed ? static_cast<const char *>(pFeed) : pEnd;
-        if (holdLine(p, pLineEnd, pHeld, nProcessors))
+        if (holdLine(p, pLineEnd, pHeld, nProcessors, pColumns, pbSeen))
             ++nUsed;
         if (pLineEnd == pEnd)
             break;
@@ -154,7 +172,7 @@ ReadingProblem checkReading(const char *pText, std::size_t nLength, std::size_t 
         const char *pLineEnd = pFeed ? static_cast<const char *>(pFeed) : pEnd;
         std::size_t nIndex = 0;
         std::size_t nFields = 0;
-        uint64_t anRead[FieldCount] = {};
+        uint64_t anRead[ColumnCount] = {};
         const LineKind kind = parseLine(p, pLineEnd, nProcessors, &nIndex, anRead, &nFields);
         if (kind != OtherLine) {
             // The kernel ends every line with a line feed: a processor line

@@ -60,6 +60,22 @@ struct ProcessorTimes
 std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
                                ProcessorTicks *pHeld, std::size_t nProcessors);
 
+enum {
+    // The columns of a line kept for the time split: the fields above, then
+    // guest and guest nice.
+    ColumnCount = 10
+};
+
+// The same, and in the same pass every column of each line used, as the
+// line gives them (not held) and capped at MaxTicks, 0 for those it does
+// not list, into pColumns[N * ColumnCount, (N + 1) * ColumnCount), with
+// pbSeen[N] set to 1 (pColumns holds nProcessors * ColumnCount entries,
+// pbSeen nProcessors; those of processors without a line are left as they
+// are). Either null: exactly the function above.
+std::size_t holdProcessorTicks(const char *pText, std::size_t nLength,
+                               ProcessorTicks *pHeld, std::size_t nProcessors,
+                               uint64_t *pColumns, unsigned char *pbSeen);
+
 // What a whole reading of the file lacks, if anything.
 enum ReadingProblem {
     ReadingComplete = 0,

@@ -6,11 +6,14 @@
 #include "zuplatform.h"
 
 #include "procstat.h"
+#include "splitshare.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <dirent.h>
@@ -39,17 +42,25 @@ unsigned timeSplitKinds() { return ZuBreakdown::linuxKinds(); }
 
 struct TimeSplitReader::Data
 {
-    Data() : reader("/proc/stat"), nTicksPerSecond(sysconf(_SC_CLK_TCK)) {}
+    Data() : reader("/proc/stat"), nTicksPerSecond(sysconf(_SC_CLK_TCK)), nLastStamp(0) {}
     ProcStat::FileReader reader;
     long nTicksPerSecond;
+    // When the reading last handed out was taken (ZuSplitShare::now()):
+    // the sampler's is taken only when newer.
+    int64_t nLastStamp;
     // The ids of the processors last read, kept from one read to the next.
     std::vector<int> vecIds;
     std::vector<ZuBreakdown::Counters> vecParsed;
     std::vector<unsigned char> vecSeen;
 };
 
-TimeSplitReader::TimeSplitReader() : m_pData(new Data) {}
-TimeSplitReader::~TimeSplitReader() { delete m_pData; }
+TimeSplitReader::TimeSplitReader() : m_pData(new Data) { ZuSplitShare::addReader(); }
+
+TimeSplitReader::~TimeSplitReader()
+{
+    ZuSplitShare::removeReader();
+    delete m_pData;
+}
 
 bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::string *pReason)
 {
@@ -61,6 +72,13 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRe
 {
     if (nCount <= 0)
         return true;
+    if (m_pData->vecIds.size() != std::size_t(nCount))
+        m_pData->vecIds = processorIds(nCount);
+    // The sampler's reading of the same file, made in its own pass a
+    // moment ago, when there is one newer than this reader's last.
+    const int64_t nNow = ZuSplitShare::now();
+    if (ZuSplitShare::take(m_pData->vecIds, nNow, &m_pData->nLastStamp, pCounters, pbRead))
+        return true;
     if (pbRead)
         std::fill(pbRead, pbRead + nCount, 0);
     if (!m_pData->reader.read()) {
@@ -69,8 +87,6 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRe
         return false;
     }
     // The file is read into a buffer of ids, then handed out by index.
-    if (m_pData->vecIds.size() != std::size_t(nCount))
-        m_pData->vecIds = processorIds(nCount);
     const std::vector<int> &vecIds = m_pData->vecIds;
     const std::size_t nIds = std::size_t(std::max(vecIds.back() + 1, 1));
     m_pData->vecParsed.resize(nIds);
@@ -83,6 +99,7 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRe
             *pReason = "/proc/stat has no processor lines";
         return false;
     }
+    m_pData->nLastStamp = nNow;
     for (int i = 0; i < nCount; ++i) {
         const int nId = vecIds[std::size_t(i)];
         if (nId >= 0 && m_pData->vecSeen[std::size_t(nId)]) {
@@ -96,14 +113,58 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRe
 
 ZuQuota::Quota readCpuQuota() { return ZuQuota::readLinux(ZuTree::fromRoot("/")); }
 
+namespace {
+
+// The processors' scaling_cur_freq files, each opened at its first reading
+// and read again with one pread through the descriptor kept open; a file
+// that cannot be read (its processor went offline, say) is opened anew at
+// the next reading. Shared by every caller in the process.
+struct ClockState
+{
+    std::mutex mutex;
+    std::vector<int> vecIds;
+    // By index into vecIds; made at the first reading of each.
+    std::vector<std::unique_ptr<ProcStat::FileReader>> vecFiles;
+};
+
+ClockState &clockState()
+{
+    static ClockState *pState = new ClockState;
+    return *pState;
+}
+
+} // namespace
+
 std::vector<ZuClock::Clock> readProcessorClocks(int nCount)
 {
-    return ZuClock::readLinux(processorIds(nCount), ZuTree::fromRoot("/"));
+    std::vector<ZuClock::Clock> vecClocks;
+    readProcessorClocks(nCount, vecClocks);
+    return vecClocks;
 }
 
 void readProcessorClocks(int nCount, std::vector<ZuClock::Clock> &vecClocks)
 {
-    vecClocks = readProcessorClocks(nCount);
+    ClockState &state = clockState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.vecIds.size() != std::size_t(std::max(nCount, 0))) {
+        state.vecIds = processorIds(std::max(nCount, 0));
+        state.vecFiles.clear();
+        state.vecFiles.resize(state.vecIds.size());
+    }
+    const ZuClock::IndexedReader curFreq = [&state](std::size_t nIndex, std::string &strText) {
+        std::unique_ptr<ProcStat::FileReader> &pFile = state.vecFiles[nIndex];
+        if (!pFile) {
+            pFile.reset(new ProcStat::FileReader("/sys/devices/system/cpu/cpu"
+                                                     + std::to_string(state.vecIds[nIndex])
+                                                     + "/cpufreq/scaling_cur_freq",
+                                                 64));
+        }
+        if (!pFile->read())
+            return false;
+        strText.assign(pFile->data() ? pFile->data() : "", pFile->size());
+        return true;
+    };
+    ZuClock::readLinux(state.vecIds, curFreq, ZuTree::fromRoot("/"), vecClocks);
 }
 
 struct OwnTimeCounters::Data

@@ -3,8 +3,10 @@
 
 #include "zuplatform.h"
 
+#include "cpubreakdown.h"
 #include "cpulist.h"
 #include "procstat.h"
+#include "splitshare.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,8 +43,14 @@ struct QueryState
     ProcStat::FileReader onlineReader;
     std::vector<ZuCpuList::Range> vecOnline;
     std::vector<ProcStat::ProcessorTicks> vecHeld;
+    // The columns of each line, kept only while a time split reader exists.
+    std::vector<uint64_t> vecColumns;
+    std::vector<unsigned char> vecSeen;
     long nTicksPerSecond;
 };
+
+static_assert(int(ProcStat::ColumnCount) == int(ZuBreakdown::LinuxColumnCount),
+              "the split is made from the columns the sampler keeps");
 
 QueryState &queryState()
 {
@@ -103,7 +111,13 @@ int32_t ZU_SYSTEM_API queryProcessorTimes(uint32_t infoClass, void *buffer, uint
     // processor that went offline or came online between the two files
     // makes them disagree once: they are read again then.
     ProcStat::ReadingProblem problem = ProcStat::ReadingComplete;
+    // While a time split reader exists, the split is made in the same pass
+    // over the text and left for it, so that it need not read the file too.
+    const bool bShare = ZuSplitShare::wanted();
+    int64_t nStamp = 0;
     for (int nTry = 0; nTry < 2; ++nTry) {
+        if (bShare)
+            nStamp = ZuSplitShare::now();
         if (!state.reader.read())
             return StatusUnsuccessful;
         problem = ProcStat::checkReading(state.reader.data(), state.reader.size(), nRecords,
@@ -121,8 +135,18 @@ int32_t ZU_SYSTEM_API queryProcessorTimes(uint32_t infoClass, void *buffer, uint
     }
     if (state.vecHeld.size() < nRecords)
         state.vecHeld.resize(nRecords, ProcStat::ProcessorTicks());
-    ProcStat::holdProcessorTicks(state.reader.data(), state.reader.size(), &state.vecHeld[0],
-                                 nRecords);
+    if (bShare) {
+        if (state.vecColumns.size() < nRecords * ProcStat::ColumnCount)
+            state.vecColumns.resize(nRecords * ProcStat::ColumnCount);
+        state.vecSeen.assign(nRecords, 0);
+        ProcStat::holdProcessorTicks(state.reader.data(), state.reader.size(), &state.vecHeld[0],
+                                     nRecords, &state.vecColumns[0], &state.vecSeen[0]);
+        ZuSplitShare::publishLinux(nStamp, &state.vecColumns[0], &state.vecSeen[0], nRecords,
+                                   state.nTicksPerSecond);
+    } else {
+        ProcStat::holdProcessorTicks(state.reader.data(), state.reader.size(), &state.vecHeld[0],
+                                     nRecords);
+    }
     ProcStat::encodeRecords(&state.vecHeld[0], nRecords, state.nTicksPerSecond,
                             static_cast<unsigned char *>(buffer));
     if (returnLength)

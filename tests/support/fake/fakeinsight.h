@@ -51,6 +51,13 @@ void addOwnTime(int nCpu, uint64_t nNanoseconds);
 int ownTimeOpens();
 int ownTimeReads();
 
+// The fake query's side, as the Linux backend's sampler does it: while a
+// split reader exists (and no tree is set), each successful query leaves
+// the split figures of its nRecords processors for the split readers to
+// take, so that the time split of a refresh follows the same path as on
+// Linux.
+void shareSplitOfQuery(std::size_t nRecords);
+
 } // namespace FakeInsight
 
 #endif // FAKEINSIGHT_H

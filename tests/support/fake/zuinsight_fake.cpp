@@ -1,4 +1,5 @@
 #include "fakeinsight.h"
+#include "splitshare.h"
 #include "zuinsight.h"
 #include "zuplatform.h"
 
@@ -103,6 +104,23 @@ void reset()
 {
     std::lock_guard<std::mutex> lock(insight().mutex);
     insight().reset();
+    ZuSplitShare::clear();
+}
+
+void shareSplitOfQuery(std::size_t nRecords)
+{
+    InsightState &state = insight();
+    if (!ZuSplitShare::wanted() || !state.strTree.empty())
+        return;
+    ZuSplitShare::Publisher publisher(ZuSplitShare::now(), nRecords);
+    ZuBreakdown::Counters *pCounters = publisher.counters();
+    unsigned char *pbSeen = publisher.seen();
+    const std::size_t nSet = std::min(nRecords, state.counters.size());
+    for (std::size_t i = 0; i < nRecords; ++i) {
+        pCounters[i] = i < nSet ? state.counters[i] : ZuBreakdown::Counters();
+        pbSeen[i] = 1;
+    }
+    publisher.publish();
 }
 
 void setRecordedTree(const std::string &strRoot)
@@ -156,10 +174,19 @@ unsigned timeSplitKinds()
 
 struct TimeSplitReader::Data
 {
+    // As the Linux reader: the places taken from the query's reading (here
+    // the indexes) and the stamp of the last reading handed out.
+    std::vector<int> vecPlaces;
+    int64_t nLastStamp = 0;
 };
 
-TimeSplitReader::TimeSplitReader() : m_pData(new Data) {}
-TimeSplitReader::~TimeSplitReader() { delete m_pData; }
+TimeSplitReader::TimeSplitReader() : m_pData(new Data) { ZuSplitShare::addReader(); }
+
+TimeSplitReader::~TimeSplitReader()
+{
+    ZuSplitShare::removeReader();
+    delete m_pData;
+}
 
 bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, int nCount, std::string *pReason)
 {
@@ -177,6 +204,18 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRe
         if (pReason)
             *pReason = state.strSplitFailure;
         return false;
+    }
+    if (nCount <= 0)
+        return true;
+    const int64_t nNow = ZuSplitShare::now();
+    if (state.strTree.empty()) {
+        if (m_pData->vecPlaces.size() != std::size_t(nCount)) {
+            m_pData->vecPlaces.resize(std::size_t(nCount));
+            for (int i = 0; i < nCount; ++i)
+                m_pData->vecPlaces[std::size_t(i)] = i;
+        }
+        if (ZuSplitShare::take(m_pData->vecPlaces, nNow, &m_pData->nLastStamp, pCounters, pbRead))
+            return true;
     }
     if (!state.strTree.empty()) {
         std::string strStat;
@@ -206,6 +245,7 @@ bool TimeSplitReader::read(ZuBreakdown::Counters *pCounters, unsigned char *pbRe
         }
         return true;
     }
+    m_pData->nLastStamp = nNow;
     for (int i = 0; i < nCount; ++i) {
         pCounters[i] = std::size_t(i) < state.counters.size() ? state.counters[std::size_t(i)]
                                                               : ZuBreakdown::Counters();

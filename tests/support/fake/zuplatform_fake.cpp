@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "fakeinsight.h"
 #include "zuplatform.h"
 
 #include "fakethreadtable.h"
@@ -240,6 +241,7 @@ int32_t ZU_SYSTEM_API fakeQuery(uint32_t infoClass, void *buffer, uint32_t lengt
         putCounter(pRecord + 8, t.nKernel);
         putCounter(pRecord + 16, t.nUser);
     }
+    FakeInsight::shareSplitOfQuery(nRecords);
     if (returnLength)
         *returnLength = nRecords * ZuPlatform::ProcessorRecordSize;
     return 0;

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void windowsQuota();
     void linuxClock_data();
     void linuxClock();
+    void linuxClockInPlace_data() { linuxClock_data(); }
+    void linuxClockInPlace();
     void windowsClock();
 };
 
@@ -314,6 +316,42 @@ void TestInsightParsers::linuxClock()
             QCOMPARE(QString::fromStdString(clock.strReason), reason);
         }
         QCOMPARE(qint64(clock.nKHz), nExpected);
+    }
+}
+
+// The reading into a vector kept from the last one, each processor's
+// cpufreq file read through the caller's function, as the Linux backend
+// reads them through descriptors it keeps open: the same clocks as a fresh
+// reading, nothing left of what the vector held, each file asked for once.
+void TestInsightParsers::linuxClockInPlace()
+{
+    QFETCH(QString, tree);
+    QFETCH(QList<int>, ids);
+    const std::vector<int> vecIds(ids.begin(), ids.end());
+    const ZuTree::Reader reader = ZuTree::fromRoot(treePath(tree).toStdString());
+    const std::vector<ZuClock::Clock> vecFresh = ZuClock::readLinux(vecIds, reader);
+
+    ZuClock::Clock stale;
+    stale.source = ZuClock::PowerInformation;
+    stale.nKHz = 1234;
+    stale.strReason = "stale";
+    std::vector<ZuClock::Clock> vecClocks(vecIds.size() + 2, stale);
+    std::vector<int> vecAsked(vecIds.size(), 0);
+    const ZuClock::IndexedReader curFreq = [&](std::size_t nIndex, std::string &strText) {
+        ++vecAsked[nIndex];
+        // What the caller's buffer held before: the reading must not care.
+        strText = "999999 left over";
+        return reader("sys/devices/system/cpu/cpu" + std::to_string(vecIds[nIndex])
+                          + "/cpufreq/scaling_cur_freq",
+                      strText);
+    };
+    ZuClock::readLinux(vecIds, curFreq, reader, vecClocks);
+    QCOMPARE(vecClocks.size(), vecFresh.size());
+    for (std::size_t i = 0; i < vecIds.size(); ++i) {
+        QCOMPARE(vecAsked[i], 1);
+        QCOMPARE(int(vecClocks[i].source), int(vecFresh[i].source));
+        QCOMPARE(vecClocks[i].nKHz, vecFresh[i].nKHz);
+        QCOMPARE(vecClocks[i].strReason, vecFresh[i].strReason);
     }
 }
 

@@ -28,6 +28,14 @@ bool writeFile(const QString &strPath, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
 }
 
+qint64 recordCounter(const std::vector<unsigned char> &vecRecords, int nRecord, int nOffset)
+{
+    quint64 n = 0;
+    for (int i = 7; i >= 0; --i)
+        n = (n << 8) | vecRecords[std::size_t(nRecord * ZuPlatform::ProcessorRecordSize + nOffset + i)];
+    return qint64(n);
+}
+
 // The time the thread ran, in ns: the first field of its schedstat.
 qint64 threadRunTime(long nTid)
 {
@@ -47,6 +55,7 @@ private Q_SLOTS:
     void quotaOfARealCgroup();
     void ownTimeAgainstSchedstat();
     void splitAddsUp();
+    void splitOfTheSamplersReading();
 };
 
 void TestLinuxInsight::quotaOfARealCgroup()
@@ -185,6 +194,61 @@ void TestLinuxInsight::splitAddsUp()
         QVERIFY(f.value(2).toULongLong() * nTick >= vec[0].an[ZuBreakdown::System]);
         QVERIFY(f.value(7).toULongLong() * nTick >= vec[0].an[ZuBreakdown::Steal]);
     }
+}
+
+// While a split reader exists, the sampler's query leaves the split of
+// its own reading of /proc/stat, and the reader takes that one when it is
+// fresh rather than reading the file again: its counters add up to the
+// query's records of that reading exactly, though the machine's counters
+// moved on meanwhile (a read of the file 20 ms later would show that on
+// every idle processor).
+void TestLinuxInsight::splitOfTheSamplersReading()
+{
+    const long nTicksPerSecond = sysconf(_SC_CLK_TCK);
+    if (nTicksPerSecond <= 0 || 10000000 % nTicksPerSecond != 0)
+        QSKIP("the tick does not convert to 100 ns exactly: the sums would round apart");
+    const ZuPlatform::SystemQueryFunction query = ZuPlatform::findSystemQuery();
+    QVERIFY(query);
+    const int nCount = ZuPlatform::processorCount();
+    QVERIFY(nCount > 0);
+    ZuPlatform::TimeSplitReader reader;
+    std::vector<unsigned char> vecRecords(std::size_t(nCount) * ZuPlatform::ProcessorRecordSize);
+    typedef std::chrono::steady_clock Clock;
+    for (int nTry = 0; nTry < 5; ++nTry) {
+        // The query holds each counter at its highest: on the first query of
+        // the process its records are the reading's lines, and iowait, the
+        // one counter that goes back, rarely does within one try.
+        const Clock::time_point start = Clock::now();
+        QCOMPARE(query(ZuPlatform::ProcessorPerformanceInformation, &vecRecords[0],
+                       uint32_t(vecRecords.size()), nullptr),
+                 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<ZuBreakdown::Counters> vec(std::size_t(nCount), ZuBreakdown::Counters{});
+        std::vector<unsigned char> vecRead(std::size_t(nCount), 0);
+        std::string strReason;
+        QVERIFY2(reader.read(&vec[0], &vecRead[0], nCount, &strReason), strReason.c_str());
+        // Too late for the reading to count as fresh: the reader read the
+        // file itself, rightly, and there is nothing to compare.
+        if (Clock::now() - start > std::chrono::milliseconds(45))
+            continue;
+        int nCompared = 0;
+        for (int i = 0; i < nCount; ++i) {
+            if (!vecRead[std::size_t(i)])
+                continue;
+            const uint64_t *n = vec[std::size_t(i)].an;
+            const uint64_t nIdle = n[ZuBreakdown::Idle] + n[ZuBreakdown::IoWait];
+            QCOMPARE(qint64(nIdle), recordCounter(vecRecords, i, 0));
+            QCOMPARE(qint64(n[ZuBreakdown::System] + n[ZuBreakdown::Irq] + n[ZuBreakdown::SoftIrq]
+                            + n[ZuBreakdown::Steal] + nIdle),
+                     recordCounter(vecRecords, i, 8));
+            QCOMPARE(qint64(n[ZuBreakdown::User] + n[ZuBreakdown::Nice] + n[ZuBreakdown::Guest]),
+                     recordCounter(vecRecords, i, 16));
+            ++nCompared;
+        }
+        QVERIFY(nCompared > 0);
+        return;
+    }
+    QSKIP("the machine was too busy: no try read the split within 45 ms of the query");
 }
 
 QTEST_GUILESS_MAIN(TestLinuxInsight)
