@@ -73,8 +73,12 @@ private Q_SLOTS:
         } else if (whose == QLatin1String("ended")) {
             std::thread thread([&]() { ref = ownRef(); });
             thread.join();
+            // The kernel wakes the joiner as the thread exits, a moment
+            // before its task goes from /proc (a longer moment under
+            // qemu-user, which exits the host thread after the guest's):
+            // it is soon seen as ended, and then has no identity.
+            QTRY_VERIFY_WITH_TIMEOUT(!ZuPlatform::threadRunning(ref), 10000);
             nResult = ZuPlatform::threadIdentity(ref, &nIdentity);
-            QVERIFY(!ZuPlatform::threadRunning(ref));
         } else if (whose == QLatin1String("child")) {
             const pid_t nChild = fork();
             if (nChild == 0) {
