@@ -7,11 +7,12 @@
 # find_package and with pkg-config for Qt 5 and Qt 6 and runs it offscreen,
 # runs zucpuload, a QML host of the QML module (quick-host.qml) and a
 # Python host for each PyQt (python-host.py), purges the packages and
-# checks that none of their files is left (in-chroot.sh). Runs in a mount namespace of its own, so that
-# the overlay, /proc and /dev are unmounted whatever happens.
+# checks that none of their files is left (in-chroot.sh). Runs in a mount
+# namespace of its own, so that the overlay, /proc and /dev are unmounted
+# whatever happens.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
-case "${1:-}" in -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 fail() { echo "chroot-test.sh: $*" >&2; exit 1; }
 [ $# -eq 2 ] || { echo "usage: tests/system/deb/chroot-test.sh DEB_DIR WORK_DIR" >&2; exit 2; }
 debs=$1 work=$2

@@ -13,7 +13,7 @@ mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNT
 
 for f in /usr/include/zucpuinfo-qt5 /usr/lib/*/cmake/ZuCpuInfoQt5 /usr/lib/*/qt6/qml/ZuCpuInfo \
          /usr/lib/python3/dist-packages/PyQt5/zucpuinfo* /usr/lib/python3/dist-packages/PyQt6/zucpuinfo*; do
-    [ -e "$f" ] && die "the system already holds the project's files ($f)"
+    if [ -e "$f" ]; then die "the system already holds the project's files ($f)"; fi
 done
 say "apt-get install of the packages"
 apt-get install -y -q /zu/debs/*.deb > /zu/apt-install.log 2>&1 \
