@@ -28,8 +28,13 @@ else
     (cd "$ROOT" && tar --exclude='./build*' -cf - .) | (cd "$src" && tar -xf -) \
         || fail "could not copy the tree into $src"
 fi
+# debhelper (compat 13) gives the build a HOME of its own inside the
+# copy, where ccache would keep a fresh cache each time: the user's own
+# cache is named for it.
+ccache_dir=${CCACHE_DIR:-$(ccache -k cache_dir 2>/dev/null || true)}
 say "Building the Debian packages (dpkg-buildpackage -b ${cross[*]})"
-(cd "$src" && CCACHE_BASEDIR="$out/src" ZU_DEB_CMAKE_ARGS="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache" \
+(cd "$src" && env ${ccache_dir:+"CCACHE_DIR=$ccache_dir"} CCACHE_BASEDIR="$out/src" \
+    ZU_DEB_CMAKE_ARGS="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache" \
     DEB_BUILD_OPTIONS="parallel=$JOBS${cross:+ nocheck}" dpkg-buildpackage -b -us -uc "${cross[@]}") > "$out/dpkg-buildpackage.log" 2>&1 \
     || { tail -40 "$out/dpkg-buildpackage.log" >&2; fail "dpkg-buildpackage failed (the end of ${out#"$ROOT"/}/dpkg-buildpackage.log above)"; }
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo

@@ -5,12 +5,14 @@
 # WORK_DIR/root shows it through an overlay whose changes go to
 # WORK_DIR/upper), builds there the install test's host against /usr with
 # find_package and with pkg-config for Qt 5 and Qt 6 and runs it offscreen,
-# runs zucpuload, purges the packages and checks that none of their files
-# is left (in-chroot.sh). Runs in a mount namespace of its own, so that
-# the overlay, /proc and /dev are unmounted whatever happens.
+# runs zucpuload, a QML host of the QML module (quick-host.qml) and a
+# Python host for each PyQt (python-host.py), purges the packages and
+# checks that none of their files is left (in-chroot.sh). Runs in a mount
+# namespace of its own, so that the overlay, /proc and /dev are unmounted
+# whatever happens.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
-case "${1:-}" in -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 fail() { echo "chroot-test.sh: $*" >&2; exit 1; }
 [ $# -eq 2 ] || { echo "usage: tests/system/deb/chroot-test.sh DEB_DIR WORK_DIR" >&2; exit 2; }
 debs=$1 work=$2
@@ -28,7 +30,7 @@ for d in "$debs"/*.deb; do
     case "$d" in *-dbgsym_*) ;; *) cp "$d" "$upper/zu/debs/" ;; esac
 done
 cp -r "$HERE/../install/host" "$upper/zu/host"
-cp "$HERE/in-chroot.sh" "$upper/zu/"
+cp "$HERE/in-chroot.sh" "$HERE/quick-host.qml" "$HERE/python-host.py" "$upper/zu/"
 # apt reaches the archive as this machine does, should a dependency be newer.
 cp -L /etc/resolv.conf "$upper/etc/resolv.conf" 2>/dev/null || true
 unshare --mount --propagation private -- /bin/sh -c '

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Run inside the fresh Debian 12 system by chroot-test.sh, as root, with
-# the packages in /zu/debs and the install test's host in /zu/host.
+# the packages in /zu/debs, the install test's host in /zu/host and the
+# QML and Python hosts in /zu.
 set -eu
-case "${1:-}" in -h|--help) sed -n '2,3s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,4s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 [ -d /zu/debs ] || { echo "in-chroot.sh: no /zu/debs: run tests/system/deb/chroot-test.sh, which starts this inside the Debian 12 system" >&2; exit 1; }
 say() { printf '\n--> %s\n' "$*"; }
 die() { printf 'in-chroot.sh: %s\n' "$*" >&2; exit 1; }
@@ -10,8 +11,10 @@ export DEBIAN_FRONTEND=noninteractive QT_QPA_PLATFORM=offscreen
 export TMPDIR=/zu/tmp XDG_CONFIG_HOME=/zu/config XDG_RUNTIME_DIR=/zu/runtime
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-ls /usr/include/zucpuinfo-qt5 /usr/lib/*/cmake/ZuCpuInfoQt5 >/dev/null 2>&1 \
-    && die "the system already holds the project's files"
+for f in /usr/include/zucpuinfo-qt5 /usr/lib/*/cmake/ZuCpuInfoQt5 /usr/lib/*/qt6/qml/ZuCpuInfo \
+         /usr/lib/python3/dist-packages/PyQt5/zucpuinfo* /usr/lib/python3/dist-packages/PyQt6/zucpuinfo*; do
+    if [ -e "$f" ]; then die "the system already holds the project's files ($f)"; fi
+done
 say "apt-get install of the packages"
 apt-get install -y -q /zu/debs/*.deb > /zu/apt-install.log 2>&1 \
     || { cat /zu/apt-install.log >&2; die "apt-get install ./*.deb failed"; }
@@ -53,6 +56,18 @@ echo "$out"
 echo "$out" | grep -q '^CPU:' || die "zucpuload-qt6 printed no CPU: line"
 zucpuload-qt6 --help > /dev/null || die "zucpuload-qt6 --help failed"
 
+say "The QML module: a CpuPanel in Qt 6's qml tool"
+# The software renderer: the offscreen platform has no OpenGL to offer.
+out=$(QT_QUICK_BACKEND=software timeout 60 /usr/lib/qt6/bin/qml /zu/quick-host.qml 2>&1) \
+    || { echo "$out" >&2; die "the QML host failed"; }
+echo "$out"
+echo "$out" | grep -q 'quick-host: [1-9][0-9]* meters' || die "the QML host printed no line of meters"
+
+for qt in PyQt5 PyQt6; do
+    say "The Python module $qt.zucpuinfo"
+    timeout 60 python3 /zu/python-host.py $qt || die "the $qt host failed"
+done
+
 say "apt-get purge of the packages"
 # shellcheck disable=SC2086
 apt-get purge -y -q $pkgs > /zu/apt-purge.log 2>&1 || { cat /zu/apt-purge.log >&2; die "apt-get purge failed"; }
@@ -61,7 +76,7 @@ left=$(while read -r f; do
 done < /zu/installed-files)
 [ -z "$left" ] || die "apt-get purge left these files of the packages: $left"
 for d in /usr/include/zucpuinfo-qt5 /usr/include/zucpuinfo-qt6 /usr/share/zucpuinfo-qt5 /usr/share/zucpuinfo-qt6 \
-         /usr/share/doc/zucpuinfo-doc; do
+         /usr/share/doc/zucpuinfo-doc /usr/lib/*/qt6/qml/ZuCpuInfo; do
     [ -e "$d" ] && die "apt-get purge left $d"
 done
 echo "in-chroot.sh: $(wc -l < /zu/installed-files) files installed, none left after the purge"

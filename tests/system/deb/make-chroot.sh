@@ -2,18 +2,23 @@
 # tests/system/deb/make-chroot.sh
 # Prints the path of a folder that holds a fresh Debian 12 system in which
 # the project was never installed, with what building a host needs (g++,
-# cmake, pkg-config, the Qt 5 and Qt 6 development packages). It is made
-# once, by mmdebstrap from Debian's archive through this machine's own apt
-# sources, into the user's cache (ZU_DEB_CHROOT_CACHE, default
+# cmake, pkg-config, the Qt 5 and Qt 6 development packages) and what the
+# QML and Python modules and their hosts need at run time (Qt 6's QML
+# modules and qml tool, PyQt5, PyQt6), so that installing the packages
+# fetches nothing. It is made once, by mmdebstrap from Debian's archive
+# through this machine's own apt sources, into the user's cache
+# (ZU_DEB_CHROOT_CACHE, default
 # ${XDG_CACHE_HOME:-$HOME/.cache}/zucpuinfo/debian12-chroot), under a lock
 # and with a stamp that marks it complete; later calls print the cached one.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 fail() { echo "make-chroot.sh: $*" >&2; exit 1; }
 
 CACHE=${ZU_DEB_CHROOT_CACHE:-${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/zucpuinfo/debian12-chroot}
 # A new list of packages makes a new system.
-PACKAGES="ca-certificates g++ make cmake pkg-config qtbase5-dev qt6-base-dev libgl-dev"
+PACKAGES="ca-certificates g++ make cmake pkg-config qtbase5-dev qt6-base-dev libgl-dev \
+qml-qt6 qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtqml-workerscript \
+qml6-module-qtquick-window python3-pyqt5 python3-pyqt6"
 KEY=$(echo "$PACKAGES" | sha256sum | cut -c1-12)
 SYSTEM="$CACHE/bookworm-$KEY"
 STAMP="$SYSTEM.done"
