@@ -10,7 +10,11 @@
 #   export of QObject classes);
 # - what ELF exports as vague linkage (standard library templates and their
 #   type information, such as std::shared_ptr's counter base, type name
-#   strings, function-local statics, linker symbols) Windows does not.
+#   strings, function-local statics, linker symbols) Windows does not; nor
+#   the weak copies of Qt's inline functions and the standard library's
+#   templates that a build without inlining (Debug) emits out of line, which
+#   the Linux library exports as weak symbols: a weak symbol missing from
+#   the DLL counts only where it names one of the component's own (Zu) types.
 set -euo pipefail
 
 [ $# -eq 2 ] || { echo "usage: $0 <libzucpuinfo.so> <zucpuinfo.dll>" >&2; exit 2; }
@@ -31,6 +35,7 @@ nm -D --defined-only "$SO" | awk '{print $3}' | normalise \
     | grep -v -e '^std::' -e '^void std::' -e '^__gnu_cxx::' -e '^typeinfo name for ' -e '^typeinfo for std::' -e '::unknown$' \
               -e '::__digits$' -e '^_edata$' -e '^_end$' -e '^__bss_start$' -e '^_init$' -e '^_fini$' \
               -e ' std::_Rb_tree' -e '^std::_Rb_tree' > "$work/linux" || true
+nm -D --defined-only "$SO" | awk '$2 ~ /^[WVu]$/ {print $3}' | normalise > "$work/linux-weak" || true
 "$OBJDUMP" -p "$DLL" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
     | awk '$1 ~ /^\[/ && NF >= 2 {print $NF}' | grep -v '^Table$' | normalise \
     | grep -v '::qt_static_metacall(' > "$work/windows" || true
@@ -40,7 +45,8 @@ status=0
 if ! comm -13 "$work/linux" "$work/windows" | { ! grep .; } >"$work/extra"; then
     echo "check-exports: $DLL exports what the Linux library does not:" >&2; cat "$work/extra" >&2; status=1
 fi
-if ! comm -23 "$work/linux" "$work/windows" | { ! grep .; } >"$work/missing"; then
+if ! comm -23 "$work/linux" "$work/windows" | comm -23 - <(grep -v 'Zu' "$work/linux-weak") \
+        | { ! grep .; } >"$work/missing"; then
     echo "check-exports: $DLL lacks exports of the Linux library:" >&2; cat "$work/missing" >&2; status=1
 fi
 [ $status -ne 0 ] || echo "check-exports: $(wc -l <"$work/windows") exports of $(basename "$DLL") match the Linux library's"
