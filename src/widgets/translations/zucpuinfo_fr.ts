@@ -92,27 +92,27 @@
     <message>
         <source>prime core</source>
         <extracomment>Part of a processor&apos;s place: it is on one of the fastest cores of a machine with three or four capacity groups (big.LITTLE).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>cœur prime</translation>
     </message>
     <message>
         <source>big core</source>
         <extracomment>Part of a processor&apos;s place: it is on a big core of a big.LITTLE machine (keep &quot;big&quot; as the usual term where the language has one).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>cœur big</translation>
     </message>
     <message>
         <source>mid core</source>
         <extracomment>Part of a processor&apos;s place: it is on a core of the third-fastest of four capacity groups (big.LITTLE).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>cœur intermédiaire</translation>
     </message>
     <message>
         <source>LITTLE core</source>
         <extracomment>Part of a processor&apos;s place: it is on a LITTLE core, one of the slowest of a big.LITTLE machine (&quot;LITTLE&quot; is written in capitals by convention).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>cœur LITTLE</translation>
     </message>
     <message>
         <source>tier %1 core</source>
         <extracomment>Part of a processor&apos;s place: its capacity group on a machine with five or more, %1 from 1 for the fastest.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>cœur de niveau %1</translation>
     </message>
 </context>
 <context>
@@ -150,27 +150,27 @@
     <message>
         <source>Enable prime cores only</source>
         <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the fastest cores (prime cores) of a machine with three or four capacity groups alone.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Activer seulement les cœurs prime</translation>
     </message>
     <message>
         <source>Enable big cores only</source>
         <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the big cores of a big.LITTLE machine alone.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Activer seulement les cœurs big</translation>
     </message>
     <message>
         <source>Enable mid cores only</source>
         <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the mid cores (the third-fastest of four capacity groups) alone.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Activer seulement les cœurs intermédiaires</translation>
     </message>
     <message>
         <source>Enable LITTLE cores only</source>
         <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the LITTLE cores (the slowest) of a big.LITTLE machine alone.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Activer seulement les cœurs LITTLE</translation>
     </message>
     <message>
         <source>Enable tier %1 cores only</source>
         <extracomment>Entry of a load meter&apos;s context menu: enable the processors of one capacity group alone, %1 its rank from 1 for the fastest, on a machine with five or more groups.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Activer seulement les cœurs de niveau %1</translation>
     </message>
 </context>
 </TS>
