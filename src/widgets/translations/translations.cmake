@@ -62,8 +62,12 @@ target_sources(zucpuinfo_widgets PRIVATE
 zu_add_public_header(${PROJECT_SOURCE_DIR}/src/widgets/zucpuinfotranslation.h)
 install(FILES ${ZUCPUINFO_QM_FILES} DESTINATION ${ZUCPUINFO_INSTALL_TRANSLATIONSDIR})
 
+# lupdate's guessing heuristics are off: a guessed translation of a new
+# string (from a similar or the same text elsewhere) would read as a real
+# one; new strings stay unfinished until a translator fills them in.
 add_custom_target(zucpuinfo_lupdate
     COMMAND Qt${ZUCPUINFO_QT_MAJOR}::lupdate -silent -locations none -no-obsolete -source-language en
+            -disable-heuristic similartext -disable-heuristic sametext -disable-heuristic number
             ${PROJECT_SOURCE_DIR}/src/widgets ${PROJECT_SOURCE_DIR}/src/processors
             -ts ${ZUCPUINFO_TS_FILES}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

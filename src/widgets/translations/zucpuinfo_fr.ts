@@ -5,7 +5,9 @@
     <name>ZuCpuInfoWidget</name>
     <message>
         <source>CPU %1</source>
-        <extracomment>Accessible name of a load meter; %1 is its processor&apos;s index, counted from 0.</extracomment>
+        <extracomment>Accessible name of a load meter; %1 is its processor&apos;s index, counted from 0.
+----------
+First line of a meter&apos;s tooltip while it shows more than its load; %1 as in &quot;CPU %1&quot;.</extracomment>
         <translation>Processeur %1</translation>
     </message>
     <message>
@@ -38,7 +40,9 @@
     </message>
     <message>
         <source>%1, %2</source>
-        <extracomment>Accessible description of a load meter: %1 its load and look as above, %2 its processor&apos;s place (&quot;core 3, thread 1, node 0&quot;).</extracomment>
+        <extracomment>Accessible description of a load meter: %1 its load and look as above, %2 its processor&apos;s place (&quot;core 3, thread 1, node 0&quot;).
+----------
+A meter&apos;s tooltip on a big.LITTLE machine: %1 its name (&quot;CPU 3&quot;), %2 its capacity group (&quot;big core&quot;).</extracomment>
         <translation>%1, %2</translation>
     </message>
     <message>
@@ -50,6 +54,169 @@
         <source>CPU %1 is not available to this application</source>
         <extracomment>Tooltip and accessible description of a meter whose processor this application may not run on (its affinity, a container); %1 as in &quot;CPU %1&quot;.</extracomment>
         <translation>Le processeur %1 n’est pas disponible pour cette application</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <extracomment>Accessible description of a load meter that shows its time split: %1 as above, %2 the split (&quot;user 40%, system 10%, idle 50%&quot;).</extracomment>
+        <translation>%1&#xa0;; %2</translation>
+    </message>
+    <message>
+        <source>user</source>
+        <extracomment>A kind of processor time in a meter&apos;s time split.</extracomment>
+        <translation>utilisateur</translation>
+    </message>
+    <message>
+        <source>nice</source>
+        <extracomment>A kind of processor time: user mode at a lowered priority.</extracomment>
+        <translation>nice</translation>
+    </message>
+    <message>
+        <source>system</source>
+        <extracomment>A kind of processor time: kernel mode.</extracomment>
+        <translation>système</translation>
+    </message>
+    <message>
+        <source>irq</source>
+        <extracomment>A kind of processor time: hardware interrupts.</extracomment>
+        <translation>IRQ</translation>
+    </message>
+    <message>
+        <source>softirq</source>
+        <extracomment>A kind of processor time: software interrupts.</extracomment>
+        <translation>IRQ logicielle</translation>
+    </message>
+    <message>
+        <source>iowait</source>
+        <extracomment>A kind of processor time: idle while input or output was pending.</extracomment>
+        <translation>attente E/S</translation>
+    </message>
+    <message>
+        <source>steal</source>
+        <extracomment>A kind of processor time: taken by the hypervisor for another virtual machine.</extracomment>
+        <translation>volé</translation>
+    </message>
+    <message>
+        <source>guest</source>
+        <extracomment>A kind of processor time: running a guest&apos;s virtual processor.</extracomment>
+        <translation>invité</translation>
+    </message>
+    <message>
+        <source>DPC</source>
+        <extracomment>A kind of processor time on Windows: deferred procedure calls.</extracomment>
+        <translation>DPC</translation>
+    </message>
+    <message>
+        <source>interrupt</source>
+        <extracomment>A kind of processor time on Windows: interrupt service routines.</extracomment>
+        <translation>interruption</translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <extracomment>A kind of processor time: idle.</extracomment>
+        <translation>inactif</translation>
+    </message>
+    <message>
+        <source>%1 %2%</source>
+        <extracomment>One kind of a time split: %1 the kind (&quot;user&quot;), %2 its share of the interval in percent.</extracomment>
+        <translation>%1 %2&#xa0;%</translation>
+    </message>
+    <message>
+        <source>time split: not measured yet</source>
+        <extracomment>Tooltip line of a meter&apos;s time split before it has one.</extracomment>
+        <translation>répartition du temps&#xa0;: pas encore mesurée</translation>
+    </message>
+    <message>
+        <source>clock: not read yet</source>
+        <extracomment>Tooltip line of a meter&apos;s clock before it was read.</extracomment>
+        <translation>fréquence&#xa0;: pas encore lue</translation>
+    </message>
+    <message>
+        <source>clock %1 MHz (%2)</source>
+        <extracomment>Tooltip line: %1 the processor&apos;s clock in MHz, %2 where it was read (&quot;cpufreq&quot;).</extracomment>
+        <translation>fréquence %1&#xa0;MHz (%2)</translation>
+    </message>
+    <message>
+        <source>clock: not available (%1)</source>
+        <extracomment>Tooltip line: the system tells no clock; %1 why.</extracomment>
+        <translation>fréquence&#xa0;: non disponible (%1)</translation>
+    </message>
+    <message>
+        <source>own share: not available (%1)</source>
+        <extracomment>Tooltip line: this application&apos;s own share cannot be measured; %1 why.</extracomment>
+        <translation>part propre&#xa0;: non disponible (%1)</translation>
+    </message>
+    <message>
+        <source>own share: not measured yet</source>
+        <extracomment>Tooltip line of this application&apos;s own share before it was measured.</extracomment>
+        <translation>part propre&#xa0;: pas encore mesurée</translation>
+    </message>
+    <message>
+        <source>own share %1%</source>
+        <extracomment>Tooltip line: %1 the percent of the processor&apos;s time this application used.</extracomment>
+        <translation>part propre %1&#xa0;%</translation>
+    </message>
+</context>
+<context>
+    <name>ZuCpuInfoWnd</name>
+    <message>
+        <source>Processors</source>
+        <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
+        <translation>Processeurs</translation>
+    </message>
+    <message>
+        <source>Enable only this processor</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable its processor alone.</extracomment>
+        <translation>Activer seulement ce processeur</translation>
+    </message>
+    <message>
+        <source>Enable this core&apos;s processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its core alone.</extracomment>
+        <translation>Activer les processeurs de ce cœur</translation>
+    </message>
+    <message>
+        <source>Enable this node</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its memory (NUMA) node alone.</extracomment>
+        <translation>Activer ce nœud</translation>
+    </message>
+    <message>
+        <source>Enable performance cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the performance cores alone.</extracomment>
+        <translation>Activer seulement les cœurs de performance</translation>
+    </message>
+    <message>
+        <source>Enable all available processors</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable every processor the application can use.</extracomment>
+        <translation>Activer tous les processeurs disponibles</translation>
+    </message>
+    <message>
+        <source>Enable prime cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the fastest cores (prime cores) of a machine with three or four capacity groups alone.</extracomment>
+        <translation>Activer seulement les cœurs prime</translation>
+    </message>
+    <message>
+        <source>Enable big cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the big cores of a big.LITTLE machine alone.</extracomment>
+        <translation>Activer seulement les cœurs big</translation>
+    </message>
+    <message>
+        <source>Enable mid cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the mid cores (the third-fastest of four capacity groups) alone.</extracomment>
+        <translation>Activer seulement les cœurs intermédiaires</translation>
+    </message>
+    <message>
+        <source>Enable LITTLE cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the LITTLE cores (the slowest) of a big.LITTLE machine alone.</extracomment>
+        <translation>Activer seulement les cœurs LITTLE</translation>
+    </message>
+    <message>
+        <source>Enable tier %1 cores only</source>
+        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of one capacity group alone, %1 its rank from 1 for the fastest, on a machine with five or more groups.</extracomment>
+        <translation>Activer seulement les cœurs de niveau %1</translation>
+    </message>
+    <message>
+        <source>CPU quota: %1</source>
+        <extracomment>The panel&apos;s quota line; %1 the quota (&quot;1.5 processors&apos; worth (cgroup v2 cpu.max of /sys/fs/cgroup/box)&quot;).</extracomment>
+        <translation>quota CPU&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -113,64 +280,6 @@
         <source>tier %1 core</source>
         <extracomment>Part of a processor&apos;s place: its capacity group on a machine with five or more, %1 from 1 for the fastest.</extracomment>
         <translation>cœur de niveau %1</translation>
-    </message>
-</context>
-<context>
-    <name>ZuCpuInfoWnd</name>
-    <message>
-        <source>Processors</source>
-        <extracomment>Accessible name of the panel, the group of all processors&apos; load meters.</extracomment>
-        <translation>Processeurs</translation>
-    </message>
-    <message>
-        <source>Enable only this processor</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable its processor alone.</extracomment>
-        <translation>Activer seulement ce processeur</translation>
-    </message>
-    <message>
-        <source>Enable this core&apos;s processors</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its core alone.</extracomment>
-        <translation>Activer les processeurs de ce cœur</translation>
-    </message>
-    <message>
-        <source>Enable this node</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of its memory (NUMA) node alone.</extracomment>
-        <translation>Activer ce nœud</translation>
-    </message>
-    <message>
-        <source>Enable performance cores only</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the performance cores alone.</extracomment>
-        <translation>Activer seulement les cœurs de performance</translation>
-    </message>
-    <message>
-        <source>Enable all available processors</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable every processor the application can use.</extracomment>
-        <translation>Activer tous les processeurs disponibles</translation>
-    </message>
-    <message>
-        <source>Enable prime cores only</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the fastest cores (prime cores) of a machine with three or four capacity groups alone.</extracomment>
-        <translation>Activer seulement les cœurs prime</translation>
-    </message>
-    <message>
-        <source>Enable big cores only</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the big cores of a big.LITTLE machine alone.</extracomment>
-        <translation>Activer seulement les cœurs big</translation>
-    </message>
-    <message>
-        <source>Enable mid cores only</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the mid cores (the third-fastest of four capacity groups) alone.</extracomment>
-        <translation>Activer seulement les cœurs intermédiaires</translation>
-    </message>
-    <message>
-        <source>Enable LITTLE cores only</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of the LITTLE cores (the slowest) of a big.LITTLE machine alone.</extracomment>
-        <translation>Activer seulement les cœurs LITTLE</translation>
-    </message>
-    <message>
-        <source>Enable tier %1 cores only</source>
-        <extracomment>Entry of a load meter&apos;s context menu: enable the processors of one capacity group alone, %1 its rank from 1 for the fastest, on a machine with five or more groups.</extracomment>
-        <translation>Activer seulement les cœurs de niveau %1</translation>
     </message>
 </context>
 </TS>
