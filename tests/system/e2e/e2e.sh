@@ -49,6 +49,15 @@
 # rule, and the wrap in place of the narrower meters when the window
 # narrows; the rest (the glyphs, the clicks, the mask, the store, the load
 # threads, Ctrl+Q) is the same run.
+#
+# With ZU_E2E_PANEL=python the demo is the Python example
+# (examples/python/zucpuinfo_demo.py), run by the interpreter ZU_E2E_PYTHON
+# (/usr/bin/python3 unless told) with --qt ZU_E2E_QT where that is set, and
+# the module found on PYTHONPATH. It shows the widget panel, so the run is
+# the widget demo's, with the example's own lines where they differ: it
+# prints the mean load bare (no "usage" before it), keeps its own key of the
+# exact choice in the store, and names its load threads, which are pool
+# workers whose names Qt gives them, by their ids ("load thread <id>").
 set -uo pipefail
 
 USAGE="usage: e2e.sh [--probe <zuthreadprobe.exe> --run <launcher...> --] <demo executable> [load threads] [meter]"
@@ -85,14 +94,16 @@ case "${ZU_E2E_DISPLAY:-x11}" in
     x11|wayland) ;;
     *) echo "e2e: ZU_E2E_DISPLAY is x11 or wayland, not '$ZU_E2E_DISPLAY'" >&2; exit 2 ;;
 esac
-# The panel the demo shows: the widget panel unless ZU_E2E_PANEL says quick.
+# The panel the demo shows: the widget panel unless ZU_E2E_PANEL says quick
+# (the Qt Quick demo) or python (the Python example, the widget panel too).
 case "${ZU_E2E_PANEL:-widget}" in
-    widget|quick) ;;
-    *) echo "e2e: ZU_E2E_PANEL is widget or quick, not '$ZU_E2E_PANEL'" >&2; exit 2 ;;
+    widget|quick|python) ;;
+    *) echo "e2e: ZU_E2E_PANEL is widget, quick or python, not '$ZU_E2E_PANEL'" >&2; exit 2 ;;
 esac
 quick_panel() { [ "${ZU_E2E_PANEL:-widget}" = quick ]; }
-if on_windows && quick_panel; then
-    echo "e2e: the Windows demo is the widget one" >&2; exit 2
+python_demo() { [ "${ZU_E2E_PANEL:-widget}" = python ]; }
+if on_windows && { quick_panel || python_demo; }; then
+    echo "e2e: the Windows demo is the C++ widget one" >&2; exit 2
 fi
 if on_windows && [ "${ZU_E2E_DISPLAY:-x11}" != x11 ]; then
     echo "e2e: the Windows demo runs on X11 only (wine's windows plugin shows it there)" >&2; exit 2
@@ -220,8 +231,15 @@ mkdir -p "$WORK/config" "$WORK/runtime" && chmod 700 "$WORK/runtime"
 # Made before the start: the backgrounded shell creates them only when it
 # runs, and the first look for "ready" may come sooner.
 : >"$WORK/demo.out"; : >"$WORK/demo.err"
+# The command that starts the demo: the program itself, or the Python
+# example through its interpreter (which env runs in place, so the process
+# started is the one whose threads are read).
+DEMO_COMMAND=("$DEMO")
+if python_demo; then
+    DEMO_COMMAND=("${ZU_E2E_PYTHON:-/usr/bin/python3}" "$DEMO" --print-threads ${ZU_E2E_QT:+--qt "$ZU_E2E_QT"})
+fi
 env "${DEMO_ENV[@]}" QT_STYLE_OVERRIDE=fusion XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime" \
-    ${LAUNCHER[@]+"${LAUNCHER[@]}"} "$DEMO" --prefs "$(demo_path "$PREFS")" --load "$LOAD" \
+    ${LAUNCHER[@]+"${LAUNCHER[@]}"} "${DEMO_COMMAND[@]}" --prefs "$(demo_path "$PREFS")" --load "$LOAD" \
     --print-geometry --print-usage --screenshot "$(demo_path "$SHOT")" >"$WORK/demo.out" 2>"$WORK/demo.err" &
 DEMO_PID=$!
 # The process that runs the demo, whose threads the test reads: the one
@@ -446,7 +464,11 @@ hovering() {
     "$@"
 }
 
-usage_lines() { demo_lines | grep -c '^usage '; }
+# The refresh lines: "usage <text>"; the Python example prints the text
+# alone ("CPU:12.50%").
+USAGE_LINE='^usage '
+python_demo && USAGE_LINE='^CPU:'
+usage_lines() { demo_lines | grep -c "$USAGE_LINE"; }
 mask_lines() { demo_lines | grep -c '^mask '; }
 # refreshes_since <count>: two refreshes after it, so that the demo has
 # handled every event sent before and painted since.
@@ -456,9 +478,11 @@ mask_line_count_is() { [ "$(mask_lines)" -ge "$1" ]; }
 # the store quotes when it holds a comma) are in the store (whose lines end
 # in carriage returns on Windows).
 prefs_lines() { [ -f "$PREFS" ] && tr -d '\r' <"$PREFS"; }
+CHOICE_KEY=DemoEnabledProcessors
+python_demo && CHOICE_KEY=PythonDemoEnabledProcessors
 prefs_hold() {
     { quick_panel || prefs_lines | grep -qx "SettingCpuCoreCount=$1"; } \
-        && prefs_lines | grep -qxE "DemoEnabledProcessors=(\"$2\"|$2)"
+        && prefs_lines | grep -qxE "$CHOICE_KEY=(\"$2\"|$2)"
 }
 
 # ------------------------------------------------- load threads' processors
@@ -471,6 +495,18 @@ prefs_hold() {
 # has the inherited set, which holds more when n is below the machine's
 # count). When this process may use every one of those processors, so may
 # the demo, and the set is all of them.
+# The Python example's load threads are the pool's workers, which it names
+# by their ids: those of them that are still running (a worker that the
+# pool let go leaves its line behind).
+if python_demo; then
+    worker_sets() {
+        local t
+        for t in $(demo_lines | awk '$1 == "load" && $2 == "thread" { print $3 }' | sort -un); do
+            [ -f "/proc/$DEMO_PROCESS/task/$t/status" ] \
+                && expand_list "$(awk '/^Cpus_allowed_list/ { print $2 }' "/proc/$DEMO_PROCESS/task/$t/status")"
+        done
+    }
+fi
 ENABLED_IDS=" ${AVAIL_IDS[*]} "
 EXACT_SET=""
 all_allowed "${AVAIL_IDS[@]}" && EXACT_SET="$(printf '%s ' "${AVAIL_IDS[@]}")"
