@@ -298,10 +298,14 @@ trap 'exit 143' TERM
 # folder with its output in the log; on failure shows the end of the log.
 # The command runs in a process group of its own that the script waits
 # for, so that a signal to the script stops it at once, children and all.
+# Its session is a new scheduling group where the kernel groups by session;
+# the group gets this script's nice value, so that a build started niced
+# (./run test's background job) stays niced.
 run_logged() {
     local log=$LOGS/$1.log dir=$2 status=0
     shift 2
-    (cd "$dir" && exec setsid "$@") >"$log" 2>&1 </dev/null &
+    (cd "$dir" && exec setsid bash -c 'echo "$0" >/proc/self/autogroup 2>/dev/null; exec "$@"' "$(nice)" "$@") \
+        >"$log" 2>&1 </dev/null &
     CHILD=$!
     wait "$CHILD" || status=$?
     CHILD=""
