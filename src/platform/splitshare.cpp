@@ -96,12 +96,16 @@ bool take(const std::vector<int> &vecIds, int64_t nNow, int64_t *pnLastStamp,
         return false;
     Share &s = share();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.bValid || s.nStamp <= *pnLastStamp || nNow - s.nStamp > MaxAgeNanoseconds
-        || vecIds.front() < 0 || std::size_t(vecIds.back()) >= s.vecSeen.size())
+    if (!s.bValid || s.nStamp <= *pnLastStamp || nNow - s.nStamp > MaxAgeNanoseconds)
         return false;
+    // Every id within the reading (in whatever order the reader keeps
+    // them), and a line for at least one.
     bool bAny = false;
-    for (int nId : vecIds)
+    for (int nId : vecIds) {
+        if (nId < 0 || std::size_t(nId) >= s.vecSeen.size())
+            return false;
         bAny = bAny || s.vecSeen[std::size_t(nId)];
+    }
     if (!bAny)
         return false;
     for (std::size_t i = 0; i < vecIds.size(); ++i) {

@@ -9,7 +9,9 @@
 
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void take_data();
     void take();
     void readersCounted();
+    void idsOutsideTheReading();
+    void samplersAndReadersOnThreads();
 };
 
 void TestSplitShare::init() { ZuSplitShare::clear(); }
@@ -271,6 +275,84 @@ void TestSplitShare::readersCounted()
     ZuSplitShare::removeReader();
     QVERIFY(ZuSplitShare::wanted());
     ZuSplitShare::removeReader();
+    QVERIFY(!ZuSplitShare::wanted());
+}
+
+// Ids a reading does not cover, in any order the reader keeps them, are
+// refused rather than read past the reading's end.
+void TestSplitShare::idsOutsideTheReading()
+{
+    {
+        ZuSplitShare::Publisher publisher(ZuSplitShare::now(), 2);
+        publisher.counters()[0] = marked(10);
+        publisher.counters()[1] = marked(20);
+        publisher.seen()[0] = 1;
+        publisher.seen()[1] = 1;
+        publisher.publish();
+    }
+    std::vector<ZuBreakdown::Counters> vecTaken(3);
+    for (const std::vector<int> &vecIds : { std::vector<int>{ 5, 0 }, std::vector<int>{ 1, -1 },
+                                            std::vector<int>{ 0, 7, 1 } }) {
+        int64_t nLast = 0;
+        QVERIFY(!ZuSplitShare::take(vecIds, ZuSplitShare::now(), &nLast, vecTaken.data(), nullptr));
+        QCOMPARE(nLast, int64_t(0));
+    }
+    int64_t nLast = 0;
+    QVERIFY(ZuSplitShare::take({ 1, 0 }, ZuSplitShare::now(), &nLast, vecTaken.data(), nullptr));
+    QVERIFY(sameCounters(vecTaken[0], marked(20)));
+    QVERIFY(sameCounters(vecTaken[1], marked(10)));
+}
+
+// Samplers publish from their threads while readers come and go and take
+// from theirs: every reading taken is one whole publication (each
+// processor's counters carry the same mark), and the reader count ends
+// where it began. Run under ThreadSanitizer too.
+void TestSplitShare::samplersAndReadersOnThreads()
+{
+    const std::size_t nProcessors = 8;
+    const int nRounds = 2000;
+    std::atomic<bool> bTorn{false};
+    std::atomic<int> nReadersDone{0};
+    std::atomic<int> nTaken{0};
+    std::vector<std::thread> vecThreads;
+    // The samplers publish until both readers have finished their rounds.
+    for (int t = 0; t < 2; ++t) {
+        vecThreads.emplace_back([&, t]() {
+            for (int r = 0; nReadersDone.load() < 2; ++r) {
+                if (!ZuSplitShare::wanted())
+                    continue;
+                ZuSplitShare::Publisher publisher(ZuSplitShare::now(), nProcessors);
+                for (std::size_t i = 0; i < nProcessors; ++i) {
+                    publisher.counters()[i] = marked((uint64_t(r) * 2 + uint64_t(t)) * 100);
+                    publisher.seen()[i] = 1;
+                }
+                publisher.publish();
+            }
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        vecThreads.emplace_back([&]() {
+            std::vector<ZuBreakdown::Counters> vecTaken(nProcessors);
+            for (int r = 0; r < nRounds; ++r) {
+                ZuSplitShare::addReader();
+                int64_t nLast = 0;
+                if (ZuSplitShare::take(indexes(int(nProcessors)), ZuSplitShare::now(), &nLast,
+                                       vecTaken.data(), nullptr)) {
+                    ++nTaken;
+                    for (std::size_t i = 1; i < nProcessors; ++i) {
+                        if (!sameCounters(vecTaken[i], vecTaken[0]))
+                            bTorn = true;
+                    }
+                }
+                ZuSplitShare::removeReader();
+            }
+            ++nReadersDone;
+        });
+    }
+    for (std::thread &thread : vecThreads)
+        thread.join();
+    QVERIFY(!bTorn);
+    QVERIFY(nTaken.load() > 0);
     QVERIFY(!ZuSplitShare::wanted());
 }
 
